@@ -5,6 +5,14 @@
 HINSTANCE ProgramInstance = nullptr;
 HWND MainWindow = nullptr;
 
+namespace {
+DialogObserver g_dialogObserver = nullptr;
+}  // namespace
+
+void SetDialogObserver(DialogObserver observer) {
+    g_dialogObserver = observer;
+}
+
 HWND CreateMenuBar(HWND window) {
     SHMENUBARINFO info{};
     info.cbSize = 32;  // the record's size on the handheld; the shell reads only the fields below
@@ -21,6 +29,9 @@ HWND CreateMenuBar(HWND window) {
 }
 
 void ShowResourceDialog(int dialogId) {
+    if (g_dialogObserver != nullptr) {
+        g_dialogObserver(dialogId);
+    }
     // A template that is missing shows nothing: DialogBoxIndirectParamW refuses a null template.
     HRSRC found = FindResourceW(ProgramInstance, MAKEINTRESOURCEW(dialogId), RT_DIALOG);
     auto dialogTemplate = static_cast<LPCDLGTEMPLATEW>(LoadResource(ProgramInstance, found));

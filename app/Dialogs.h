@@ -20,3 +20,8 @@ void ShowResourceDialog(int dialogId);
 // The dialog procedure of all four dialogs: full screen with the shell's OK button; OK closes the dialog,
 // every other command leaves it open.
 INT_PTR CALLBACK SimpleDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Told the id of every dialog that ShowResourceDialog is about to show, when set (tests and tools watch
+// the program with it; the program itself sets none).
+using DialogObserver = void (*)(int dialogId);
+void SetDialogObserver(DialogObserver observer);

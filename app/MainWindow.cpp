@@ -8,6 +8,7 @@
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
 #include "display/DrawingSurface.h"
+#include "display/ScreenLayout.h"  // MenuBarAllowance
 #include "resources/ResourceIds.h"
 
 HWND MenuBarWindow = nullptr;

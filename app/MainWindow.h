@@ -12,8 +12,6 @@ extern SHACTIVATEINFO ShellActivateInfo;
 extern WCHAR MainClassName[100];
 // The fixed title: seven capital letters, each followed by a blank.
 inline constexpr const WCHAR* MainWindowTitle = L"V E L L O R A ";
-// The bottom rows of the window that the menu bar covers.
-inline constexpr int MenuBarAllowance = 26;
 
 void RegisterMainWindowClass(HINSTANCE instance, LPCWSTR className);
 
