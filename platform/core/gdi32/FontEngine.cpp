@@ -41,7 +41,7 @@ class FreeType {
 };
 
 FT_Library Library() {
-    static FreeType freeType;
+    static FreeType& freeType = *new FreeType;  // never destroyed: faces in static objects outlive it
     return freeType.get();
 }
 

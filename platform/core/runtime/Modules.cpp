@@ -40,9 +40,11 @@ bool IsModule(HINSTANCE instance) {
 
 bool IsModuleResource(HINSTANCE instance, const ResourceEntry* entry) {
     const Module* module = ModuleOf(instance);
-    if (module == nullptr || entry == nullptr) return false;
+    if (module == nullptr || entry == nullptr)
+        return false;
     for (const ResourceEntry& candidate : module->resources) {
-        if (&candidate == entry) return true;
+        if (&candidate == entry)
+            return true;
     }
     return false;
 }

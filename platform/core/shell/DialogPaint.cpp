@@ -21,8 +21,10 @@ std::wstring ShownText(LPCWSTR text, bool noPrefix) {
     std::wstring out;
     for (const wchar_t* c = text; *c != L'\0'; ++c) {
         if (!noPrefix && *c == L'&') {
-            if (c[1] == L'&') ++c;
-            else continue;
+            if (c[1] == L'&')
+                ++c;
+            else
+                continue;
         }
         out += *c;
     }
@@ -48,7 +50,8 @@ std::vector<std::wstring> WrapLines(HDC dc, const std::wstring& text, int width)
             continue;
         }
         size_t end = text.find_first_of(L" \n", i);
-        if (end == std::wstring::npos) end = text.size();
+        if (end == std::wstring::npos)
+            end = text.size();
         std::wstring word = text.substr(i, end - i);
         std::wstring candidate = line.empty() ? word : line + L" " + word;
         if (TextWidth(dc, candidate) <= width || (line.empty() && word.size() <= 1)) {
@@ -74,7 +77,8 @@ void DrawWrapped(HDC dc, const std::wstring& text, const RECT& box, bool centred
     GetTextExtentPoint32W(dc, L"Ay", 2, &line);
     int y = box.top;
     for (const std::wstring& each : WrapLines(dc, text, box.right - box.left)) {
-        if (y >= box.bottom) break;
+        if (y >= box.bottom)
+            break;
         int x = centred ? box.left + (box.right - box.left - TextWidth(dc, each)) / 2 : box.left;
         ExtTextOutW(dc, x, y, 0, nullptr, each.c_str(), static_cast<UINT>(each.size()), nullptr);
         y += line.cy;
@@ -95,14 +99,16 @@ void DrawIcon(gdi::Surface& store, const ICONGROUPW& group, const RECT& box) {
     const ICONIMAGEW* best = nullptr;
     for (WORD i = 0; i < group.imageCount; ++i) {
         const ICONIMAGEW& image = group.images[i];
-        if (image.pixels == nullptr || image.palette == nullptr) continue;
+        if (image.pixels == nullptr || image.palette == nullptr)
+            continue;
         bool fits = image.width <= box.right - box.left;
         if (best == nullptr || (fits && (best->width > box.right - box.left || image.width > best->width)) ||
             (!fits && best->width > box.right - box.left && image.width < best->width)) {
             best = &image;
         }
     }
-    if (best == nullptr) return;
+    if (best == nullptr)
+        return;
     for (int y = 0; y < best->height; ++y) {
         for (int x = 0; x < best->width; ++x) {
             int sx = box.left + x, sy = box.top + y;
@@ -111,8 +117,10 @@ void DrawIcon(gdi::Surface& store, const ICONGROUPW& group, const RECT& box) {
                 sy < std::max<LONG>(0, box.top) || sy >= std::min<LONG>(store.height, box.bottom)) {
                 continue;
             }
-            if (best->transparent != nullptr && best->transparent[at] != 0) continue;
-            store.pixels[static_cast<size_t>(sy) * store.width + sx] = gdi::PixelOf(best->palette[best->pixels[at] & 0x0F]);
+            if (best->transparent != nullptr && best->transparent[at] != 0)
+                continue;
+            store.pixels[static_cast<size_t>(sy) * store.width + sx] =
+                gdi::PixelOf(best->palette[best->pixels[at] & 0x0F]);
         }
     }
 }
@@ -124,15 +132,18 @@ RECT ItemRect(const DLGITEMTEMPLATEW& item) {
 }
 
 void DrawItem(user32::Window& dialog, const DLGITEMTEMPLATEW& item) {
-    if ((item.style & WS_VISIBLE) == 0) return;
+    if ((item.style & WS_VISIBLE) == 0)
+        return;
     RECT box = ItemRect(item);
     if ((item.style & 0x0F) == SS_ICON) {
         HICON icon = LoadIconW(dialog.instance, MAKEINTRESOURCEW(item.iconId));
-        if (const ICONGROUPW* group = user32::IconGroupOf(icon)) DrawIcon(*dialog.store, *group, box);
+        if (const ICONGROUPW* group = user32::IconGroupOf(icon))
+            DrawIcon(*dialog.store, *group, box);
         return;
     }
     HDC dc = gdi::CreateSurfaceDC(dialog.store, POINT{0, 0}, box);
-    if (dc == nullptr) return;
+    if (dc == nullptr)
+        return;
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
     SetTextColor(dc, kDialogText);
     SetBkMode(dc, TRANSPARENT);
@@ -143,7 +154,8 @@ void DrawItem(user32::Window& dialog, const DLGITEMTEMPLATEW& item) {
         textBox = RECT{box.left + 2, box.top + 1, box.right - 2, box.bottom - 1};
     }
     if (item.title != nullptr) {
-        DrawWrapped(dc, ShownText(item.title, (item.style & SS_NOPREFIX) != 0), textBox, (item.style & 0x0F) == SS_CENTER);
+        DrawWrapped(dc, ShownText(item.title, (item.style & SS_NOPREFIX) != 0), textBox,
+                    (item.style & 0x0F) == SS_CENTER);
     }
     gdi::DestroySurfaceDC(dc);
 }
@@ -152,9 +164,11 @@ void DrawItem(user32::Window& dialog, const DLGITEMTEMPLATEW& item) {
 
 SIZE DialogBaseUnits() {
     static SIZE base{};
-    if (base.cx != 0) return base;
+    if (base.cx != 0)
+        return base;
     HDC dc = GetDC(nullptr);
-    if (dc == nullptr) return SIZE{4, 8};  // not cached: no DC to measure with yet
+    if (dc == nullptr)
+        return SIZE{4, 8};  // not cached: no DC to measure with yet
     HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
     SIZE size{};
     GetTextExtentPoint32W(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &size);
@@ -175,7 +189,8 @@ void PaintDialog(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     user32::Window* dialog = user32::Find(hwnd);
-    if (dc == nullptr || dialog == nullptr) return;
+    if (dc == nullptr || dialog == nullptr)
+        return;
     HBRUSH background = CreateSolidBrush(kDialogBackground);
     FillRect(dc, &ps.rcPaint, background);
     DeleteObject(background);
@@ -184,8 +199,10 @@ void PaintDialog(HWND hwnd) {
         SetTextColor(dc, kDialogText);
         SetBkMode(dc, TRANSPARENT);
         auto text = std::static_pointer_cast<std::wstring>(dialog->shellData);
-        RECT box{kMessageMargin, kMessageMargin, ps.rcPaint.right - kMessageMargin, ps.rcPaint.bottom - kMessageMargin};
-        if (text) DrawWrapped(dc, *text, box, false);
+        RECT box{kMessageMargin, kMessageMargin, ps.rcPaint.right - kMessageMargin,
+                 ps.rcPaint.bottom - kMessageMargin};
+        if (text)
+            DrawWrapped(dc, *text, box, false);
     } else if (const DLGTEMPLATEW* t = dialog->dialogTemplate) {
         for (WORD i = 0; i < t->cdit; ++i) DrawItem(*dialog, t->items[i]);
     }

@@ -44,8 +44,12 @@ struct PopupState {
     int pressed = -1;
 };
 
-short SignedX(LPARAM l) { return static_cast<short>(LOWORD(l)); }
-short SignedY(LPARAM l) { return static_cast<short>(HIWORD(l)); }
+short SignedX(LPARAM l) {
+    return static_cast<short>(LOWORD(l));
+}
+short SignedY(LPARAM l) {
+    return static_cast<short>(HIWORD(l));
+}
 
 template <typename T>
 std::shared_ptr<T> StateOf(HWND hwnd) {
@@ -66,26 +70,30 @@ void PrepareText(HDC dc, COLORREF colour) {
 }
 
 int ItemAt(const PopupState& popup, const RECT& client, int x, int y) {
-    if (x < 0 || x >= client.right || y < 2) return -1;
+    if (x < 0 || x >= client.right || y < 2)
+        return -1;
     int index = (y - 2) / kItemHeight;
     return index < popup.count ? index : -1;
 }
 
 LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto popup = StateOf<PopupState>(hwnd);
-    if (!popup) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (!popup)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     RECT client{};
     GetClientRect(hwnd, &client);
     switch (msg) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
-            if (dc == nullptr) return 0;
+            if (dc == nullptr)
+                return 0;
             Fill(dc, client, RGB(0, 0, 0));
             Fill(dc, RECT{1, 1, client.right - 1, client.bottom - 1}, kMenuColour);
             PrepareText(dc, kBarText);
             for (WORD i = 0; i < popup->count; ++i) {
-                RECT item{kItemPadding, 2 + i * kItemHeight, client.right - kItemPadding, 2 + (i + 1) * kItemHeight};
+                RECT item{kItemPadding, 2 + i * kItemHeight, client.right - kItemPadding,
+                          2 + (i + 1) * kItemHeight};
                 LPCWSTR text = popup->items[i].text != nullptr ? popup->items[i].text : L"";
                 DrawTextW(dc, text, -1, &item, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
             }
@@ -94,15 +102,18 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_LBUTTONDOWN:
             popup->pressed = ItemAt(*popup, client, SignedX(lParam), SignedY(lParam));
-            if (popup->pressed < 0) DestroyWindow(hwnd);  // a tap outside closes the menu
+            if (popup->pressed < 0)
+                DestroyWindow(hwnd);  // a tap outside closes the menu
             return 0;
         case WM_LBUTTONUP: {
             int item = ItemAt(*popup, client, SignedX(lParam), SignedY(lParam));
-            if (item < 0 || item != popup->pressed) return 0;
+            if (item < 0 || item != popup->pressed)
+                return 0;
             const MENUITEMTEMPLATEW& chosen = popup->items[item];
             HWND owner = popup->owner;
             DestroyWindow(hwnd);
-            if ((chosen.flags & MF_POPUP) == 0) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(chosen.id, 0), 0);
+            if ((chosen.flags & MF_POPUP) == 0)
+                PostMessageW(owner, WM_COMMAND, MAKEWPARAM(chosen.id, 0), 0);
             return 0;
         }
         default:
@@ -112,7 +123,9 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void OpenPopup(HWND bar, const MenuBarState& state, const Button& button) {
     const MENUITEMTEMPLATEW* entry = button.menuItem;
-    if (entry == nullptr || (entry->flags & MF_POPUP) == 0 || entry->items == nullptr || entry->itemCount == 0) return;
+    if (entry == nullptr || (entry->flags & MF_POPUP) == 0 || entry->items == nullptr ||
+        entry->itemCount == 0)
+        return;
     RECT barRect{};
     GetWindowRect(bar, &barRect);
     HDC dc = GetDC(bar);
@@ -131,15 +144,18 @@ void OpenPopup(HWND bar, const MenuBarState& state, const Button& button) {
     int height = entry->itemCount * kItemHeight + 4;
     LONG left = std::min<LONG>(barRect.left + button.rect.left, std::max<LONG>(0, barRect.right - width));
     RECT rect{left, barRect.top - height, left + width, barRect.top};
-    HWND popup = user32::CreateInternalWindow(user32::WindowKind::Popup, PopupProc, L"", rect, bar, WS_POPUP, 0);
-    user32::Find(popup)->shellData = std::make_shared<PopupState>(PopupState{state.owner, entry->items, entry->itemCount});
+    HWND popup =
+        user32::CreateInternalWindow(user32::WindowKind::Popup, PopupProc, L"", rect, bar, WS_POPUP, 0);
+    user32::Find(popup)->shellData =
+        std::make_shared<PopupState>(PopupState{state.owner, entry->items, entry->itemCount});
     user32::SetStylusCapture(popup);
 }
 
 int ButtonAt(const MenuBarState& state, int x, int y) {
     for (size_t i = 0; i < state.buttons.size(); ++i) {
         const RECT& r = state.buttons[i].rect;
-        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return static_cast<int>(i);
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -147,7 +163,8 @@ int ButtonAt(const MenuBarState& state, int x, int y) {
 void PaintBar(HWND hwnd, const MenuBarState& state) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    if (dc == nullptr) return;
+    if (dc == nullptr)
+        return;
     Fill(dc, ps.rcPaint, kBarColour);
     Fill(dc, RECT{0, 0, ps.rcPaint.right, 1}, RGB(128, 128, 128));
     for (const Button& button : state.buttons) {
@@ -161,7 +178,8 @@ void PaintBar(HWND hwnd, const MenuBarState& state) {
 
 LRESULT CALLBACK MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto state = StateOf<MenuBarState>(hwnd);
-    if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (!state)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     int at = ButtonAt(*state, SignedX(lParam), SignedY(lParam));
     switch (msg) {
         case WM_PAINT:
@@ -190,7 +208,8 @@ LRESULT CALLBACK MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 bool ReadButtons(HINSTANCE instance, const ResourceEntry& words, std::vector<Button>& buttons) {
     auto w = static_cast<const WORD*>(words.data);
     size_t count = words.size / sizeof(WORD);
-    if (count < 2 || count < 2 + kWordsPerButton * w[1]) return false;
+    if (count < 2 || count < 2 + kWordsPerButton * w[1])
+        return false;
     const ResourceEntry* menuEntry = FindModuleResource(instance, RT_MENU, w[0]);
     auto menu = menuEntry != nullptr ? static_cast<const MENUTEMPLATEW*>(menuEntry->data) : nullptr;
     for (WORD i = 0; i < w[1]; ++i) {
@@ -200,23 +219,27 @@ bool ReadButtons(HINSTANCE instance, const ResourceEntry& words, std::vector<But
         const MENUITEMTEMPLATEW* item = menu != nullptr && menu->items != nullptr && b[6] < menu->itemCount
                                             ? &menu->items[b[6]]
                                             : nullptr;
-        buttons.push_back(Button{b[1], (b[2] & TBSTATE_ENABLED) != 0, (b[3] & TBSTYLE_DROPDOWN) != 0, caption, item, {}});
+        buttons.push_back(
+            Button{b[1], (b[2] & TBSTATE_ENABLED) != 0, (b[3] & TBSTYLE_DROPDOWN) != 0, caption, item, {}});
     }
     return true;
 }
 
 void LayOutButtons(HWND bar, std::vector<Button>& buttons, int height) {
     HDC dc = GetDC(bar);
-    if (dc != nullptr) SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    if (dc != nullptr)
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
     int x = 0;
     for (Button& button : buttons) {
         SIZE size{};
-        if (dc != nullptr) GetTextExtentPoint32W(dc, button.caption.c_str(), static_cast<int>(button.caption.size()), &size);
+        if (dc != nullptr)
+            GetTextExtentPoint32W(dc, button.caption.c_str(), static_cast<int>(button.caption.size()), &size);
         int width = static_cast<int>(size.cx) + 2 * kButtonPadding;
         button.rect = RECT{x, 0, x + width, height};
         x += width;
     }
-    if (dc != nullptr) ReleaseDC(bar, dc);
+    if (dc != nullptr)
+        ReleaseDC(bar, dc);
 }
 
 }  // namespace
@@ -225,13 +248,16 @@ void LayOutButtons(HWND bar, std::vector<Button>& buttons, int height) {
 using namespace platform;
 
 BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
-    if (info == nullptr || info->cbSize < 32) return FALSE;
+    if (info == nullptr || info->cbSize < 32)
+        return FALSE;
     user32::Window* parent = user32::Find(info->hwndParent);
-    if (parent == nullptr || info->nToolBarId > 0xFFFF) return FALSE;
+    if (parent == nullptr || info->nToolBarId > 0xFFFF)
+        return FALSE;
     const ResourceEntry* words =
         FindModuleResource(info->hInstRes, RT_RCDATA, static_cast<WORD>(info->nToolBarId));
     std::vector<shell::Button> buttons;
-    if (words == nullptr || words->data == nullptr || !shell::ReadButtons(info->hInstRes, *words, buttons)) return FALSE;
+    if (words == nullptr || words->data == nullptr || !shell::ReadButtons(info->hInstRes, *words, buttons))
+        return FALSE;
     Host& host = CurrentHost();
     RECT rect{0, host.ScreenHeight() - SHELL_MENUBAR_HEIGHT, host.ScreenWidth(), host.ScreenHeight()};
     HWND bar = user32::CreateInternalWindow(user32::WindowKind::MenuBar, shell::MenuBarProc, L"", rect,

@@ -31,8 +31,10 @@ void Blit(gdi::Surface& screen, const user32::Window& w) {
     int x0 = std::max<int>(0, w.rect.left), x1 = std::min<int>(screen.width, w.rect.left + store.width);
     int y0 = std::max<int>(0, w.rect.top), y1 = std::min<int>(screen.height, w.rect.top + store.height);
     for (int y = y0; y < y1; ++y) {
-        const uint32_t* from = &store.pixels[static_cast<size_t>(y - w.rect.top) * store.width + (x0 - w.rect.left)];
-        std::copy(from, from + std::max(0, x1 - x0), &screen.pixels[static_cast<size_t>(y) * screen.width + x0]);
+        const uint32_t* from =
+            &store.pixels[static_cast<size_t>(y - w.rect.top) * store.width + (x0 - w.rect.left)];
+        std::copy(from, from + std::max(0, x1 - x0),
+                  &screen.pixels[static_cast<size_t>(y) * screen.width + x0]);
     }
 }
 
@@ -46,7 +48,8 @@ void DrawTopBar(const std::wstring& title, bool okButton) {
     auto& screen = Screen();
     RECT bar{0, 0, screen->width, std::min(SHELL_TOPBAR_HEIGHT, screen->height)};
     HDC dc = gdi::CreateSurfaceDC(screen, POINT{0, 0}, bar);
-    if (dc == nullptr) return;
+    if (dc == nullptr)
+        return;
     HBRUSH background = CreateSolidBrush(kTopBarColour);
     FillRect(dc, &bar, background);
     DeleteObject(background);
@@ -69,11 +72,15 @@ void DrawTopBar(const std::wstring& title, bool okButton) {
     gdi::DestroySurfaceDC(dc);
 }
 
-bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool Inside(const RECT& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 }  // namespace
 
-RECT OkButtonRect(int screenWidth) { return RECT{screenWidth - 34, 3, screenWidth - 4, SHELL_TOPBAR_HEIGHT - 3}; }
+RECT OkButtonRect(int screenWidth) {
+    return RECT{screenWidth - 34, 3, screenWidth - 4, SHELL_TOPBAR_HEIGHT - 3};
+}
 
 void ComposeAndPresent() {
     Host& host = CurrentHost();
@@ -84,7 +91,8 @@ void ComposeAndPresent() {
                          gdi::PixelOf(kScreenBackground));
     for (HWND handle : user32::ZOrder()) {
         const user32::Window& w = *user32::Find(handle);
-        if (w.visible && !w.destroying && w.kind != user32::WindowKind::Remote) Blit(screen, w);
+        if (w.visible && !w.destroying && w.kind != user32::WindowKind::Remote)
+            Blit(screen, w);
     }
     user32::Window* foreground = user32::Find(user32::Foreground());
     std::wstring title = foreground != nullptr ? foreground->title : L"";
@@ -96,16 +104,19 @@ bool TopBarStylus(const InputEvent& event) {
     RECT ok = OkButtonRect(CurrentHost().ScreenWidth());
     switch (event.kind) {
         case InputEvent::Kind::StylusDown:
-            if (event.y >= SHELL_TOPBAR_HEIGHT) return false;
+            if (event.y >= SHELL_TOPBAR_HEIGHT)
+                return false;
             g_press = TopBarPress{true, OkButtonOwner() != nullptr && Inside(ok, event.x, event.y)};
             return true;
         case InputEvent::Kind::StylusUp: {
-            if (!g_press.inBar) return false;
+            if (!g_press.inBar)
+                return false;
             bool tapped = g_press.onOk && Inside(ok, event.x, event.y);
             g_press = TopBarPress{};
             HWND owner = OkButtonOwner();
             user32::Window* w = user32::Find(owner);
-            if (tapped && w != nullptr && user32::AcceptsInput(*w)) PostMessageW(owner, WM_COMMAND, IDOK, 0);
+            if (tapped && w != nullptr && user32::AcceptsInput(*w))
+                PostMessageW(owner, WM_COMMAND, IDOK, 0);
             return true;
         }
         default:

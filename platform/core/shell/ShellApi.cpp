@@ -5,10 +5,13 @@
 using namespace platform;
 
 BOOL WINAPI SHInitDialog(PSHINITDLGINFO info) {
-    if (info == nullptr || (info->dwMask & SHIDIM_FLAGS) == 0) return FALSE;
+    if (info == nullptr || (info->dwMask & SHIDIM_FLAGS) == 0)
+        return FALSE;
     user32::Window* dialog = user32::Find(info->hDlg);
-    if (dialog == nullptr || dialog->kind != user32::WindowKind::Dialog) return FALSE;
-    if ((info->dwFlags & SHIDIF_DONEBUTTON) != 0) dialog->exStyle |= WS_EX_CAPTIONOKBTN;
+    if (dialog == nullptr || dialog->kind != user32::WindowKind::Dialog)
+        return FALSE;
+    if ((info->dwFlags & SHIDIF_DONEBUTTON) != 0)
+        dialog->exStyle |= WS_EX_CAPTIONOKBTN;
     RECT work = user32::WorkArea();
     if ((info->dwFlags & SHIDIF_SIZEDLGFULLSCREEN) != 0) {
         MoveWindow(dialog->handle, work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
@@ -26,7 +29,8 @@ BOOL WINAPI SHHandleWMSettingChange(HWND hwnd, WPARAM wParam, LPARAM lParam, SHA
     (void)wParam;
     (void)lParam;
     static SHACTIVATEINFO* kept = nullptr;
-    if (user32::Find(hwnd) == nullptr || info == nullptr) return FALSE;
+    if (user32::Find(hwnd) == nullptr || info == nullptr)
+        return FALSE;
     kept = info;
     (void)kept;
     return TRUE;

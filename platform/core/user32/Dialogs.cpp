@@ -11,10 +11,12 @@ namespace {
 
 LRESULT CALLBACK DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* dialog = Find(hwnd);
-    if (dialog == nullptr) return 0;
+    if (dialog == nullptr)
+        return 0;
     DLGPROC proc = dialog->dialogProc;
     INT_PTR handled = proc != nullptr ? proc(hwnd, msg, wParam, lParam) : FALSE;
-    if (handled != FALSE) return handled;
+    if (handled != FALSE)
+        return handled;
     switch (msg) {
         case WM_PAINT:
             shell::PaintDialog(hwnd);
@@ -37,7 +39,8 @@ INT_PTR CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 }
 
 INT_PTR RunModal(HWND dialog, HWND owner, LPARAM initParam) {
-    if (Window* o = Find(owner)) ++o->disabled;
+    if (Window* o = Find(owner))
+        ++o->disabled;
     ++ModalDepth();
     SendMessageW(dialog, WM_INITDIALOG, 0, initParam);
     MSG msg;
@@ -50,10 +53,12 @@ INT_PTR RunModal(HWND dialog, HWND owner, LPARAM initParam) {
         DispatchMessageW(&msg);
     }
     --ModalDepth();
-    if (Window* o = Find(owner)) --o->disabled;
+    if (Window* o = Find(owner))
+        --o->disabled;
     Window* d = Find(dialog);
     INT_PTR result = d != nullptr && d->dialogEnded ? d->dialogResult : 0;
-    if (d != nullptr) DestroyWindow(dialog);
+    if (d != nullptr)
+        DestroyWindow(dialog);
     return result;
 }
 
@@ -64,8 +69,10 @@ using namespace platform::user32;
 
 INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner,
                                        DLGPROC dialogProc, LPARAM initParam) {
-    if (owner != nullptr && Find(owner) == nullptr) return 0;
-    if (dialogTemplate == nullptr || (dialogTemplate->cdit > 0 && dialogTemplate->items == nullptr)) return -1;
+    if (owner != nullptr && Find(owner) == nullptr)
+        return 0;
+    if (dialogTemplate == nullptr || (dialogTemplate->cdit > 0 && dialogTemplate->items == nullptr))
+        return -1;
     HWND ownerHandle = owner != nullptr ? Find(owner)->handle : nullptr;
     std::wstring title = dialogTemplate->title != nullptr ? dialogTemplate->title : L"";
     HWND dialog = CreateInternalWindow(WindowKind::Dialog, DialogWndProc, title,
@@ -80,7 +87,8 @@ INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialo
 
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
     Window* d = Find(dialog);
-    if (d == nullptr || (d->kind != WindowKind::Dialog && d->kind != WindowKind::MessageBox)) return FALSE;
+    if (d == nullptr || (d->kind != WindowKind::Dialog && d->kind != WindowKind::MessageBox))
+        return FALSE;
     d->dialogEnded = true;
     d->dialogResult = result;
     return TRUE;
@@ -88,10 +96,12 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
 
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     (void)type;  // MB_OK with or without an icon: one OK button
-    if (owner != nullptr && Find(owner) == nullptr) return 0;
+    if (owner != nullptr && Find(owner) == nullptr)
+        return 0;
     HWND ownerHandle = owner != nullptr ? Find(owner)->handle : nullptr;
-    HWND box = CreateInternalWindow(WindowKind::MessageBox, DialogWndProc, caption != nullptr ? caption : L"Error",
-                                    WorkArea(), ownerHandle, WS_POPUP | WS_CAPTION, WS_EX_CAPTIONOKBTN);
+    HWND box =
+        CreateInternalWindow(WindowKind::MessageBox, DialogWndProc, caption != nullptr ? caption : L"Error",
+                             WorkArea(), ownerHandle, WS_POPUP | WS_CAPTION, WS_EX_CAPTIONOKBTN);
     Window* b = Find(box);
     b->dialogProc = MessageBoxProc;
     b->shellData = std::make_shared<std::wstring>(text != nullptr ? text : L"");

@@ -97,7 +97,9 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     TheQueue().posted.push_back(Make(hwnd, message, wParam, lParam));
 }
 
-Micros LoopTime() { return TheQueue().now; }
+Micros LoopTime() {
+    return TheQueue().now;
+}
 
 int& ModalDepth() {
     static int depth = 0;
@@ -127,7 +129,8 @@ using namespace platform::user32;
 BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd != nullptr) {
         Window* window = Find(hwnd);
-        if (window == nullptr || window->kind == WindowKind::Remote) return FALSE;
+        if (window == nullptr || window->kind == WindowKind::Remote)
+            return FALSE;
         hwnd = window->handle;
     }
     Post(hwnd, msg, wParam, lParam);
@@ -136,7 +139,8 @@ BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* window = Find(hwnd);
-    if (window == nullptr || window->proc == nullptr) return 0;
+    if (window == nullptr || window->proc == nullptr)
+        return 0;
     // The procedure may destroy the window; nothing of the record is used after the call.
     return window->proc(window->handle, msg, wParam, lParam);
 }
@@ -145,7 +149,8 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     (void)hwnd;  // every message of the thread is retrieved: the filters are not supported
     (void)filterMin;
     (void)filterMax;
-    if (msg == nullptr) return -1;
+    if (msg == nullptr)
+        return -1;
     return RetrieveMessage(*msg) ? TRUE : FALSE;
 }
 
@@ -155,7 +160,8 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
 }
 
 LRESULT WINAPI DispatchMessageW(const MSG* msg) {
-    if (msg == nullptr) return 0;
+    if (msg == nullptr)
+        return 0;
     if (msg->message == WM_TIMER && msg->lParam != 0) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
@@ -164,4 +170,6 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
     return SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-void WINAPI PostQuitMessage(int exitCode) { PostQuit(exitCode); }
+void WINAPI PostQuitMessage(int exitCode) {
+    PostQuit(exitCode);
+}

@@ -17,22 +17,16 @@ std::map<HDC, HWND>& OpenDCs() {
 }
 
 HDC WindowDC(Window& window) {
-#if VELLORA_HAVE_GDI
     RECT clip{0, 0, window.store->width, window.store->height};
     HDC dc = gdi::CreateSurfaceDC(window.store, POINT{0, 0}, clip);
-    if (dc != nullptr) OpenDCs()[dc] = window.handle;
+    if (dc != nullptr)
+        OpenDCs()[dc] = window.handle;
     return dc;
-#else
-    (void)window;
-    return nullptr;
-#endif
 }
 
 void CloseDC(HDC dc) {
     OpenDCs().erase(dc);
-#if VELLORA_HAVE_GDI
     gdi::DestroySurfaceDC(dc);
-#endif
 }
 
 }  // namespace
@@ -49,13 +43,15 @@ HWND TakeWindowToPaint() {
 }
 
 void PresentIfDirty() {
-    if (TakeScreenDirty()) shell::ComposeAndPresent();
+    if (TakeScreenDirty())
+        shell::ComposeAndPresent();
 }
 
 void ReleaseWindowDCs(HWND window) {
     std::vector<HDC> owned;
     for (auto& [dc, w] : OpenDCs()) {
-        if (w == window) owned.push_back(dc);
+        if (w == window)
+            owned.push_back(dc);
     }
     for (HDC dc : owned) CloseDC(dc);
 }
@@ -71,7 +67,8 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
         return TRUE;
     }
     Window* window = Find(hwnd);
-    if (window == nullptr || window->kind == WindowKind::Remote) return FALSE;
+    if (window == nullptr || window->kind == WindowKind::Remote)
+        return FALSE;
     window->paintPending = true;
     window->erasePending = window->erasePending || erase != FALSE;
     return TRUE;
@@ -79,7 +76,8 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 
 BOOL WINAPI UpdateWindow(HWND hwnd) {
     Window* window = Find(hwnd);
-    if (window == nullptr || window->kind == WindowKind::Remote) return FALSE;
+    if (window == nullptr || window->kind == WindowKind::Remote)
+        return FALSE;
     if (window->paintPending && window->visible) {
         window->paintPending = false;
         SendMessageW(window->handle, WM_PAINT, 0, 0);
@@ -89,7 +87,8 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
 
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     Window* window = Find(hwnd);
-    if (window == nullptr || ps == nullptr || window->kind == WindowKind::Remote) return nullptr;
+    if (window == nullptr || ps == nullptr || window->kind == WindowKind::Remote)
+        return nullptr;
     HWND handle = window->handle;
     *ps = PAINTSTRUCT{};
     ps->hdc = WindowDC(*window);
@@ -104,9 +103,11 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
 }
 
 BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
-    if (ps == nullptr) return FALSE;
+    if (ps == nullptr)
+        return FALSE;
     auto open = OpenDCs().find(ps->hdc);
-    if (open == OpenDCs().end() || Find(hwnd) == nullptr || open->second != Find(hwnd)->handle) return FALSE;
+    if (open == OpenDCs().end() || Find(hwnd) == nullptr || open->second != Find(hwnd)->handle)
+        return FALSE;
     CloseDC(ps->hdc);
     MarkScreenDirty();
     return TRUE;
@@ -117,25 +118,30 @@ HDC WINAPI GetDC(HWND hwnd) {
         // The screen's DC: a scratch surface of the screen's size. Programs only make compatible DCs from it.
         static Window screen;
         platform::Host& host = platform::CurrentHost();
-        if (screen.store == nullptr) screen.store = std::make_shared<platform::gdi::Surface>();
+        if (screen.store == nullptr)
+            screen.store = std::make_shared<platform::gdi::Surface>();
         screen.rect = RECT{0, 0, host.ScreenWidth(), host.ScreenHeight()};
         ResizeStore(screen);
         return WindowDC(screen);
     }
     Window* window = Find(hwnd);
-    if (window == nullptr || window->kind == WindowKind::Remote) return nullptr;
+    if (window == nullptr || window->kind == WindowKind::Remote)
+        return nullptr;
     return WindowDC(*window);
 }
 
 int WINAPI ReleaseDC(HWND hwnd, HDC dc) {
     auto open = OpenDCs().find(dc);
-    if (open == OpenDCs().end()) return 0;
+    if (open == OpenDCs().end())
+        return 0;
     if (hwnd != nullptr) {
         Window* window = Find(hwnd);
-        if (window == nullptr || window->handle != open->second) return 0;
+        if (window == nullptr || window->handle != open->second)
+            return 0;
     }
     bool onWindow = open->second != nullptr;
     CloseDC(dc);
-    if (onWindow) MarkScreenDirty();
+    if (onWindow)
+        MarkScreenDirty();
     return 1;
 }

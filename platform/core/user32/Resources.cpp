@@ -30,13 +30,15 @@ std::map<HACCEL, AcceleratorTable>& Accelerators() {
 }
 
 const ResourceEntry* Lookup(HINSTANCE instance, LPCWSTR name, LPCWSTR type) {
-    if (name == nullptr || !IS_INTRESOURCE(name)) return nullptr;  // resources have numeric ids only
+    if (name == nullptr || !IS_INTRESOURCE(name))
+        return nullptr;  // resources have numeric ids only
     const ResourceEntry* entry = FindModuleResource(instance, type, LOWORD(name));
     return entry != nullptr && entry->data != nullptr ? entry : nullptr;
 }
 
 bool Matches(const ACCEL& accel, const MSG& msg) {
-    if ((accel.fVirt & FVIRTKEY) == 0 || accel.key != msg.wParam) return false;
+    if ((accel.fVirt & FVIRTKEY) == 0 || accel.key != msg.wParam)
+        return false;
     bool ctrl = (msg.lParam & kKeyCtrlFlag) != 0;
     bool shift = (msg.lParam & kKeyShiftFlag) != 0;
     return ctrl == ((accel.fVirt & FCONTROL) != 0) && shift == ((accel.fVirt & FSHIFT) != 0) &&
@@ -55,11 +57,14 @@ const ICONGROUPW* IconGroupOf(HICON icon) {
 using namespace platform::user32;
 
 int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
-    if (buffer == nullptr || bufferMax <= 0) return 0;
+    if (buffer == nullptr || bufferMax <= 0)
+        return 0;
     buffer[0] = L'\0';
-    if (id > 0xFFFF) return 0;
+    if (id > 0xFFFF)
+        return 0;
     const platform::ResourceEntry* entry = Lookup(instance, MAKEINTRESOURCEW(id), RT_STRING);
-    if (entry == nullptr) return 0;
+    if (entry == nullptr)
+        return 0;
     auto text = static_cast<const wchar_t*>(entry->data);
     size_t length = std::min(std::wcslen(text), static_cast<size_t>(bufferMax - 1));
     std::wmemcpy(buffer, text, length);
@@ -69,7 +74,8 @@ int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax
 
 HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
     const platform::ResourceEntry* entry = Lookup(instance, name, RT_GROUP_ICON);
-    if (entry == nullptr) return nullptr;
+    if (entry == nullptr)
+        return nullptr;
     auto handle = reinterpret_cast<HICON>(const_cast<platform::ResourceEntry*>(entry));
     Icons()[handle] = static_cast<const ICONGROUPW*>(entry->data);
     return handle;
@@ -77,15 +83,18 @@ HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
 
 HACCEL WINAPI LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name) {
     const platform::ResourceEntry* entry = Lookup(instance, name, RT_ACCELERATOR);
-    if (entry == nullptr) return nullptr;
+    if (entry == nullptr)
+        return nullptr;
     auto entries = static_cast<const ACCEL*>(entry->data);
     // The table ends at the entry flagged last, and never beyond the resource's size.
     size_t limit = entry->size != 0 ? entry->size / sizeof(ACCEL) : kLongestTable;
     size_t count = 0;
     while (count < limit) {
-        if ((entries[count++].fVirt & ACCEL_LASTENTRY) != 0) break;
+        if ((entries[count++].fVirt & ACCEL_LASTENTRY) != 0)
+            break;
     }
-    if (count == 0) return nullptr;
+    if (count == 0)
+        return nullptr;
     auto handle = reinterpret_cast<HACCEL>(const_cast<platform::ResourceEntry*>(entry));
     Accelerators()[handle] = AcceleratorTable{entries, count};
     return handle;
@@ -95,8 +104,10 @@ HACCEL WINAPI LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name) {
 // owns the keys.
 int WINAPI TranslateAcceleratorW(HWND hwnd, HACCEL table, LPMSG msg) {
     auto found = Accelerators().find(table);
-    if (found == Accelerators().end() || msg == nullptr || Find(hwnd) == nullptr) return 0;
-    if (msg->message != WM_KEYDOWN || ModalDepth() > 0) return 0;
+    if (found == Accelerators().end() || msg == nullptr || Find(hwnd) == nullptr)
+        return 0;
+    if (msg->message != WM_KEYDOWN || ModalDepth() > 0)
+        return 0;
     const AcceleratorTable& accelerators = found->second;
     for (size_t i = 0; i < accelerators.count; ++i) {
         if (Matches(accelerators.entries[i], *msg)) {
@@ -114,6 +125,7 @@ HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
 
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
     auto entry = reinterpret_cast<const platform::ResourceEntry*>(resource);
-    if (!platform::IsModuleResource(module, entry)) return nullptr;
+    if (!platform::IsModuleResource(module, entry))
+        return nullptr;
     return const_cast<void*>(entry->data);
 }

@@ -37,9 +37,11 @@ void TimerTable::Resolve(Micros now) {
 std::optional<DueTimer> TimerTable::TakeDue(Micros now) {
     Timer* earliest = nullptr;
     for (Timer& t : timers_) {
-        if (!t.pending && t.due <= now && (earliest == nullptr || t.due < earliest->due)) earliest = &t;
+        if (!t.pending && t.due <= now && (earliest == nullptr || t.due < earliest->due))
+            earliest = &t;
     }
-    if (earliest == nullptr) return std::nullopt;
+    if (earliest == nullptr)
+        return std::nullopt;
     earliest->due = now + earliest->period;
     return DueTimer{earliest->window, earliest->id, earliest->proc};
 }
@@ -72,7 +74,8 @@ UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) 
     using namespace platform::user32;
     if (hwnd != nullptr) {
         Window* window = Find(hwnd);
-        if (window == nullptr || window->kind == WindowKind::Remote) return 0;
+        if (window == nullptr || window->kind == WindowKind::Remote)
+            return 0;
         hwnd = window->handle;
     } else {
         id = ++g_nextThreadTimerId;  // a timer without a window gets an id of its own
@@ -86,7 +89,8 @@ BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
     using namespace platform::user32;
     if (hwnd != nullptr) {
         Window* window = Find(hwnd);
-        if (window == nullptr) return FALSE;
+        if (window == nullptr)
+            return FALSE;
         hwnd = window->handle;
     }
     return Timers().Kill(hwnd, id) ? TRUE : FALSE;

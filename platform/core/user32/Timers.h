@@ -16,7 +16,7 @@ struct DueTimer {
 };
 
 class TimerTable {
-public:
+  public:
     // Arms (or replaces) a timer. Its period starts when the loop next reads the clock (Resolve), so a
     // timer re-armed at the end of a long handler fires one period after the handler, not before.
     void Set(HWND window, UINT_PTR id, Micros period, TIMERPROC proc);
@@ -28,7 +28,7 @@ public:
     Micros NextDeadline() const;
     bool Exists(HWND window, UINT_PTR id) const;
 
-private:
+  private:
     struct Timer {
         HWND window;
         UINT_PTR id;

@@ -24,7 +24,8 @@ std::map<std::wstring, ClassRecord>& Classes() {
 
 const ClassRecord* FindClass(LPCWSTR name) {
     for (auto& [key, record] : Classes()) {
-        if (IS_INTRESOURCE(name) ? record.atom == LOWORD(name) : key == name) return &record;
+        if (IS_INTRESOURCE(name) ? record.atom == LOWORD(name) : key == name)
+            return &record;
     }
     return nullptr;
 }
@@ -54,7 +55,8 @@ std::set<std::string>& ClaimedInstances() {
 
 HWND RemoteWindow(const std::string& key) {
     for (HWND handle : ZOrder()) {
-        if (Find(handle)->kind == WindowKind::Remote && Find(handle)->instanceKey == key) return handle;
+        if (Find(handle)->kind == WindowKind::Remote && Find(handle)->instanceKey == key)
+            return handle;
     }
     Window& remote = NewWindow(WindowKind::Remote);
     remote.instanceKey = key;
@@ -83,7 +85,8 @@ std::string Utf8(const std::wstring& text) {
     std::string out;
     for (wchar_t wc : text) {
         auto c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
@@ -104,8 +107,10 @@ std::string Utf8(const std::wstring& text) {
 }
 
 HWND FindRemoteOrClaim(LPCWSTR className, LPCWSTR windowName) {
-    std::string key = Utf8(className != nullptr ? className : L"") + "\n" + Utf8(windowName != nullptr ? windowName : L"");
-    if (ClaimedInstances().count(key) != 0) return nullptr;
+    std::string key =
+        Utf8(className != nullptr ? className : L"") + "\n" + Utf8(windowName != nullptr ? windowName : L"");
+    if (ClaimedInstances().count(key) != 0)
+        return nullptr;
     if (CurrentHost().ClaimInstance(key) == InstanceClaim::Claimed) {
         ClaimedInstances().insert(key);
         return nullptr;
@@ -131,10 +136,12 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) {
 }
 
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                            LPVOID param) {
     const ClassRecord* cls = className != nullptr ? FindClass(className) : nullptr;
     Window* parentWindow = parent != nullptr ? Find(parent) : nullptr;
-    if (cls == nullptr || (parent != nullptr && parentWindow == nullptr)) return nullptr;
+    if (cls == nullptr || (parent != nullptr && parentWindow == nullptr))
+        return nullptr;
     Window& w = NewWindow(WindowKind::Normal);
     w.className = cls->name;
     w.title = windowName != nullptr ? windowName : L"";
@@ -148,27 +155,40 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     w.visible = (style & WS_VISIBLE) != 0;
     w.paintPending = w.erasePending = w.visible;
     HWND handle = w.handle;
-    CREATESTRUCTW cs{param,  instance,           menu,           parent, static_cast<int>(w.rect.bottom - w.rect.top),
-                     static_cast<int>(w.rect.right - w.rect.left), static_cast<int>(w.rect.top),
-                     static_cast<int>(w.rect.left), static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTW cs{param,
+                     instance,
+                     menu,
+                     parent,
+                     static_cast<int>(w.rect.bottom - w.rect.top),
+                     static_cast<int>(w.rect.right - w.rect.left),
+                     static_cast<int>(w.rect.top),
+                     static_cast<int>(w.rect.left),
+                     static_cast<LONG>(style),
+                     windowName,
+                     className,
+                     exStyle};
     if (SendMessageW(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(handle);
         return nullptr;
     }
-    if (Find(handle) == nullptr) return nullptr;  // it destroyed itself while being created
+    if (Find(handle) == nullptr)
+        return nullptr;  // it destroyed itself while being created
     MarkScreenDirty();
     return handle;
 }
 
 BOOL WINAPI DestroyWindow(HWND hwnd) {
     Window* window = Find(hwnd);
-    if (window == nullptr || window->destroying) return FALSE;
+    if (window == nullptr || window->destroying)
+        return FALSE;
     HWND handle = window->handle;
     window->destroying = true;
     MarkScreenDirty();
-    if (window->kind != WindowKind::Remote) SendMessageW(handle, WM_DESTROY, 0, 0);
+    if (window->kind != WindowKind::Remote)
+        SendMessageW(handle, WM_DESTROY, 0, 0);
     for (HWND other : ZOrder()) {
-        if (Window* w = Find(other); w != nullptr && w->owner == handle) DestroyWindow(other);
+        if (Window* w = Find(other); w != nullptr && w->owner == handle)
+            DestroyWindow(other);
     }
     Timers().KillAll(handle);
     ReleaseWindowDCs(handle);
@@ -180,22 +200,23 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
 LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     (void)lParam;
     Window* window = Find(hwnd);
-    if (window == nullptr) return 0;
+    if (window == nullptr)
+        return 0;
     switch (msg) {
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;
         case WM_ERASEBKGND: {
-            if (window->background == nullptr) return 0;
+            if (window->background == nullptr)
+                return 0;
             RECT client{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
-#if VELLORA_HAVE_GDI
             FillRect(reinterpret_cast<HDC>(wParam), &client, window->background);
-#endif
             return 1;
         }
         case WM_PAINT: {
             PAINTSTRUCT ps;
-            if (BeginPaint(hwnd, &ps) != nullptr) EndPaint(hwnd, &ps);
+            if (BeginPaint(hwnd, &ps) != nullptr)
+                EndPaint(hwnd, &ps);
             return 0;
         }
         default:
@@ -205,38 +226,46 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL WINAPI ShowWindow(HWND hwnd, int cmdShow) {
     Window* window = Find(hwnd);
-    if (window == nullptr || window->kind == WindowKind::Remote) return FALSE;
+    if (window == nullptr || window->kind == WindowKind::Remote)
+        return FALSE;
     bool wasVisible = window->visible;
     window->visible = cmdShow != SW_HIDE;
-    if (window->visible && !wasVisible) window->paintPending = window->erasePending = true;
-    if (window->visible != wasVisible) MarkScreenDirty();
+    if (window->visible && !wasVisible)
+        window->paintPending = window->erasePending = true;
+    if (window->visible != wasVisible)
+        MarkScreenDirty();
     return wasVisible ? TRUE : FALSE;
 }
 
 BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     Window* window = Find(hwnd);
-    if (window == nullptr || window->kind == WindowKind::Remote) return FALSE;
+    if (window == nullptr || window->kind == WindowKind::Remote)
+        return FALSE;
     RECT old = window->rect;
     window->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     ResizeStore(*window);
     MarkScreenDirty();
-    if (repaint) InvalidateRect(hwnd, nullptr, TRUE);
+    if (repaint)
+        InvalidateRect(hwnd, nullptr, TRUE);
     bool resized = old.right - old.left != window->rect.right - window->rect.left ||
                    old.bottom - old.top != window->rect.bottom - window->rect.top;
-    if (resized) SendMessageW(hwnd, WM_SIZE, 0, MAKELPARAM(std::max(width, 0), std::max(height, 0)));
+    if (resized)
+        SendMessageW(hwnd, WM_SIZE, 0, MAKELPARAM(std::max(width, 0), std::max(height, 0)));
     return TRUE;
 }
 
 BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
     Window* window = Find(hwnd);
-    if (window == nullptr || rect == nullptr || window->kind == WindowKind::Remote) return FALSE;
+    if (window == nullptr || rect == nullptr || window->kind == WindowKind::Remote)
+        return FALSE;
     *rect = window->rect;
     return TRUE;
 }
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     Window* window = Find(hwnd);
-    if (window == nullptr || rect == nullptr || window->kind == WindowKind::Remote) return FALSE;
+    if (window == nullptr || rect == nullptr || window->kind == WindowKind::Remote)
+        return FALSE;
     *rect = RECT{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
     return TRUE;
 }
@@ -246,11 +275,14 @@ BOOL WINAPI IsWindow(HWND hwnd) {
     return window != nullptr && !window->destroying && window->kind != WindowKind::Remote ? TRUE : FALSE;
 }
 
-HWND WINAPI GetForegroundWindow(void) { return Foreground(); }
+HWND WINAPI GetForegroundWindow(void) {
+    return Foreground();
+}
 
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     Window* window = Find(hwnd);
-    if (window == nullptr || window->destroying) return FALSE;
+    if (window == nullptr || window->destroying)
+        return FALSE;
     if (window->kind == WindowKind::Remote) {
         return platform::CurrentHost().RaiseOtherInstance(window->instanceKey) ? TRUE : FALSE;
     }
@@ -265,10 +297,14 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
 HWND WINAPI FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     for (HWND handle : ZOrder()) {
         Window* w = Find(handle);
-        bool topLevel = w->owner == nullptr && (w->kind == WindowKind::Normal || w->kind == WindowKind::Dialog);
-        if (!topLevel || w->destroying) continue;
-        if (className != nullptr && !IS_INTRESOURCE(className) && w->className != className) continue;
-        if (windowName != nullptr && w->title != windowName) continue;
+        bool topLevel =
+            w->owner == nullptr && (w->kind == WindowKind::Normal || w->kind == WindowKind::Dialog);
+        if (!topLevel || w->destroying)
+            continue;
+        if (className != nullptr && !IS_INTRESOURCE(className) && w->className != className)
+            continue;
+        if (windowName != nullptr && w->title != windowName)
+            continue;
         return handle;
     }
     return FindRemoteOrClaim(className, windowName);

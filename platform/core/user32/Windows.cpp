@@ -27,7 +27,8 @@ constexpr uintptr_t kHandleStep = 0x10;
 
 bool IsOwnedBy(HWND window, HWND owner) {
     for (Window* w = Find(window); w != nullptr && w->owner != nullptr; w = Find(w->owner)) {
-        if (w->owner == owner) return true;
+        if (w->owner == owner)
+            return true;
     }
     return false;
 }
@@ -61,14 +62,17 @@ void EraseWindow(HWND handle) {
     registry.screenDirty = true;
 }
 
-std::vector<HWND> ZOrder() { return TheRegistry().zOrder; }
+std::vector<HWND> ZOrder() {
+    return TheRegistry().zOrder;
+}
 
 void BringToFront(HWND handle) {
     auto& order = TheRegistry().zOrder;
     std::vector<HWND> moved;
     std::vector<HWND> rest;
     for (HWND w : order) (w == handle || IsOwnedBy(w, handle) ? moved : rest).push_back(w);
-    if (moved.empty()) return;
+    if (moved.empty())
+        return;
     rest.insert(rest.end(), moved.begin(), moved.end());
     if (rest != order) {
         order = std::move(rest);
@@ -82,14 +86,16 @@ HWND Foreground() {
         Window* w = Find(*it);
         bool application = w->kind == WindowKind::Normal || w->kind == WindowKind::Dialog ||
                            w->kind == WindowKind::MessageBox;
-        if (application && w->visible && !w->destroying && (w->style & WS_CHILD) == 0) return w->handle;
+        if (application && w->visible && !w->destroying && (w->style & WS_CHILD) == 0)
+            return w->handle;
     }
     return nullptr;
 }
 
 HWND MainWindow() {
     for (auto& [key, w] : TheRegistry().windows) {
-        if (w->kind == WindowKind::Normal && w->owner == nullptr && !w->destroying) return w->handle;
+        if (w->kind == WindowKind::Normal && w->owner == nullptr && !w->destroying)
+            return w->handle;
     }
     return nullptr;
 }
@@ -97,8 +103,10 @@ HWND MainWindow() {
 bool AcceptsInput(const Window& window) {
     // A dialog is a window of its own: its disabled owner does not block it, but it blocks what it owns.
     for (const Window* w = &window; w != nullptr; w = w->owner != nullptr ? Find(w->owner) : nullptr) {
-        if (w->disabled > 0 || w->destroying) return false;
-        if (w->kind == WindowKind::Dialog || w->kind == WindowKind::MessageBox) return true;
+        if (w->disabled > 0 || w->destroying)
+            return false;
+        if (w->kind == WindowKind::Dialog || w->kind == WindowKind::MessageBox)
+            return true;
     }
     return true;
 }
@@ -107,12 +115,14 @@ void ResizeStore(Window& window) {
     int width = std::max(0, static_cast<int>(window.rect.right - window.rect.left));
     int height = std::max(0, static_cast<int>(window.rect.bottom - window.rect.top));
     gdi::Surface& store = *window.store;
-    if (store.width == width && store.height == height) return;
+    if (store.width == width && store.height == height)
+        return;
     // Resized in place, so a DC made on the store before keeps drawing on it.
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     for (int y = 0; y < std::min(height, store.height); ++y) {
         for (int x = 0; x < std::min(width, store.width); ++x) {
-            pixels[static_cast<size_t>(y) * width + x] = store.pixels[static_cast<size_t>(y) * store.width + x];
+            pixels[static_cast<size_t>(y) * width + x] =
+                store.pixels[static_cast<size_t>(y) * store.width + x];
         }
     }
     store.width = width;
@@ -120,7 +130,9 @@ void ResizeStore(Window& window) {
     store.pixels = std::move(pixels);
 }
 
-void MarkScreenDirty() { TheRegistry().screenDirty = true; }
+void MarkScreenDirty() {
+    TheRegistry().screenDirty = true;
+}
 
 bool TakeScreenDirty() {
     bool dirty = TheRegistry().screenDirty;
