@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Installs a build tree into a temporary prefix and checks what a desktop needs from it: the programs
+# run, the desktop entry and the metainfo validate, the icon, manual pages and guide are in place.
+# Usage: install-check.sh BUILD_DIR [PROGRAM...]; ICONS=1 and GUIDE=1 when the build makes those.
+set -euo pipefail
+build=${1:?usage: install-check.sh BUILD_DIR [PROGRAM...]}
+shift
+programs=("$@")
+app_id=org.vellora.Vellora
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+cmake --install "$build" --prefix "$tmp" >"$tmp.log" 2>&1 || { cat "$tmp.log"; rm -f "$tmp.log"; exit 1; }
+rm -f "$tmp.log"
+
+failures=0
+fail() { echo "install-check: $*" >&2; failures=$((failures + 1)); }
+expect_file() { [ -s "$tmp/$1" ] || fail "missing or empty: $1"; }
+
+# The programs that the build made must be installed and answer --version with the project's version.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+for program in "${programs[@]}"; do
+  if [ ! -x "$tmp/bin/$program" ]; then
+    fail "not installed: bin/$program"
+    continue
+  fi
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tmp/bin/$program" --version 2>&1) || fail "$program --version failed: $out"
+  case "$out" in
+    *"$version"*) ;;
+    *) fail "$program --version does not name $version: $out" ;;
+  esac
+done
+
+expect_file "share/applications/$app_id.desktop"
+desktop-file-validate "$tmp/share/applications/$app_id.desktop" || fail "desktop entry does not validate"
+grep -qx "Icon=$app_id" "$tmp/share/applications/$app_id.desktop" || fail "desktop entry names another icon"
+
+expect_file "share/metainfo/$app_id.metainfo.xml"
+appstreamcli validate --no-net "$tmp/share/metainfo/$app_id.metainfo.xml" >"$tmp/as.log" 2>&1 ||
+  { cat "$tmp/as.log" >&2; fail "metainfo does not validate"; }
+grep -q "version=\"$version\"" "$tmp/share/metainfo/$app_id.metainfo.xml" || fail "metainfo lacks release $version"
+
+for page in vellora vellora-render vellora-analyse; do
+  expect_file "share/man/man1/$page.1"
+  if [ -s "$tmp/share/man/man1/$page.1" ]; then
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -l "$tmp/share/man/man1/$page.1" 2>&1 >/dev/null || true)
+    [ -z "$warnings" ] || fail "man page $page.1: $warnings"
+    grep -q "$version" "$tmp/share/man/man1/$page.1" || fail "man page $page.1 lacks version $version"
+  fi
+done
+
+# Icons: one PNG per size, exactly that many pixels square.
+if [ "${ICONS:-0}" = 1 ]; then
+  for size in 16 32 48 64 128 256; do
+    png="share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+    expect_file "$png"
+    [ -s "$tmp/$png" ] || continue
+    dims=$(file -b "$tmp/$png" | sed -n 's/.*PNG image data, \([0-9]*\) x \([0-9]*\).*/\1x\2/p')
+    [ "$dims" = "${size}x${size}" ] || fail "$png is $dims, not ${size}x${size}"
+  done
+else
+  echo "install-check: icons are not built yet, skipped"
+fi
+
+# The user guide: installed once, where the manual page says.
+if [ "${GUIDE:-0}" = 1 ]; then
+  guides=$(find "$tmp" -name Vellora.html | wc -l)
+  [ "$guides" -eq 1 ] || fail "Vellora.html installed $guides times"
+  expect_file "share/doc/vellora/Vellora.html"
+else
+  echo "install-check: the user guide is not part of this build yet, skipped"
+fi
+
+[ "$failures" -eq 0 ] || { echo "install-check: $failures problem(s)" >&2; exit 1; }
+echo "install-check: all installed files are in order"
