@@ -66,7 +66,9 @@ void SimAudio::StartCapture() {
     captureBaseCount_ = delivered_;
 }
 
-void SimAudio::StopCapture() { captureRunning_ = false; }
+void SimAudio::StopCapture() {
+    captureRunning_ = false;
+}
 
 size_t SimAudio::ReadCapture(int16_t* samples, size_t maxSamples) {
     size_t count = std::min(maxSamples, captured_.size());
@@ -93,12 +95,13 @@ void SimAudio::AdvanceCapture(Micros now) {
         while (delivered_ < target) {
             size_t count = static_cast<size_t>(std::min<uint64_t>(target - delivered_, block.size()));
             source_->Generate(block.data(), count, rate);
-            captured_.insert(captured_.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count));
+            captured_.insert(captured_.end(), block.begin(),
+                             block.begin() + static_cast<std::ptrdiff_t>(count));
             delivered_ += count;
         }
         if (captured_.size() > kCaptureLimit)
-            captured_.erase(captured_.begin(),
-                            captured_.begin() + static_cast<std::ptrdiff_t>(captured_.size() - kCaptureLimit));
+            captured_.erase(captured_.begin(), captured_.begin() + static_cast<std::ptrdiff_t>(
+                                                                       captured_.size() - kCaptureLimit));
     }
     if (now >= captureDiesAt_) {
         captureDead_ = true;

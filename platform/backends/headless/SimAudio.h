@@ -36,7 +36,7 @@ enum class OutputBusy {
 };
 
 class SimAudio {
-public:
+  public:
     SimAudio();
 
     // Host audio calls.
@@ -83,7 +83,7 @@ public:
     bool CaptureRunning() const { return captureRunning_; }
     bool PlaybackPaused() const { return playbackPaused_; }
 
-private:
+  private:
     void AdvanceCapture(Micros now);
     void AdvancePlayback(Micros now);
     void TakePlaybackChunk(uint64_t point);
@@ -101,7 +101,7 @@ private:
     uint64_t stallAfter_ = UINT64_MAX;
     size_t chunk_ = 1024;
     AudioFormat captureFormat_;
-    Micros captureBase_ = 0;        // time of the last StartCapture
+    Micros captureBase_ = 0;         // time of the last StartCapture
     uint64_t captureBaseCount_ = 0;  // samples delivered before it
     uint64_t delivered_ = 0;
     std::deque<int16_t> captured_;  // delivered and not yet read
@@ -117,9 +117,9 @@ private:
     unsigned playbackDevice_ = 0;
     size_t playbackCapacity_ = 2048;
     AudioFormat playbackFormat_;
-    Micros gridBase_ = 0;       // chunks are taken at gridBase_ + k * chunk duration
-    uint64_t gridTaken_ = 0;    // grid points handled since gridBase_
-    size_t trackBase_ = 0;      // where the chunk of grid point 0 goes in the track
+    Micros gridBase_ = 0;     // chunks are taken at gridBase_ + k * chunk duration
+    uint64_t gridTaken_ = 0;  // grid points handled since gridBase_
+    size_t trackBase_ = 0;    // where the chunk of grid point 0 goes in the track
     std::deque<int16_t> queued_;
     std::vector<int16_t> track_;
     size_t inFlightStart_ = 0;  // the last chunk taken, as a range of the track

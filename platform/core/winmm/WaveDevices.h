@@ -24,7 +24,7 @@ struct InputDevice {
     WAVEFORMATEX format{};
     Callback callback;
     bool started = false;
-    bool lost = false;  // the host lost the device; buffer operations fail from now on
+    bool lost = false;         // the host lost the device; buffer operations fail from now on
     std::deque<Queued> queue;  // filled front first
 };
 
@@ -36,7 +36,7 @@ struct OutputDevice {
     bool paused = false;
     bool lost = false;
     std::deque<Queued> queue;  // written buffers, oldest first; finished ones leave from the front
-    size_t playIndex = 0;       // the buffer being fed to the host
+    size_t playIndex = 0;      // the buffer being fed to the host
 
     // An active loop: the queue index of its WHDR_BEGINLOOP buffer and the passes still to play.
     bool looping = false;

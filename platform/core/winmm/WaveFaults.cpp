@@ -32,11 +32,17 @@ std::function<void(const MSG&)>& Observer() {
 
 }  // namespace
 
-void SetWaveFaults(const WaveFaults& faults) { State() = Counters{faults}; }
+void SetWaveFaults(const WaveFaults& faults) {
+    State() = Counters{faults};
+}
 
-void ClearWaveFaults() { State() = Counters{}; }
+void ClearWaveFaults() {
+    State() = Counters{};
+}
 
-void SetNotificationObserver(std::function<void(const MSG&)> observer) { Observer() = std::move(observer); }
+void SetNotificationObserver(std::function<void(const MSG&)> observer) {
+    Observer() = std::move(observer);
+}
 
 void ObserveNotification(const MSG& message) {
     if (Observer())

@@ -32,7 +32,8 @@ void Drain(InputDevice& device, Host& host) {
     int16_t chunk[kChunkSamples];
     for (;;) {
         Queued* front = device.queue.empty() ? nullptr : &device.queue.front();
-        size_t room = front ? std::min(kChunkSamples, size_t{front->length - front->done} / 2) : kChunkSamples;
+        size_t room =
+            front ? std::min(kChunkSamples, size_t{front->length - front->done} / 2) : kChunkSamples;
         size_t got = host.ReadCapture(chunk, room);
         if (front != nullptr && got > 0) {
             std::memcpy(front->header->lpData + front->done, chunk, got * sizeof(int16_t));
@@ -212,8 +213,7 @@ MMRESULT WINAPI waveInReset(HWAVEIN handle) {
     if (device == nullptr)
         return MMSYSERR_INVALHANDLE;
     Halt(*device);
-    while (!device->queue.empty())
-        CompleteFront(*device);
+    while (!device->queue.empty()) CompleteFront(*device);
     return MMSYSERR_NOERROR;
 }
 

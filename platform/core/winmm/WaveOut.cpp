@@ -26,8 +26,7 @@ void CompleteFront(OutputDevice& device) {
 
 // Hands back every written buffer at once, in order, and forgets the play position.
 void ReturnAll(OutputDevice& device) {
-    while (!device.queue.empty())
-        CompleteFront(device);
+    while (!device.queue.empty()) CompleteFront(device);
     device.playIndex = 0;
     device.looping = false;
 }
@@ -48,8 +47,7 @@ void FinishBuffer(OutputDevice& device) {
         device.looping = false;
     ++device.playIndex;
     size_t finished = device.looping ? device.loopStart : device.playIndex;
-    for (size_t i = 0; i < finished; ++i)
-        CompleteFront(device);
+    for (size_t i = 0; i < finished; ++i) CompleteFront(device);
     device.playIndex -= finished;
     if (device.looping)
         device.loopStart -= finished;
@@ -123,7 +121,9 @@ void PollOutput(OutputDevice& device) {
 
 using namespace platform::winmm;
 
-UINT WINAPI waveOutGetNumDevs(void) { return platform::HasHost() ? platform::CurrentHost().PlaybackDeviceCount() : 0; }
+UINT WINAPI waveOutGetNumDevs(void) {
+    return platform::HasHost() ? platform::CurrentHost().PlaybackDeviceCount() : 0;
+}
 
 MMRESULT WINAPI waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
                             DWORD_PTR instance, DWORD flags) {

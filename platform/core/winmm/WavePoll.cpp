@@ -23,7 +23,9 @@ void Poll(Micros now) {
         PollOutput(*output);
 }
 
-Micros NextDeadline() { return kForever; }
+Micros NextDeadline() {
+    return kForever;
+}
 
 void EnsurePolled() {
     // Once per process, when the first device opens: from then on every wake of the loop polls.

@@ -19,7 +19,7 @@ namespace vellora_test {
 using platform::Micros;
 
 class SimHost final : public platform::Host {
-public:
+  public:
     platform::headless::SimAudio audio;
     Micros now = 0;
 
@@ -31,7 +31,9 @@ public:
     std::optional<platform::InputEvent> NextInput() override { return std::nullopt; }
     void Present(const platform::ScreenImage&, const std::wstring&) override {}
 
-    platform::AudioStatus OpenCapture(const platform::AudioFormat& f) override { return audio.OpenCapture(f); }
+    platform::AudioStatus OpenCapture(const platform::AudioFormat& f) override {
+        return audio.OpenCapture(f);
+    }
     void StartCapture() override { audio.StartCapture(); }
     void StopCapture() override { audio.StopCapture(); }
     size_t ReadCapture(int16_t* s, size_t n) override { return audio.ReadCapture(s, n); }
@@ -79,7 +81,7 @@ inline constexpr Micros kSecond = 1'000'000;
 inline constexpr Micros kBufferTime = 1'024'000;  // 8192 samples at 8000 Hz
 
 class WaveTest : public ::testing::Test {
-protected:
+  protected:
     WaveTest() : scope_(host) {
         platform::winmm::SetNotificationObserver([this](const MSG& m) {
             auto* header = reinterpret_cast<WAVEHDR*>(m.lParam);
@@ -119,7 +121,7 @@ protected:
     SimHost host;
     std::vector<Notification> notes;
 
-private:
+  private:
     platform::HostScope scope_;
     int window_ = 0;  // stands for the owner window; its messages are seen through the observer
 };

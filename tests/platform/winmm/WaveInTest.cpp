@@ -9,7 +9,7 @@ namespace {
 using platform::headless::MakeIndexSignal;
 
 class WaveInTest : public WaveTest {
-protected:
+  protected:
     HWAVEIN Open(DWORD flags = CALLBACK_WINDOW) {
         HWAVEIN device = nullptr;
         WAVEFORMATEX format = Format();
@@ -34,8 +34,7 @@ TEST_F(WaveInTest, BuffersCompleteInQueueOrderWithBytesAndDoneBeforeTheirMessage
     host.audio.SetSource(MakeIndexSignal());
     HWAVEIN device = Open();
     Buffer buffers[3];
-    for (Buffer& b : buffers)
-        Queue(device, b);
+    for (Buffer& b : buffers) Queue(device, b);
     ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
     RunUntil(3 * kBufferTime);
 
@@ -47,7 +46,8 @@ TEST_F(WaveInTest, BuffersCompleteInQueueOrderWithBytesAndDoneBeforeTheirMessage
         EXPECT_EQ(data[i].device, reinterpret_cast<WPARAM>(device));
         EXPECT_EQ(data[i].time, (i + 1) * kBufferTime);
         EXPECT_EQ(data[i].bytesRecorded, 16384u);
-        EXPECT_EQ(data[i].flags & (WHDR_DONE | WHDR_PREPARED | WHDR_INQUEUE), DWORD{WHDR_DONE | WHDR_PREPARED});
+        EXPECT_EQ(data[i].flags & (WHDR_DONE | WHDR_PREPARED | WHDR_INQUEUE),
+                  DWORD{WHDR_DONE | WHDR_PREPARED});
         EXPECT_EQ(FirstIndex(buffers[i], 8192), (i * 8192) % 65536);
     }
 }
@@ -55,8 +55,7 @@ TEST_F(WaveInTest, BuffersCompleteInQueueOrderWithBytesAndDoneBeforeTheirMessage
 TEST_F(WaveInTest, ResetReturnsEveryQueuedBufferWithTheBytesSoFarEachWithItsOwnMessage) {
     HWAVEIN device = Open();
     Buffer buffers[3];
-    for (Buffer& b : buffers)
-        Queue(device, b);
+    for (Buffer& b : buffers) Queue(device, b);
     waveInStart(device);
     RunUntil(1'500'000);  // 11 chunks of 1024 samples: one buffer full, 3072 samples in the next
     ASSERT_EQ(Of(MM_WIM_DATA).size(), 1u);
@@ -68,8 +67,7 @@ TEST_F(WaveInTest, ResetReturnsEveryQueuedBufferWithTheBytesSoFarEachWithItsOwnM
     EXPECT_EQ(data[1].bytesRecorded, 3072u * 2);
     EXPECT_EQ(data[2].header, &buffers[2].header);
     EXPECT_EQ(data[2].bytesRecorded, 0u);
-    for (const Notification& n : data)
-        EXPECT_TRUE(n.flags & WHDR_DONE);
+    for (const Notification& n : data) EXPECT_TRUE(n.flags & WHDR_DONE);
     RunUntil(5 * kSecond);  // recording has stopped: nothing more comes
     EXPECT_EQ(Of(MM_WIM_DATA).size(), 3u);
     EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
@@ -79,8 +77,7 @@ TEST_F(WaveInTest, StopPausesAndKeepsTheQueueIncludingThePartlyFilledBuffer) {
     host.audio.SetSource(MakeIndexSignal());
     HWAVEIN device = Open();
     Buffer buffers[2];
-    for (Buffer& b : buffers)
-        Queue(device, b);
+    for (Buffer& b : buffers) Queue(device, b);
     waveInStart(device);
     RunUntil(512'000);  // half a buffer
     ASSERT_EQ(waveInStop(device), MMSYSERR_NOERROR);
@@ -101,8 +98,7 @@ TEST_F(WaveInTest, RecyclingBuffersCapturesWithoutAGapOverAHundredBuffers) {
     host.audio.SetSource(MakeIndexSignal());
     HWAVEIN device = Open();
     std::vector<Buffer> ring(8);
-    for (Buffer& b : ring)
-        Queue(device, b);
+    for (Buffer& b : ring) Queue(device, b);
     int64_t expected = 0, completed = 0;
     platform::winmm::SetNotificationObserver([&](const MSG& m) {
         if (m.message != MM_WIM_DATA)
@@ -147,8 +143,7 @@ TEST_F(WaveInTest, HeaderMisuseGetsTheErrorAndChangesNothing) {
          MMSYSERR_INVALPARAM},
         {"close with queued buffers", [&] { return waveInClose(device); }, WAVERR_STILLPLAYING},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.call(), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.name;
     EXPECT_EQ(queued.header.dwFlags, DWORD{WHDR_PREPARED | WHDR_INQUEUE});
     EXPECT_EQ(unprepared.header.dwFlags, 0u);
     waveInReset(device);
@@ -264,8 +259,7 @@ TEST_F(WaveInTest, ALostDeviceReturnsTheBufferBeingFilledAndFailsTheNextBufferOp
     host.audio.SetCaptureDiesAt(1'500'000);
     HWAVEIN device = Open();
     Buffer b[3];
-    for (Buffer& x : b)
-        Queue(device, x);
+    for (Buffer& x : b) Queue(device, x);
     waveInStart(device);
     RunUntil(3 * kSecond);
     auto data = Of(MM_WIM_DATA);

@@ -10,7 +10,7 @@ using platform::headless::OutputBusy;
 using platform::headless::SimOutputDevice;
 
 class WaveOutTest : public WaveTest {
-protected:
+  protected:
     MMRESULT TryOpen(HWAVEOUT& device, UINT id = 0) {
         WAVEFORMATEX format = Format();
         return waveOutOpen(&device, id, &format, reinterpret_cast<DWORD_PTR>(Window()), 0, CALLBACK_WINDOW);
@@ -38,8 +38,7 @@ protected:
     }
     static std::vector<int16_t> Repeat(const std::vector<const Buffer*>& parts) {
         std::vector<int16_t> out;
-        for (const Buffer* b : parts)
-            out.insert(out.end(), b->data.begin(), b->data.end());
+        for (const Buffer* b : parts) out.insert(out.end(), b->data.begin(), b->data.end());
         return out;
     }
 };

@@ -14,7 +14,7 @@ constexpr uint32_t kRawRate = 8000;
 constexpr size_t kMaxRawBytes = size_t{1} << 28;
 
 class Recording final : public SignalSource {
-public:
+  public:
     Recording(std::vector<float> samples, uint32_t rate, bool loop)
         : original_(std::move(samples)), originalRate_(rate), loop_(loop) {}
 
@@ -30,7 +30,7 @@ public:
         }
     }
 
-private:
+  private:
     static int16_t ToSample(float value) {
         // Scaled by 32768, so 16-bit input comes back unchanged.
         float scaled = std::nearbyint(value * 32768.0f);
@@ -46,7 +46,8 @@ private:
 };
 
 bool EndsWith(const std::string& text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 SourceResult LoadRaw(const std::string& path, bool loop) {
@@ -81,8 +82,10 @@ SourceResult ParseTone(std::string_view args) {
     size_t colon = args.find(':');
     double hz = 0, peak = 16384.0;
     if (!ParseNumber(args.substr(0, colon), hz) || hz < 0)
-        return {nullptr, "tone: frequency must be a number of Hz, not '" + std::string(args.substr(0, colon)) + "'"};
-    if (colon != std::string_view::npos && (!ParseNumber(args.substr(colon + 1), peak) || peak < 0 || peak > 32767))
+        return {nullptr,
+                "tone: frequency must be a number of Hz, not '" + std::string(args.substr(0, colon)) + "'"};
+    if (colon != std::string_view::npos &&
+        (!ParseNumber(args.substr(colon + 1), peak) || peak < 0 || peak > 32767))
         return {nullptr, "tone: peak must be a number from 0 to 32767"};
     return {MakeTone(hz, peak), {}};
 }

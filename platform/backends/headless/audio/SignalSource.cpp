@@ -19,15 +19,14 @@ int16_t ToSample(double value) {
 }
 
 class Silence final : public SignalSource {
-public:
+  public:
     void Generate(int16_t* out, size_t count, uint32_t) override {
-        for (size_t i = 0; i < count; ++i)
-            out[i] = 0;
+        for (size_t i = 0; i < count; ++i) out[i] = 0;
     }
 };
 
 class Tone final : public SignalSource {
-public:
+  public:
     Tone(double hz, double amplitude) : hz_(hz), amplitude_(amplitude) {}
     void Generate(int16_t* out, size_t count, uint32_t rate) override {
         for (size_t i = 0; i < count; ++i, ++index_) {
@@ -37,20 +36,20 @@ public:
         }
     }
 
-private:
+  private:
     double hz_;
     double amplitude_;
     uint64_t index_ = 0;
 };
 
 class IndexSignal final : public SignalSource {
-public:
+  public:
     void Generate(int16_t* out, size_t count, uint32_t) override {
         for (size_t i = 0; i < count; ++i, ++index_)
             out[i] = static_cast<int16_t>(static_cast<uint16_t>(index_ & 0xFFFF));
     }
 
-private:
+  private:
     uint64_t index_ = 0;
 };
 
@@ -70,11 +69,11 @@ double PluckedString(double hz, double t) {
 }
 
 class Demo final : public SignalSource {
-public:
+  public:
     explicit Demo(bool loop) : loop_(loop) {}
     void Generate(int16_t* out, size_t count, uint32_t rate) override {
         // Open strings E2 A2 D3 G3 B3 E4, then A3 twelve cents sharp and G3 eighteen cents flat.
-        static const std::array<double, 8> notes = {82.4069, 110.0,      146.8324, 195.9977,
+        static const std::array<double, 8> notes = {82.4069,  110.0,    146.8324, 195.9977,
                                                     246.9417, 329.6276, 221.5330, 193.9713};
         const double slot = DemoNoteSeconds + DemoGapSeconds;
         for (size_t i = 0; i < count; ++i, ++index_) {
@@ -83,21 +82,30 @@ public:
                 t = std::fmod(t, slot * notes.size());
             size_t note = static_cast<size_t>(t / slot);
             double within = t - note * slot;
-            out[i] = note < notes.size() && within < DemoNoteSeconds ? ToSample(PluckedString(notes[note], within))
-                                                                      : 0;
+            out[i] = note < notes.size() && within < DemoNoteSeconds
+                         ? ToSample(PluckedString(notes[note], within))
+                         : 0;
         }
     }
 
-private:
+  private:
     bool loop_;
     uint64_t index_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<SignalSource> MakeSilence() { return std::make_unique<Silence>(); }
-std::unique_ptr<SignalSource> MakeTone(double hz, double amplitude) { return std::make_unique<Tone>(hz, amplitude); }
-std::unique_ptr<SignalSource> MakeIndexSignal() { return std::make_unique<IndexSignal>(); }
-std::unique_ptr<SignalSource> MakeDemo(bool loop) { return std::make_unique<Demo>(loop); }
+std::unique_ptr<SignalSource> MakeSilence() {
+    return std::make_unique<Silence>();
+}
+std::unique_ptr<SignalSource> MakeTone(double hz, double amplitude) {
+    return std::make_unique<Tone>(hz, amplitude);
+}
+std::unique_ptr<SignalSource> MakeIndexSignal() {
+    return std::make_unique<IndexSignal>();
+}
+std::unique_ptr<SignalSource> MakeDemo(bool loop) {
+    return std::make_unique<Demo>(loop);
+}
 
 }  // namespace platform::headless

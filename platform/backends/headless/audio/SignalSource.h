@@ -12,7 +12,7 @@
 namespace platform::headless {
 
 class SignalSource {
-public:
+  public:
     virtual ~SignalSource() = default;
     // The next `count` samples at `rate` samples per second (one rate for the life of a capture stream).
     virtual void Generate(int16_t* out, size_t count, uint32_t rate) = 0;

@@ -18,7 +18,8 @@ constexpr sf_count_t kMaxFrames = sf_count_t{1} << 27;
 
 }  // namespace
 
-bool SaveWav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate, std::string& error) {
+bool SaveWav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate,
+             std::string& error) {
     SF_INFO info{};
     info.samplerate = static_cast<int>(rate);
     info.channels = 1;
@@ -61,8 +62,7 @@ bool LoadMono(const std::string& path, MonoSound& sound, std::string& error) {
     sound.samples.assign(static_cast<size_t>(got), 0.0f);
     for (size_t i = 0; i < sound.samples.size(); ++i) {
         float sum = 0;
-        for (int c = 0; c < info.channels; ++c)
-            sum += frames[i * info.channels + c];
+        for (int c = 0; c < info.channels; ++c) sum += frames[i * info.channels + c];
         sound.samples[i] = sum / info.channels;
     }
     return true;
