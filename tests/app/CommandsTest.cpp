@@ -73,6 +73,8 @@ TEST_F(CommandsTest, ASecondStartCommandStopsAndKeepsTheLastFrameAThirdStartsAfr
     double* hann = HannTable;
     std::vector<double> window0(HannTable, HannTable + FrameSamples);
 
+    host.Tap(Seconds(3), 5, 100);  // something for the stopped loop to wake for (the note area)
+    host.Tap(Seconds(6), 5, 100);
     PostMessageW(window, WM_COMMAND, 40004, 0);
     ASSERT_TRUE(PumpUntil(Seconds(2.1)));
     EXPECT_EQ(Running, 0);
@@ -82,7 +84,6 @@ TEST_F(CommandsTest, ASecondStartCommandStopsAndKeepsTheLastFrameAThirdStartsAfr
     ASSERT_NE(host.LastFrame(), nullptr);
     std::vector<uint32_t> lastFrame = host.LastFrame()->pixels;
     size_t frames = host.FrameCount();
-    host.Tap(Seconds(3), 5, 5);  // something for the loop to wake for
     ASSERT_TRUE(PumpUntil(Seconds(4)));
     EXPECT_EQ(host.FrameCount(), frames) << "no tick after the stop";
     EXPECT_EQ(host.LastFrame()->pixels, lastFrame);
@@ -94,7 +95,7 @@ TEST_F(CommandsTest, ASecondStartCommandStopsAndKeepsTheLastFrameAThirdStartsAfr
     size_t liveBefore = platform::kernel32::LiveBlockCount();
     PostMessageW(window, WM_COMMAND, 40004, 0);
     // Look at the arrays before the first tick uses them.
-    ASSERT_TRUE(PumpUntil(Seconds(4.01)));
+    ASSERT_TRUE(PumpUntilStarted());
     EXPECT_EQ(Running, 1);
     EXPECT_TRUE(AudioLink.InputOpen);
     EXPECT_EQ(HannTable, hann);
@@ -107,7 +108,7 @@ TEST_F(CommandsTest, ASecondStartCommandStopsAndKeepsTheLastFrameAThirdStartsAfr
     }
     EXPECT_EQ(platform::kernel32::LiveBlockCount(), liveBefore) << "the old arrays were freed";
     size_t framesAtRestart = host.FrameCount();
-    ASSERT_TRUE(PumpUntil(Seconds(5)));
+    ASSERT_TRUE(PumpUntil(host.Now() + Seconds(1)));
     EXPECT_GT(host.FrameCount(), framesAtRestart) << "ticks again";
     EXPECT_TRUE(DialogIds().empty());
 }

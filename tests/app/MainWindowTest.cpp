@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TunerHarness.h"
+#include "app/Dialogs.h"
 #include "app/MainWindow.h"
 #include "app/MeasurementRecords.h"
 #include "app/WinMain.h"
@@ -14,7 +15,6 @@ using namespace tuner_test;
 namespace {
 
 class MainWindowTest : public TunerDevice {};
-
 
 TEST_F(MainWindowTest, KeepsItsSizeAndLeavesTheMenuBarItsRowsAndStartsOnlyFromTheQueue) {
     ASSERT_TRUE(CreateWindow());
@@ -33,7 +33,8 @@ TEST_F(MainWindowTest, KeepsItsSizeAndLeavesTheMenuBarItsRowsAndStartsOnlyFromTh
     // The start command waits in the queue behind the first paint.
     EXPECT_EQ(Running, 0);
     EXPECT_EQ(CaptureBlock, nullptr);
-    ASSERT_TRUE(PumpUntil(Seconds(0.1)));
+    ASSERT_TRUE(PumpUntilStarted());
+    EXPECT_EQ(host.Now(), 0) << "the start comes before any tick";
     EXPECT_EQ(Running, 1);
     EXPECT_EQ(TickPeriod, 250u);
     EXPECT_EQ(CaptureBlockBytes, 16384);
@@ -102,9 +103,9 @@ void CALLBACK StartAgain(HWND window, UINT, UINT_PTR id, DWORD) {
     wc.hInstance = g_second.instance;
     wc.lpszClassName = L"Other";
     RegisterClassW(&wc);
-    g_second.coveredBy = CreateWindowExW(0, L"Other", L"Other", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, g_second.instance,
-                                         nullptr);
+    g_second.coveredBy =
+        CreateWindowExW(0, L"Other", L"Other", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, nullptr, nullptr, g_second.instance, nullptr);
     SetForegroundWindow(g_second.coveredBy);
     wchar_t commandLine[] = L"";
     g_second.exitCode = WinMain(g_second.instance, nullptr, commandLine, SW_SHOW);

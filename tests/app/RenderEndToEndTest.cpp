@@ -13,6 +13,8 @@
 #include "GoldenImage.h"
 #include "Png.h"
 #include "TunerHarness.h"
+#include "VelloraVersion.h"
+#include "analysis/SharedTypes.h"
 #include "core/kernel32/AllocFaults.h"
 #include "core/winmm/WaveFaults.h"
 #include "display/ScreenLayout.h"
@@ -29,7 +31,7 @@ struct Command {
     std::string errors;
 };
 
-Command Run(const std::string& args, const fs::path& dir) {
+Command RunRender(const std::string& args, const fs::path& dir) {
     fs::create_directories(dir);
     std::string command = Render + " " + args + " 2>" + (dir / "stderr").string();
     int status = std::system(command.c_str());
@@ -40,7 +42,8 @@ Command Run(const std::string& args, const fs::path& dir) {
 }
 
 fs::path TempDir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("vellora-render-test-" + name + "-" + std::to_string(getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("vellora-render-test-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     return dir;
 }
@@ -82,7 +85,7 @@ Readings ReadCsv(const fs::path& path) {
 }
 
 // The index of the lit key of a frame, -1 when none is lit.
-int LitKey(const platform::headless::Frame& frame) {
+int LitKeyOf(const platform::headless::Frame& frame) {
     int lit = -1;
     for (int note = 0; note < 12; ++note) {
         if (KeyColour(frame, note) == LitKey) {
@@ -121,9 +124,9 @@ std::vector<T> Folded(const std::vector<T>& v) {
 
 TEST(RenderDemo, ShowsEveryDemoNoteWithItsKeyLitAndTheWaitingTextBetween) {
     fs::path dir = TempDir("demo");
-    Command c = Run("--input demo --frames " + (dir / "frames").string() + " --readings " +
-                        (dir / "readings.csv").string(),
-                    dir);
+    Command c = RunRender("--input demo --frames " + (dir / "frames").string() + " --readings " +
+                              (dir / "readings.csv").string(),
+                          dir);
     ASSERT_EQ(c.exitCode, 0) << c.errors;
     EXPECT_EQ(c.errors, "");
 
@@ -136,8 +139,8 @@ TEST(RenderDemo, ShowsEveryDemoNoteWithItsKeyLitAndTheWaitingTextBetween) {
     for (const Row& row : r.rows) {
         shown.push_back(row[waiting] == "1" ? "..." : row[note]);
     }
-    std::vector<std::string> expected = {"...", "E", "...", "A", "...", "D", "...", "G", "...",
-                                         "B",   "...", "E", "...", "A", "...", "G", "..."};
+    std::vector<std::string> expected = {"...", "E",   "...", "A",   "...", "D",   "...", "G",  "...",
+                                         "B",   "...", "E",   "...", "A",   "...", "G",   "..."};
     EXPECT_EQ(Folded(shown), expected);
     EXPECT_GT(std::stod(r.rows.back()[time]), 49.0);
 
@@ -153,7 +156,7 @@ TEST(RenderDemo, ShowsEveryDemoNoteWithItsKeyLitAndTheWaitingTextBetween) {
             break;
         }
         platform::headless::Frame frame{0, png.width, png.height, std::move(png.pixels), L""};
-        lit.push_back(LitKey(frame));
+        lit.push_back(LitKeyOf(frame));
         waitingFrames += lit.back() == -1 && ShowsWaitingText(frame) ? 1 : 0;
     }
     std::vector<int> keys = Folded(lit);
@@ -165,9 +168,9 @@ TEST(RenderDemo, ShowsEveryDemoNoteWithItsKeyLitAndTheWaitingTextBetween) {
 
 TEST(Render440, GivesTheFrameOfTheRoadOfOneNote) {
     fs::path dir = TempDir("a440");
-    Command c = Run("--input tone:440 --duration 3 --readings " + (dir / "readings.csv").string() +
-                        " --frames " + (dir / "frames").string(),
-                    dir);
+    Command c = RunRender("--input tone:440 --duration 3 --readings " + (dir / "readings.csv").string() +
+                              " --frames " + (dir / "frames").string(),
+                          dir);
     ASSERT_EQ(c.exitCode, 0) << c.errors;
     Readings r = ReadCsv(dir / "readings.csv");
     ASSERT_FALSE(r.rows.empty());
@@ -183,11 +186,12 @@ TEST(Render440, GivesTheFrameOfTheRoadOfOneNote) {
         frames.push_back(e.path());
     }
     std::sort(frames.begin(), frames.end());
-    ASSERT_FALSE(frames.empty());
+    // The very last frame is the screen once the window has gone; the one before is the last tick's.
+    ASSERT_GE(frames.size(), 2u);
     platform::headless::PngImage png;
-    ASSERT_TRUE(platform::headless::ReadPng(frames.back().string(), png));
+    ASSERT_TRUE(platform::headless::ReadPng(frames[frames.size() - 2].string(), png));
     platform::headless::Frame frame{0, png.width, png.height, png.pixels, L""};
-    EXPECT_EQ(LitKey(frame), 0);
+    EXPECT_EQ(LitKeyOf(frame), 0);
     EXPECT_TRUE(golden::MatchesGolden("app/a440", golden::Image{png.width, png.height, png.pixels}));
     fs::remove_all(dir);
 }
@@ -207,7 +211,7 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
         {"--events /nonexistent", "cannot read the events file"},
     };
     for (const Case& k : cases) {
-        Command c = Run(k.args, dir);
+        Command c = RunRender(k.args, dir);
         EXPECT_EQ(c.exitCode, 1) << k.args;
         EXPECT_NE(c.errors.find(k.message), std::string::npos) << k.args << "\n" << c.errors;
     }
@@ -285,6 +289,10 @@ TEST(InfoBox, ShowsTheVersionNoticeGuideAndIcon) {
     EXPECT_EQ(RunTuner(host), 0);
     const auto* dialog = LastWithTitle(host, L"ZEPO");
     ASSERT_NE(dialog, nullptr);
+    // The box names where the guide is installed, so the picture holds for the default prefix only.
+    if (std::string(VELLORA_GUIDE_PATH) != "/usr/local/share/doc/vellora/Vellora.html") {
+        GTEST_SKIP() << "the guide is installed elsewhere: " << VELLORA_GUIDE_PATH;
+    }
     EXPECT_TRUE(golden::MatchesGolden("app/dialog-103", ImageOf(*dialog)));
 }
 

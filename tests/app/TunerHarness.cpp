@@ -33,6 +33,7 @@ const std::vector<DialogSeen>& DialogsSeen() {
 }
 
 void WatchDialogs() {
+    g_seen.clear();
     SetDialogObserver(Record);
 }
 
@@ -73,6 +74,19 @@ bool TunerDevice::PumpUntil(Micros until) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+    }
+    return true;
+}
+
+bool TunerDevice::PumpUntilStarted() {
+    MSG msg{};
+    while (Running == 0) {
+        if (GetMessageW(&msg, nullptr, 0, 0) == 0) {
+            quitCode = static_cast<int>(msg.wParam);
+            return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
     return true;
 }

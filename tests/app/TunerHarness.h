@@ -27,7 +27,7 @@ struct DialogSeen {
     bool inputOpen = false;
 };
 
-// Every dialog ShowResourceDialog was asked for in this process, in order.
+// Every dialog ShowResourceDialog was asked for since the last WatchDialogs, in order.
 const std::vector<DialogSeen>& DialogsSeen();
 void WatchDialogs();
 
@@ -44,6 +44,8 @@ class TunerDevice : public testing::Test {
     // Runs the message loop as WinMain does until `until` (virtual time) or the quit message; true when
     // the loop is still going.
     bool PumpUntil(Micros until);
+    // Runs the loop until the start command has been handled (Running is set) or the loop ends.
+    bool PumpUntilStarted();
     // Presses Enter (OK of an open dialog) at `at`.
     void PressEnterAt(Micros at) { host.PressKey(at, 0x0D); }
 
