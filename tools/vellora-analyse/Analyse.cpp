@@ -74,7 +74,8 @@ bool AnalyseOne(const Options& o, const std::string& file, std::FILE* out, std::
     Progress progress(err, DisplayName(file));
     PipelineCallbacks callbacks{
         [out](const std::string& rows) { std::fwrite(rows.data(), 1, rows.size(), out); },
-        [&progress](uint64_t samples) { progress.At(samples); }};
+        [&progress](uint64_t samples) { progress.At(samples); },
+        {}};
     error = RunPipeline(*decoder, settings, callbacks, &pool);
     if (!error.empty()) {
         std::fflush(out);

@@ -85,6 +85,9 @@ class Run {
                 error = c.error;
                 break;
             }
+            if (callbacks_.converted) {
+                callbacks_.converted(c.samples);
+            }
             Append(c.samples);
             CutBlocks();
             if (callbacks_.progress) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AudioInput.h"
 
@@ -21,8 +22,9 @@ struct PipelineSettings {
 };
 
 struct PipelineCallbacks {
-    std::function<void(const std::string& rows)> rows;     // in block order
-    std::function<void(uint64_t samplesAt8000)> progress;  // may be empty
+    std::function<void(const std::string& rows)> rows;                   // in block order
+    std::function<void(uint64_t samplesAt8000)> progress;                // may be empty
+    std::function<void(const std::vector<int16_t>& samples)> converted;  // the 8000/s stream; may be empty
 };
 
 // Analyses the decoder's sound to its end. pool == nullptr runs everything on the calling thread.
