@@ -23,26 +23,13 @@ struct FontFile {
     int index = 0;
 };
 
-class FreeType {
-  public:
-    FreeType() { ok_ = FT_Init_FreeType(&library_) == 0; }
-    ~FreeType() {
-        if (ok_) {
-            FT_Done_FreeType(library_);
-        }
-    }
-    FreeType(const FreeType&) = delete;
-    FreeType& operator=(const FreeType&) = delete;
-    FT_Library get() const { return ok_ ? library_ : nullptr; }
-
-  private:
-    FT_Library library_ = nullptr;
-    bool ok_ = false;
-};
-
+// One library for the whole run, never closed: faces are kept until the process ends.
 FT_Library Library() {
-    static FreeType freeType;
-    return freeType.get();
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+    }();
+    return library;
 }
 
 std::string Utf8Of(const WCHAR* text) {
@@ -213,7 +200,6 @@ std::shared_ptr<FontFace> Open(const FontFile& file, const LOGFONTW& font) {
 }  // namespace
 
 std::shared_ptr<FontFace> FaceFor(const LOGFONTW& font) {
-    Library();  // first, so that FreeType outlives the faces kept below
     // Faces stay open for the whole run: the program uses a handful of sizes, and their glyphs are reused.
     static std::map<std::tuple<std::string, int, LONG, LONG>, std::shared_ptr<FontFace>> faces;
     const FontFile& file = FileFor(font);

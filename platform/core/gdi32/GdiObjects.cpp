@@ -85,9 +85,10 @@ class Table {
     uintptr_t next_ = 1;
 };
 
+// Never destroyed: objects live until the process ends, and fonts must not outlive FreeType at exit.
 Table& Objects() {
-    static Table table;
-    return table;
+    static Table* table = new Table;
+    return *table;
 }
 
 DeviceContext NewContext() {
