@@ -46,7 +46,8 @@ struct Measurement {
                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
         CreateDrawingSurface(window);
         for (uint32_t i = 0; i < FrameSamples; ++i) {
-            block[i] = static_cast<int16_t>(std::lround(10000.0 * std::sin(2.0 * M_PI * 440.0 * i / AnalysisRate)));
+            block[i] =
+                static_cast<int16_t>(std::lround(10000.0 * std::sin(2.0 * M_PI * 440.0 * i / AnalysisRate)));
         }
         BuildHannTable(hann.data(), FrameSamples);
         CaptureBlock = block.data();
