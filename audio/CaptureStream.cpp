@@ -59,21 +59,24 @@ void ShowCaptureErrorAndClose(HWND window) {
 
 }  // namespace
 
+// A failing add ends the queueing; the headers before it stay queued. With none queued at all the ring
+// could never deliver a buffer, so that is a failure even though the ring still counts slots.
 int StartCapture() {
     if (!AudioLink.RecordEnabled)
         return 0;
     const int32_t count = AudioLink.InputCount;
     if (count <= 0)
         return 1;
-    for (int32_t slot = 0; slot < count; ++slot) {
-        WAVEHDR* header = AudioLink.InputHeaders[slot];
+    int32_t queued = 0;
+    for (; queued < count; ++queued) {
+        WAVEHDR* header = AudioLink.InputHeaders[queued];
         if (!(header->dwFlags & WHDR_PREPARED) ||
             waveInAddBuffer(AudioLink.InputDevice, header, WaveHeaderBytes) != 0) {
-            AudioLink.InputCount -= 1;  // the headers before it stay queued
+            AudioLink.InputCount -= 1;
             break;
         }
     }
-    if (AudioLink.InputCount <= 0)
+    if (AudioLink.InputCount <= 0 || queued == 0)
         return 1;
     waveInStart(AudioLink.InputDevice);
     AudioLink.InputPos = 0;
