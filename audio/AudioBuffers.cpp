@@ -17,7 +17,9 @@ void FreeBlock(T*& block) {
     block = nullptr;
 }
 
-std::size_t BytesOf(int32_t bytes) { return static_cast<std::size_t>(static_cast<uint32_t>(bytes)); }
+std::size_t BytesOf(int32_t bytes) {
+    return static_cast<std::size_t>(static_cast<uint32_t>(bytes));
+}
 
 // Leaves OutputCount at 1 when the one output buffer is prepared, otherwise at 0 with nothing allocated.
 void PrepareOutputBuffer() {

@@ -5,12 +5,18 @@ AudioLinkRecord AudioLink;
 
 namespace {
 
-DWORD_PTR CallbackOf(HWND owner) { return reinterpret_cast<DWORD_PTR>(owner); }
+DWORD_PTR CallbackOf(HWND owner) {
+    return reinterpret_cast<DWORD_PTR>(owner);
+}
 
 // Without an owner window the devices report nothing.
-DWORD CallbackFlagsOf(HWND owner) { return owner ? CALLBACK_WINDOW : CALLBACK_NULL; }
+DWORD CallbackFlagsOf(HWND owner) {
+    return owner ? CALLBACK_WINDOW : CALLBACK_NULL;
+}
 
-void ShowLinkError(LPCWSTR text) { MessageBoxW(nullptr, text, L"Error", MB_OK); }
+void ShowLinkError(LPCWSTR text) {
+    MessageBoxW(nullptr, text, L"Error", MB_OK);
+}
 
 // The first output id that accepts OutputFormat. The device count is asked again before every id, as
 // devices may come and go while the search runs.
@@ -43,8 +49,8 @@ MMRESULT OpenInputDevice(HWND owner) {
         CloseInputDevice();
     AudioLink.InputFormat = LinkWaveFormat();
     HWAVEIN device = nullptr;
-    MMRESULT result =
-        waveInOpen(&device, WAVE_MAPPER, &AudioLink.InputFormat, CallbackOf(owner), 0, CallbackFlagsOf(owner));
+    MMRESULT result = waveInOpen(&device, WAVE_MAPPER, &AudioLink.InputFormat, CallbackOf(owner), 0,
+                                 CallbackFlagsOf(owner));
     if (result != MMSYSERR_NOERROR)
         return result;
     if (!device)
@@ -137,6 +143,10 @@ int OpenAudioLink(int play, int record, int loop, uint32_t sampleRate, uint32_t 
     return 1;
 }
 
-int32_t CaptureBufferBytes() { return AudioLink.InputBufferBytes; }
+int32_t CaptureBufferBytes() {
+    return AudioLink.InputBufferBytes;
+}
 
-WAVEHDR* CurrentOutputHeader() { return AudioLink.OutputHeader; }
+WAVEHDR* CurrentOutputHeader() {
+    return AudioLink.OutputHeader;
+}

@@ -83,7 +83,9 @@ int StartCapture() {
     return 0;
 }
 
-void StopCapture() { waveInReset(AudioLink.InputDevice); }
+void StopCapture() {
+    waveInReset(AudioLink.InputDevice);
+}
 
 MMRESULT RecycleCaptureBuffer() {
     const int32_t slot = AudioLink.InputPos;

@@ -27,9 +27,10 @@ ToneMapping MapToneFrequency(int32_t offset, float scaleStep) {
     const double exponent = static_cast<double>(decades) + std::log10(static_cast<double>(ToneScaleLowHz));
     mapping.ScaleFrequency = static_cast<float>(std::pow(10.0, exponent));
     // Down to a multiple of 10 / FrameSamples Hz, then to whole periods per buffer.
-    mapping.GridSteps =
-        static_cast<int32_t>(static_cast<double>(mapping.ScaleFrequency) * static_cast<double>(FrameSamples) * 0.1);
-    const float rate = static_cast<float>(static_cast<int64_t>(mapping.GridSteps) * 10) / static_cast<float>(AnalysisRate);
+    mapping.GridSteps = static_cast<int32_t>(static_cast<double>(mapping.ScaleFrequency) *
+                                             static_cast<double>(FrameSamples) * 0.1);
+    const float rate =
+        static_cast<float>(static_cast<int64_t>(mapping.GridSteps) * 10) / static_cast<float>(AnalysisRate);
     mapping.Periods = static_cast<uint32_t>(rate);
     mapping.ToneFrequency =
         static_cast<float>(mapping.Periods * AnalysisRate) / static_cast<float>(FrameSamples);
@@ -43,7 +44,8 @@ void FillToneBuffer(float frequency) {
     const float step = TwoPi / static_cast<float>(AudioLink.SampleRate);
     for (uint32_t i = 0; i < AudioLink.BufferSamples; ++i) {
         const float phase = (static_cast<float>(i) * step) * frequency;
-        samples[i] = static_cast<int16_t>(static_cast<int32_t>(std::sin(static_cast<double>(phase)) * ToneAmplitude));
+        samples[i] =
+            static_cast<int16_t>(static_cast<int32_t>(std::sin(static_cast<double>(phase)) * ToneAmplitude));
     }
 }
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+using platform::winmm::WaveFaults;
+
 using platform::headless::OutputBusy;
 using platform::headless::SimOutputDevice;
 using platform::kernel32::LiveBlockCount;
@@ -74,8 +76,7 @@ class OutputSearchTest : public AudioRig, public ::testing::WithParamInterface<O
 TEST_P(OutputSearchTest, FirstDeviceThatAcceptsTheFormatIsOpened) {
     const OutputCase& c = GetParam();
     std::vector<SimOutputDevice> devices;
-    for (bool accepts : c.accepts)
-        devices.push_back({"Speaker", accepts});
+    for (bool accepts : c.accepts) devices.push_back({"Speaker", accepts});
     Audio().SetOutputDevices(devices);
 
     EXPECT_EQ(OpenAsStart(), c.ready);
@@ -114,6 +115,19 @@ TEST_F(AudioLinkTest, OutputBusyOnFirstOpenOnlyOpensWithoutMessage) {
     EXPECT_EQ(OpenAsStart(), 1);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(AudioLink.OutputOpen);
+}
+
+TEST_F(AudioLinkTest, OutputHeldElsewhereFailsFullDuplexAfterOneRetry) {
+    ASSERT_EQ(Audio().OpenPlayback(0, platform::AudioFormat{}), platform::AudioStatus::Ok);  // someone else's
+    EXPECT_EQ(OpenAsStart(), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"Failed Full Duplex"});
+    EXPECT_EQ(Audio().SimpleSoundStops(), 1u);
+    EXPECT_FALSE(AudioLink.LinkReady);
+    EXPECT_FALSE(AudioLink.OutputOpen);
+    EXPECT_EQ(AudioLink.OutputDevice, nullptr);
+    EXPECT_TRUE(AudioLink.InputOpen) << "the input stays open and stopped";
+    EXPECT_FALSE(Audio().CaptureRunning());
+    EXPECT_EQ(LiveBlockCount(), 0u) << "nothing prepared";
 }
 
 TEST_F(AudioLinkTest, NoRecordDeviceFailsBeforeTheOutputIsTouched) {
@@ -168,14 +182,14 @@ TEST_P(BufferFaultTest, LinkRunsWithFewerInputBuffersButNeedsTheOutputBuffer) {
 // Allocation order: output data, output header, then data and header of input slots 0, 1, ...
 INSTANTIATE_TEST_SUITE_P(
     Faults, BufferFaultTest,
-    ::testing::Values(BufferFaultCase{"MemoryForThreeInputBuffers", 9, {}, 1, 3, 1, 8},
-                      BufferFaultCase{"FourthInputHeader", 10, {}, 1, 3, 1, 8},
-                      BufferFaultCase{"MemoryForNoInputBuffer", 3, {}, 0, 0, 1, 2},
-                      BufferFaultCase{"OutputData", 1, {}, 0, 0, 0, 0},
-                      BufferFaultCase{"OutputHeader", 2, {}, 0, 0, 0, 0},
-                      BufferFaultCase{"OutputPrepare", 0, {.outPrepare = {1}}, 0, 0, 0, 0},
-                      BufferFaultCase{"FifthInputPrepare", 0, {.inPrepare = {5}}, 1, 4, 1, 10},
-                      BufferFaultCase{"FirstInputPrepare", 0, {.inPrepare = {1}}, 0, 0, 1, 2}),
+    ::testing::Values(
+        BufferFaultCase{"MemoryForThreeInputBuffers", 9, {}, 1, 3, 1, 8},
+        BufferFaultCase{"FourthInputHeader", 10, {}, 1, 3, 1, 8},
+        BufferFaultCase{"MemoryForNoInputBuffer", 3, {}, 0, 0, 1, 2},
+        BufferFaultCase{"OutputData", 1, {}, 0, 0, 0, 0}, BufferFaultCase{"OutputHeader", 2, {}, 0, 0, 0, 0},
+        BufferFaultCase{"OutputPrepare", 0, FailingCall(&WaveFaults::outPrepare, 1), 0, 0, 0, 0},
+        BufferFaultCase{"FifthInputPrepare", 0, FailingCall(&WaveFaults::inPrepare, 5), 1, 4, 1, 10},
+        BufferFaultCase{"FirstInputPrepare", 0, FailingCall(&WaveFaults::inPrepare, 1), 0, 0, 1, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioLinkTest, OpenWhileReadyClosesOldDevicesAndReleasesOldBuffersFirst) {

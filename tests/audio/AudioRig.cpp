@@ -52,7 +52,9 @@ LRESULT CALLBACK RigProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 // Until the dialogs library is linked, the capture stream's error dialog is recorded here.
-void ShowResourceDialog(int dialogId) { AudioRig::Dialogs().push_back(dialogId); }
+void ShowResourceDialog(int dialogId) {
+    AudioRig::Dialogs().push_back(dialogId);
+}
 
 std::vector<int>& AudioRig::Dialogs() {
     static std::vector<int> dialogs;
@@ -66,8 +68,7 @@ std::vector<AudioRig::Box>& AudioRig::Boxes() {
 
 std::vector<std::wstring> AudioRig::BoxTexts() {
     std::vector<std::wstring> texts;
-    for (const Box& box : Boxes())
-        texts.push_back(box.text);
+    for (const Box& box : Boxes()) texts.push_back(box.text);
     return texts;
 }
 

@@ -12,12 +12,21 @@
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
+#include "core/winmm/WaveFaults.h"
 #include "host/Host.h"
 #include "platform/backends/headless/HeadlessHost.h"
 #include "win32/windows.h"
 
+// A fault plan with one failing call: the `at`-th call of the operation `which`.
+inline platform::winmm::WaveFaults FailingCall(platform::winmm::FaultAt platform::winmm::WaveFaults::*which,
+                                               unsigned at) {
+    platform::winmm::WaveFaults faults;
+    (faults.*which).at = at;
+    return faults;
+}
+
 class AudioRig : public ::testing::Test {
-  protected:
+  public:
     AudioRig();
     ~AudioRig() override;
 

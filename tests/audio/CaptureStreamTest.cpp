@@ -11,6 +11,8 @@
 
 namespace {
 
+using platform::winmm::WaveFaults;
+
 constexpr unsigned BufferMs = 1024;  // one 8192-sample buffer at 8000 Hz
 
 // A ready link recording the index signal, with CaptureBlock allocated and Running set.
@@ -32,8 +34,7 @@ class CaptureTest : public AudioRig {
 TEST_F(CaptureTest, StartQueuesEveryBufferAndRecords) {
     StartRecording();
     EXPECT_TRUE(Audio().CaptureRunning());
-    for (int slot = 0; slot < 8; ++slot)
-        EXPECT_TRUE(Queued(slot)) << "slot " << slot;
+    for (int slot = 0; slot < 8; ++slot) EXPECT_TRUE(Queued(slot)) << "slot " << slot;
     EXPECT_EQ(AudioLink.InputPos, 0);
 }
 
@@ -47,8 +48,7 @@ TEST_F(CaptureTest, CompleteBufferReplacesCaptureBlock) {
     StartRecording();
     RunBuffers(1);
     ASSERT_EQ(Got().captureData, 1);
-    for (int i = 0; i < 8192; ++i)
-        ASSERT_EQ(CaptureBlock[i], static_cast<int16_t>(i)) << "sample " << i;
+    for (int i = 0; i < 8192; ++i) ASSERT_EQ(CaptureBlock[i], static_cast<int16_t>(i)) << "sample " << i;
     EXPECT_EQ(AudioLink.InputPos, 1);
     EXPECT_TRUE(Queued(0)) << "recycled to the back of the queue";
 }
@@ -67,8 +67,7 @@ TEST_P(CaptureCopyTest, OnlyAWholeBufferIsCopied) {
     ASSERT_EQ(OpenAsStart(), 1);
     AllocateCaptureBlock();
     WAVEHDR* header = AudioLink.InputHeaders[0];
-    for (int i = 0; i < 8192; ++i)
-        AudioLink.InputData[0][i] = static_cast<int16_t>(1000 + i);
+    for (int i = 0; i < 8192; ++i) AudioLink.InputData[0][i] = static_cast<int16_t>(1000 + i);
     header->dwBytesRecorded = c.bytesRecorded;
     header->dwFlags |= WHDR_DONE;
     Running = 0;
@@ -120,8 +119,7 @@ TEST_F(CaptureTest, StopHandsEveryBufferBackWithoutRecycling) {
     EXPECT_EQ(CaptureBlock[0], 0) << "still the first block: part-filled buffers are not copied";
     EXPECT_EQ(CaptureBlock[8191], 8191);
     EXPECT_EQ(AudioLink.InputPos, 1);
-    for (int slot = 0; slot < 8; ++slot)
-        EXPECT_FALSE(Queued(slot)) << "slot " << slot;
+    for (int slot = 0; slot < 8; ++slot) EXPECT_FALSE(Queued(slot)) << "slot " << slot;
 }
 
 struct RingCase {
@@ -164,19 +162,17 @@ TEST_F(CaptureTest, GaplessOverAHundredBuffers) {
             whole = static_cast<int16_t>(CaptureBlock[i] - CaptureBlock[i - 1]) == 1;
     }
     EXPECT_TRUE(whole) << "every block holds consecutive samples";
-    for (unsigned k = 0; k < 100; ++k)
-        EXPECT_EQ(firsts[k], static_cast<int16_t>(k * 8192)) << "block " << k;
+    for (unsigned k = 0; k < 100; ++k) EXPECT_EQ(firsts[k], static_cast<int16_t>(k * 8192)) << "block " << k;
     EXPECT_TRUE(Dialogs().empty());
 }
 
 TEST_F(CaptureTest, ThirdAddFailingLeavesSevenAndRecords) {
-    platform::winmm::SetWaveFaults({.inAdd = {3}});
+    platform::winmm::SetWaveFaults(FailingCall(&WaveFaults::inAdd, 3));
     StartRecording();
     platform::winmm::ClearWaveFaults();
     EXPECT_EQ(AudioLink.InputCount, 7);
     EXPECT_TRUE(Queued(0) && Queued(1));
-    for (int slot = 2; slot < 8; ++slot)
-        EXPECT_FALSE(Queued(slot)) << "slot " << slot;
+    for (int slot = 2; slot < 8; ++slot) EXPECT_FALSE(Queued(slot)) << "slot " << slot;
     EXPECT_TRUE(Audio().CaptureRunning());
 }
 
@@ -192,7 +188,7 @@ TEST_P(NothingQueuedTest, FirstAddFailingIsAFailure) {
     Audio().SetSource(platform::headless::MakeIndexSignal());
     ASSERT_EQ(OpenAsStart(), 1);
     AudioLink.InputCount = GetParam().ringSize;
-    platform::winmm::SetWaveFaults({.inAdd = {1}});
+    platform::winmm::SetWaveFaults(FailingCall(&WaveFaults::inAdd, 1));
     EXPECT_EQ(StartCapture(), 1);
     platform::winmm::ClearWaveFaults();
     EXPECT_EQ(AudioLink.InputCount, GetParam().ringSize - 1);
@@ -200,7 +196,8 @@ TEST_P(NothingQueuedTest, FirstAddFailingIsAFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rings, NothingQueuedTest,
-                         ::testing::Values(NothingQueuedCase{"RingOfOne", 1}, NothingQueuedCase{"RingOfEight", 8}),
+                         ::testing::Values(NothingQueuedCase{"RingOfOne", 1},
+                                           NothingQueuedCase{"RingOfEight", 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureTest, EmptyRingIsAFailure) {
@@ -213,7 +210,7 @@ TEST_F(CaptureTest, EmptyRingIsAFailure) {
 // Slots 2..6 were counted but never queued: once slots 0 and 1 have been recycled, the ring position
 // reaches slot 2, whose header can never finish. The wait gives up and the measurement ends.
 TEST_F(CaptureTest, NeverQueuedHeaderEndsTheWaitAndTheMeasurement) {
-    platform::winmm::SetWaveFaults({.inAdd = {3}});
+    platform::winmm::SetWaveFaults(FailingCall(&WaveFaults::inAdd, 3));
     StartRecording();
     platform::winmm::ClearWaveFaults();
     RunBuffers(2);
@@ -244,9 +241,10 @@ TEST_P(RecycleFaultTest, FailedRecycleShowsTheErrorAndClosesTheWindow) {
     EXPECT_EQ(AudioLink.InputPos, GetParam().positionAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RecycleFaultTest,
-                         ::testing::Values(RecycleFaultCase{"AddFails", {.inAdd = {1}}, 1},
-                                           RecycleFaultCase{"PrepareFails", {.inPrepare = {1}}, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RecycleFaultTest,
+    ::testing::Values(RecycleFaultCase{"AddFails", FailingCall(&WaveFaults::inAdd, 1), 1},
+                      RecycleFaultCase{"PrepareFails", FailingCall(&WaveFaults::inPrepare, 1), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The reference tone on the simulated output: which presses play, what the buffer holds, and what the
 // device actually plays while the stylus is held and after it is lifted.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,12 +11,18 @@
 
 namespace {
 
+using platform::winmm::WaveFaults;
+
 constexpr double Pi = 3.14159265358979323846;
 
-LPARAM At(int x, int y) { return static_cast<LPARAM>((static_cast<DWORD>(y) << 16) | static_cast<WORD>(x)); }
+LPARAM At(int x, int y) {
+    return static_cast<LPARAM>((static_cast<DWORD>(y) << 16) | static_cast<WORD>(x));
+}
 
 // The layout of a 240 x 294 client area, as the first tick leaves it: keyboard (0, 121, 240, 200).
-void LayoutAsAfterFirstTick() { ScreenLayout = ComputeScreenLayout(RECT{0, 0, 240, 294}); }
+void LayoutAsAfterFirstTick() {
+    ScreenLayout = ComputeScreenLayout(RECT{0, 0, 240, 294});
+}
 
 std::vector<int16_t> ToneBuffer() {
     return {AudioLink.OutputData, AudioLink.OutputData + AudioLink.BufferSamples};
@@ -107,44 +114,58 @@ TEST_F(ToneTest, TwoPressesAtOneXGiveTheSameBufferFromPhaseZero) {
     EXPECT_EQ(ToneBuffer(), first);
 }
 
+// The played track's index of virtual time `at`: the simulated output writes sample i at i / 8000 s.
+size_t TrackIndexAt(platform::Micros at) {
+    return static_cast<size_t>(at * 8000 / 1'000'000);
+}
+
 TEST_F(ToneTest, HeldPressPlaysTheToneAndReleaseSilencesIt) {
     RunFor(200);
-    const size_t pressAt = Audio().PlaybackTrack().size();
+    const size_t pressAt = TrackIndexAt(host.Now());
     OnStylusDown(At(120, 160));
     RunFor(2000);
     OnStylusUp();
     EXPECT_FALSE(TonePlaying);
-    const size_t releaseAt = Audio().PlaybackTrack().size();
+    const size_t releaseAt = TrackIndexAt(host.Now());
     RunFor(1000);
     const std::vector<int16_t> track = Audio().PlaybackTrack();
 
-    ASSERT_GE(releaseAt, pressAt + 8192 + 2048);
+    ASSERT_GE(track.size(), pressAt + 8192 + 1024);
     EXPECT_TRUE(AllZero(track.data(), pressAt)) << "paused until the press";
     // A whole buffer's worth of what played: the tone's pitch, not its neighbours on the grid.
     const int16_t* played = track.data() + pressAt + 1024;
     const double at = PowerAt(played, 8192, 546.875);
     EXPECT_GT(at, 100 * PowerAt(played, 8192, 540.0));
     EXPECT_GT(at, 100 * PowerAt(played, 8192, 553.0));
-    // Within one chunk of the release the output is silent.
-    ASSERT_GT(track.size(), releaseAt + 2048);
-    EXPECT_TRUE(AllZero(track.data() + releaseAt + 1024, track.size() - releaseAt - 1024));
+    // Nothing plays from the release on.
+    if (track.size() > releaseAt) {
+        EXPECT_TRUE(AllZero(track.data() + releaseAt, track.size() - releaseAt));
+    }
+    EXPECT_GT(Got().outputDone, 0) << "the reset handed the buffer back";
 }
 
 TEST_F(ToneTest, ANewPressWhileATonePlaysRestartsWithTheNewTone) {
     OnStylusDown(At(120, 160));
     RunFor(700);
     // The release never arrived; the next press cuts the old tone.
-    const size_t secondAt = Audio().PlaybackTrack().size();
+    const size_t secondAt = TrackIndexAt(host.Now());
     OnStylusDown(At(60, 160));
     RunFor(2000);
     const std::vector<int16_t> track = Audio().PlaybackTrack();
-    const int16_t* played = track.data() + secondAt + 1024;
-    const double tone = PowerAt(played, 8192, 73.2421875);
-    EXPECT_GT(tone, 100 * PowerAt(played, 8192, 546.875)) << "nothing of the first tone is left";
+    ASSERT_GE(track.size(), secondAt + 8192);
+    const int16_t* played = track.data() + secondAt;
+    EXPECT_GT(PowerAt(played, 8192, 73.2421875), 100 * PowerAt(played, 8192, 546.875))
+        << "nothing of the first tone is left";
+    // The new tone starts from its first sample, within one chunk of the press.
+    const std::vector<int16_t> buffer = ToneBuffer();
+    const auto start = std::search(played, played + 8192, buffer.begin() + 1, buffer.begin() + 4096);
+    ASSERT_NE(start, played + 8192) << "the new buffer is played from its start";
+    EXPECT_LE(start - played, 1024 + 1);
+    EXPECT_TRUE(AllZero(played, static_cast<size_t>(start - played))) << "nothing of the old tone before it";
 }
 
 TEST_F(ToneTest, FailedWriteLeavesNoBufferToPlayButStillSetsTheFlag) {
-    platform::winmm::SetWaveFaults({.outWrite = {1}});
+    platform::winmm::SetWaveFaults(FailingCall(&WaveFaults::outWrite, 1));
     OnStylusDown(At(120, 160));
     platform::winmm::ClearWaveFaults();
     EXPECT_TRUE(TonePlaying);

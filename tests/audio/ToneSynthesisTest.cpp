@@ -15,7 +15,9 @@
 namespace {
 
 // The scale step of a 240-pixel-wide client area, as the layout computes it.
-float Step240() { return ComputeScreenLayout(RECT{0, 0, 240, 294}).ToneScaleStep; }
+float Step240() {
+    return ComputeScreenLayout(RECT{0, 0, 240, 294}).ToneScaleStep;
+}
 
 struct MappingCase {
     const char* name;
@@ -114,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Presses, ToneBufferTest,
 TEST(ToneBuffer, HoldsWholePeriodsOfTheTone) {
     const std::vector<int16_t> buffer = Synthesise(546.875f);
     int changes = 0;
-    for (size_t i = 1; i < buffer.size(); ++i)
-        changes += (buffer[i - 1] < 0) != (buffer[i] < 0);
+    for (size_t i = 1; i < buffer.size(); ++i) changes += (buffer[i - 1] < 0) != (buffer[i] < 0);
     EXPECT_NEAR(changes, 2 * 560, 2);
 }
 
