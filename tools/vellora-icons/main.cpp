@@ -6,15 +6,15 @@
 #include <string>
 
 #include "IconPicture.h"
-#include "ProgramIcon.h"
+#include "resources/ProgramResources.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: vellora-icons OUTDIR NAME SIZE...\n");
         return 1;
     }
-    const ICONGROUPW* group = vellora::icons::ProgramIcon();
-    if (group == nullptr || group->imageCount == 0) {
+    const ICONGROUPW* group = &AppIconGroup();
+    if (group->imageCount == 0) {
         std::fprintf(stderr, "vellora-icons: the program has no icon resource\n");
         return 1;
     }
