@@ -38,6 +38,17 @@ bool IsModule(HINSTANCE instance) {
     return ModuleOf(instance) != nullptr;
 }
 
+bool IsModuleResource(HINSTANCE instance, const ResourceEntry* entry) {
+    const Module* module = ModuleOf(instance);
+    if (module == nullptr || entry == nullptr)
+        return false;
+    for (const ResourceEntry& candidate : module->resources) {
+        if (&candidate == entry)
+            return true;
+    }
+    return false;
+}
+
 const ResourceEntry* FindModuleResource(HINSTANCE instance, LPCWSTR type, WORD id) {
     const Module* module = ModuleOf(instance);
     if (module == nullptr)

@@ -1,0 +1,194 @@
+// Rectangles, lines, pixels and block copies. Every operation clips first, then runs a tight loop.
+#include <algorithm>
+#include <cstring>
+
+#include "GdiObjects.h"
+
+using namespace platform::gdi;
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    return r;
+}
+
+bool IsEmpty(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+
+// Logical (DC) coordinates to surface coordinates, saturating instead of overflowing.
+LONG Shift(LONG value, LONG by) {
+    const int64_t v = int64_t{value} + by;
+    return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+void FillSurface(Surface& surface, const RECT& r, uint32_t pixel) {
+    const size_t width = static_cast<size_t>(r.right - r.left);
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = surface.pixels.data() + static_cast<size_t>(y) * surface.width + r.left;
+        std::fill_n(row, width, pixel);
+    }
+}
+
+// One line from (x0, y0) towards (x1, y1) in surface coordinates; the end point is not drawn. The minor
+// coordinate of step i is i * minor / major rounded to nearest, halves away from the start. Only the steps
+// whose major coordinate lies inside the clip are visited, so lines far outside cost nothing.
+void DrawLine(Surface& surface, const RECT& clip, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+              uint32_t pixel) {
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    const int64_t steps = major < 0 ? -major : major;
+    if (steps == 0) {
+        return;
+    }
+    const int64_t majorStart = xMajor ? x0 : y0, minorStart = xMajor ? y0 : x0;
+    const int64_t majorStep = major < 0 ? -1 : 1, minorStep = minor < 0 ? -1 : 1;
+    const int64_t lo = xMajor ? clip.left : clip.top, hi = xMajor ? clip.right : clip.bottom;
+    const int64_t minorLo = xMajor ? clip.top : clip.left, minorHi = xMajor ? clip.bottom : clip.right;
+    // Step range whose major coordinate lies in [lo, hi).
+    int64_t first, last;  // inclusive
+    if (majorStep > 0) {
+        first = std::max<int64_t>(0, lo - majorStart);
+        last = std::min<int64_t>(steps - 1, hi - 1 - majorStart);
+    } else {
+        first = std::max<int64_t>(0, majorStart - (hi - 1));
+        last = std::min<int64_t>(steps - 1, majorStart - lo);
+    }
+    if (first > last) {
+        return;
+    }
+    const int64_t absMinor = minor < 0 ? -minor : minor;
+    const int64_t denominator = 2 * steps;
+    // numerator(i) = 2 * i * |minor| + steps; offset = numerator / denominator.
+    const Wide start = Wide{2} * first * absMinor + steps;
+    int64_t offset = static_cast<int64_t>(start / denominator);
+    int64_t remainder = static_cast<int64_t>(start % denominator);
+    for (int64_t i = first; i <= last; ++i) {
+        const int64_t m = majorStart + majorStep * i;
+        const int64_t n = minorStart + minorStep * offset;
+        if (n >= minorLo && n < minorHi) {
+            const int64_t x = xMajor ? m : n, y = xMajor ? n : m;
+            surface.pixels[static_cast<size_t>(y) * surface.width + static_cast<size_t>(x)] = pixel;
+        }
+        remainder += 2 * absMinor;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            ++offset;
+        }
+    }
+}
+
+bool ValidRop(DWORD rop) {
+    return rop == SRCCOPY;
+}
+
+}  // namespace
+
+int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {
+    DeviceContext* dc = Find<DeviceContext>(handle);
+    Brush* brush = Find<Brush>(brushHandle);
+    if (dc == nullptr || rect == nullptr || brush == nullptr) {
+        return 0;
+    }
+    if (brush->null) {
+        return 1;
+    }
+    const RECT target{Shift(rect->left, dc->origin.x), Shift(rect->top, dc->origin.y),
+                      Shift(rect->right, dc->origin.x), Shift(rect->bottom, dc->origin.y)};
+    const RECT r = Intersect(target, DeviceClip(*dc));
+    if (!IsEmpty(r)) {
+        FillSurface(*dc->surface, r, PixelOf(brush->color));
+    }
+    return 1;
+}
+
+BOOL WINAPI Polyline(HDC handle, const POINT* points, int count) {
+    DeviceContext* dc = Find<DeviceContext>(handle);
+    if (dc == nullptr || points == nullptr || count < 2) {
+        return FALSE;
+    }
+    const Pen* pen = Find<Pen>(dc->pen);
+    if (pen == nullptr || pen->style == PS_NULL) {
+        return TRUE;
+    }
+    const RECT clip = DeviceClip(*dc);
+    if (IsEmpty(clip)) {
+        return TRUE;
+    }
+    const uint32_t pixel = PixelOf(pen->color);
+    const int64_t ox = dc->origin.x, oy = dc->origin.y;
+    for (int i = 0; i + 1 < count; ++i) {
+        DrawLine(*dc->surface, clip, points[i].x + ox, points[i].y + oy, points[i + 1].x + ox,
+                 points[i + 1].y + oy, pixel);
+    }
+    return TRUE;
+}
+
+COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
+    DeviceContext* dc = Find<DeviceContext>(handle);
+    if (dc == nullptr) {
+        return CLR_INVALID;
+    }
+    const int64_t sx = int64_t{x} + dc->origin.x, sy = int64_t{y} + dc->origin.y;
+    const RECT clip = DeviceClip(*dc);
+    if (sx < clip.left || sx >= clip.right || sy < clip.top || sy >= clip.bottom) {
+        return CLR_INVALID;
+    }
+    return ColorOf(
+        dc->surface->pixels[static_cast<size_t>(sy) * dc->surface->width + static_cast<size_t>(sx)]);
+}
+
+COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) {
+    DeviceContext* dc = Find<DeviceContext>(handle);
+    if (dc == nullptr) {
+        return CLR_INVALID;
+    }
+    const int64_t sx = int64_t{x} + dc->origin.x, sy = int64_t{y} + dc->origin.y;
+    const RECT clip = DeviceClip(*dc);
+    if (sx < clip.left || sx >= clip.right || sy < clip.top || sy >= clip.bottom) {
+        return CLR_INVALID;
+    }
+    dc->surface->pixels[static_cast<size_t>(sy) * dc->surface->width + static_cast<size_t>(sx)] =
+        PixelOf(color);
+    return color & 0xFFFFFF;
+}
+
+BOOL WINAPI BitBlt(HDC destHandle, int x, int y, int width, int height, HDC srcHandle, int srcX, int srcY,
+                   DWORD rop) {
+    DeviceContext* dest = Find<DeviceContext>(destHandle);
+    DeviceContext* src = Find<DeviceContext>(srcHandle);
+    if (dest == nullptr || src == nullptr || !ValidRop(rop) || width < 0 || height < 0) {
+        return FALSE;
+    }
+    // The destination rectangle in destination-surface coordinates, and the offset to the source.
+    const int64_t dx = int64_t{x} + dest->origin.x, dy = int64_t{y} + dest->origin.y;
+    const int64_t sx = int64_t{srcX} + src->origin.x, sy = int64_t{srcY} + src->origin.y;
+    const int64_t shiftX = sx - dx, shiftY = sy - dy;
+    const RECT dclip = DeviceClip(*dest), sclip = DeviceClip(*src);
+    // Pixels come only from inside the source; the rest of the destination stays as it was.
+    const int64_t left = std::max({dx, int64_t{dclip.left}, sclip.left - shiftX});
+    const int64_t top = std::max({dy, int64_t{dclip.top}, sclip.top - shiftY});
+    const int64_t right = std::min({dx + width, int64_t{dclip.right}, sclip.right - shiftX});
+    const int64_t bottom = std::min({dy + height, int64_t{dclip.bottom}, sclip.bottom - shiftY});
+    if (left >= right || top >= bottom) {
+        return TRUE;
+    }
+    Surface& d = *dest->surface;
+    const Surface& s = *src->surface;
+    const size_t count = static_cast<size_t>(right - left);
+    // Rows are copied in an order that stays correct when source and destination overlap.
+    const bool upwards = &d == &s && shiftY < 0;
+    for (int64_t i = 0; i < bottom - top; ++i) {
+        const int64_t row = upwards ? bottom - 1 - i : top + i;
+        uint32_t* to = d.pixels.data() + static_cast<size_t>(row) * d.width + static_cast<size_t>(left);
+        const uint32_t* from = s.pixels.data() + static_cast<size_t>(row + shiftY) * s.width +
+                               static_cast<size_t>(left + shiftX);
+        std::memmove(to, from, count * sizeof(uint32_t));
+    }
+    return TRUE;
+}

@@ -1,0 +1,23 @@
+// The device shell inside the core: the composed screen with its top bar, dialog drawing and layout.
+#pragma once
+
+#include "host/Host.h"
+#include "win32/windows.h"
+
+namespace platform::shell {
+
+// Composes the screen (windows bottom to top, then the top bar) and presents it with the foreground
+// window's title.
+void ComposeAndPresent();
+// A stylus event for the top bar: true when the bar took it (a tap on a dialog's OK button sends IDOK).
+bool TopBarStylus(const InputEvent& event);
+// The WM_PAINT of a dialog or message box: its template's controls or its text.
+void PaintDialog(HWND dialog);
+// Where a dialog template goes on the screen, in pixels: dialog units from the system font.
+RECT DialogRect(const DLGTEMPLATEW& dialogTemplate);
+// Dialog base units (average width and height of the system font).
+SIZE DialogBaseUnits();
+// The top bar's OK button on a screen `screenWidth` wide.
+RECT OkButtonRect(int screenWidth);
+
+}  // namespace platform::shell

@@ -1,0 +1,231 @@
+// waveIn: the one recording device of the host, filling the queued buffers in the order they were added.
+#include <algorithm>
+#include <cstring>
+
+#include "WaveDevices.h"
+#include "WaveFaults.h"
+#include "WavePoll.h"
+
+namespace platform::winmm {
+namespace {
+
+constexpr size_t kChunkSamples = 1024;
+
+// The device behind `handle`, or null for a handle that is not open (never opened, closed, garbage).
+InputDevice* Find(HWAVEIN handle) {
+    auto& slot = InputSlot();
+    return slot && handle != nullptr && slot->handle == handle ? slot.get() : nullptr;
+}
+
+void CompleteFront(InputDevice& device) {
+    Queued entry = device.queue.front();
+    device.queue.pop_front();
+    // dwBytesRecorded first, then WHDR_DONE, then the message.
+    entry.header->dwBytesRecorded = entry.done;
+    SetFlags(*entry.header, WHDR_DONE, WHDR_INQUEUE);
+    Notify(device.callback, MM_WIM_DATA, reinterpret_cast<WPARAM>(device.handle), entry.header);
+}
+
+// Moves what the host has captured into the front buffers. Samples with no buffer to go to are dropped,
+// as a device drops what it records while the application has no buffer queued.
+void Drain(InputDevice& device, Host& host) {
+    int16_t chunk[kChunkSamples];
+    for (;;) {
+        Queued* front = device.queue.empty() ? nullptr : &device.queue.front();
+        size_t room =
+            front ? std::min(kChunkSamples, size_t{front->length - front->done} / 2) : kChunkSamples;
+        size_t got = host.ReadCapture(chunk, room);
+        if (front != nullptr && got > 0) {
+            std::memcpy(front->header->lpData + front->done, chunk, got * sizeof(int16_t));
+            front->done += static_cast<DWORD>(got * sizeof(int16_t));
+            front->header->dwBytesRecorded = front->done;
+            if (front->done == front->length)
+                CompleteFront(device);
+        }
+        if (got < room)
+            return;
+    }
+}
+
+void Discard(Host& host) {
+    int16_t chunk[kChunkSamples];
+    while (host.ReadCapture(chunk, kChunkSamples) > 0) {
+    }
+}
+
+// The device went away: the buffer being filled comes back with what it holds, and the buffer operations
+// from now on fail, which is how the application learns of it. The other buffers wait for the reset.
+void Lose(InputDevice& device) {
+    device.lost = true;
+    device.started = false;
+    if (!device.queue.empty())
+        CompleteFront(device);
+}
+
+MMRESULT CheckBufferCall(InputDevice* device, const WAVEHDR* header, UINT headerSize) {
+    if (device == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    return CheckHeaderArgument(header, headerSize);
+}
+
+// Stops the host stream, moving in first what it has already captured.
+void Halt(InputDevice& device) {
+    Host* host = LiveHost(device.host);
+    if (host != nullptr && !device.lost && device.started) {
+        Drain(device, *host);
+        host->StopCapture();
+        Discard(*host);
+    }
+    device.started = false;
+}
+
+}  // namespace
+
+void PollInput(InputDevice& device) {
+    if (device.lost)
+        return;
+    Host* host = LiveHost(device.host);
+    if (host == nullptr) {
+        Lose(device);
+        return;
+    }
+    if (device.started)
+        Drain(device, *host);
+    if (host->CaptureLost())
+        Lose(device);
+}
+
+}  // namespace platform::winmm
+
+using namespace platform::winmm;
+
+MMRESULT WINAPI waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                           DWORD_PTR instance, DWORD flags) {
+    (void)instance;
+    if (deviceId != WAVE_MAPPER && deviceId != 0)
+        return MMSYSERR_BADDEVICEID;
+    if (MMRESULT r = CheckFormat(format))
+        return r;
+    if (flags & WAVE_FORMAT_QUERY)
+        return platform::HasHost() ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER;
+    Callback target;
+    if (MMRESULT r = ParseCallback(callback, flags, target))
+        return r;
+    if (device == nullptr)
+        return MMSYSERR_INVALPARAM;
+    *device = nullptr;
+    if (!platform::HasHost())
+        return MMSYSERR_NODRIVER;
+    auto& slot = InputSlot();
+    if (slot)
+        return MMSYSERR_ALLOCATED;
+    platform::Host& host = platform::CurrentHost();
+    if (MMRESULT r = FromAudioStatus(host.OpenCapture(HostFormat(*format))))
+        return r;
+    EnsurePolled();
+    slot = std::make_unique<InputDevice>();
+    slot->handle = reinterpret_cast<HWAVEIN>(NextHandleValue());
+    slot->host = &host;
+    slot->format = *format;
+    slot->callback = target;
+    *device = slot->handle;
+    Notify(slot->callback, MM_WIM_OPEN, reinterpret_cast<WPARAM>(slot->handle), nullptr);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT headerSize) {
+    InputDevice* device = Find(handle);
+    if (MMRESULT r = CheckBufferCall(device, header, headerSize))
+        return r;
+    if (IsQueued(header))
+        return WAVERR_STILLPLAYING;
+    if (device->lost)
+        return MMSYSERR_NODRIVER;
+    if (MMRESULT r = CountFaultCall(&WaveFaults::inPrepare))
+        return r;
+    SetFlags(*header, WHDR_PREPARED);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT headerSize) {
+    InputDevice* device = Find(handle);
+    if (MMRESULT r = CheckBufferCall(device, header, headerSize))
+        return r;
+    if (IsQueued(header))
+        return WAVERR_STILLPLAYING;
+    // Also on a lost device: afterwards the application may free the header.
+    SetFlags(*header, 0, WHDR_PREPARED);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT headerSize) {
+    InputDevice* device = Find(handle);
+    if (MMRESULT r = CheckBufferCall(device, header, headerSize))
+        return r;
+    if (!(LoadFlags(*header) & WHDR_PREPARED))
+        return WAVERR_UNPREPARED;
+    if (IsQueued(header))
+        return WAVERR_STILLPLAYING;
+    if (header->dwBufferLength < sizeof(int16_t))
+        return MMSYSERR_INVALPARAM;
+    if (device->lost)
+        return MMSYSERR_NODRIVER;
+    if (MMRESULT r = CountFaultCall(&WaveFaults::inAdd))
+        return r;
+    header->dwBytesRecorded = 0;
+    SetFlags(*header, WHDR_INQUEUE, WHDR_DONE);
+    device->queue.push_back(Queued{header, header->dwBufferLength & ~DWORD{1}, 0});
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInStart(HWAVEIN handle) {
+    InputDevice* device = Find(handle);
+    if (device == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (device->lost)
+        return MMSYSERR_NODRIVER;
+    if (MMRESULT r = CountFaultCall(&WaveFaults::inStart))
+        return r;
+    platform::Host* host = LiveHost(device->host);
+    if (host == nullptr)
+        return MMSYSERR_NODRIVER;
+    if (!device->started) {
+        host->StartCapture();
+        device->started = true;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+// Pauses recording. Every buffer stays queued, the one being filled included, and filling goes on where
+// it stopped at the next waveInStart.
+MMRESULT WINAPI waveInStop(HWAVEIN handle) {
+    InputDevice* device = Find(handle);
+    if (device == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    Halt(*device);
+    return MMSYSERR_NOERROR;
+}
+
+// Stops recording and hands back every queued buffer, in queue order, each with the bytes recorded so
+// far (possibly none) and its own MM_WIM_DATA.
+MMRESULT WINAPI waveInReset(HWAVEIN handle) {
+    InputDevice* device = Find(handle);
+    if (device == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    Halt(*device);
+    while (!device->queue.empty()) CompleteFront(*device);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInClose(HWAVEIN handle) {
+    InputDevice* device = Find(handle);
+    if (device == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (!device->queue.empty())
+        return WAVERR_STILLPLAYING;
+    if (platform::Host* host = LiveHost(device->host))
+        host->CloseCapture();
+    Notify(device->callback, MM_WIM_CLOSE, reinterpret_cast<WPARAM>(device->handle), nullptr);
+    InputSlot().reset();
+    return MMSYSERR_NOERROR;
+}
