@@ -20,7 +20,8 @@ struct Shell : Device {
             return 0;
         };
         hooks[WM_COMMAND] = [](HWND hwnd, WPARAM wParam, LPARAM) -> LRESULT {
-            if (LOWORD(wParam) == kCmdExit) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            if (LOWORD(wParam) == kCmdExit)
+                PostMessageW(hwnd, WM_CLOSE, 0, 0);
             return 0;
         };
     }
@@ -43,8 +44,8 @@ struct Shell : Device {
     HWND menuBar = nullptr;
 };
 
-constexpr int kBarY = 310;     // inside the menu bar (294 ... 319)
-constexpr int kExitY = 282;    // the "Exit" item of the pop-up above the bar
+constexpr int kBarY = 310;   // inside the menu bar (294 ... 319)
+constexpr int kExitY = 282;  // the "Exit" item of the pop-up above the bar
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 TEST_F(Shell, FileOpensItsMenuAndExitSendsItsCommand) {
@@ -52,13 +53,14 @@ TEST_F(Shell, FileOpensItsMenuAndExitSendsItsCommand) {
     ASSERT_NE(menuBar, nullptr);
     RECT bar{};
     GetWindowRect(menuBar, &bar);
-    EXPECT_EQ((std::vector<LONG>{bar.left, bar.top, bar.right, bar.bottom}), (std::vector<LONG>{0, 294, 240, 320}));
+    EXPECT_EQ((std::vector<LONG>{bar.left, bar.top, bar.right, bar.bottom}),
+              (std::vector<LONG>{0, 294, 240, 320}));
     int infoX = TextWidth(L"File") + 16 + 8;
-    host.Tap(100'000, infoX, kBarY);   // Info: a plain button
-    host.Tap(200'000, 10, kBarY);      // File: opens the pop-up
-    host.Tap(300'000, 200, 100);       // outside: closes it, nothing is chosen
+    host.Tap(100'000, infoX, kBarY);  // Info: a plain button
+    host.Tap(200'000, 10, kBarY);     // File: opens the pop-up
+    host.Tap(300'000, 200, 100);      // outside: closes it, nothing is chosen
     host.Tap(400'000, 10, kBarY);
-    host.Tap(500'000, 10, kExitY);     // Exit
+    host.Tap(500'000, 10, kExitY);  // Exit
     EXPECT_EQ(Run(), 7);
     EXPECT_EQ(Commands(main), (std::vector<WORD>{kCmdInfo, kCmdExit}));
     EXPECT_TRUE(Got(main, WM_LBUTTONDOWN).empty()) << "the tap that closed the pop-up went nowhere else";
@@ -71,7 +73,8 @@ TEST_F(Shell, TheOpenMenuAndTheTopBarAppearInTheFrames) {
     Run();
     const platform::headless::Frame* open = nullptr;
     for (const auto& frame : host.Frames()) {
-        if (frame.time >= 100'000 && frame.time < 200'000) open = &frame;
+        if (frame.time >= 100'000 && frame.time < 200'000)
+            open = &frame;
     }
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->title, L"Main");
@@ -85,27 +88,34 @@ TEST_F(Shell, TheOpenMenuAndTheTopBarAppearInTheFrames) {
 TEST_F(Shell, ADialogIsDrawnFullScreenWithItsIconAndItsOkButtonSendsIdok) {
     HWND main = Open();
     hooks[WM_USER] = [&](HWND hwnd, WPARAM, LPARAM) -> LRESULT {
-        auto t = static_cast<LPCDLGTEMPLATEW>(LoadResource(instance, FindResourceW(instance, MAKEINTRESOURCEW(kDialogId), RT_DIALOG)));
-        DialogBoxIndirectParamW(instance, t, hwnd, [](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
-            if (msg == WM_INITDIALOG) {
-                SHINITDLGINFO info{SHIDIM_FLAGS, d, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
-                SHInitDialog(&info);
-                return TRUE;
-            }
-            if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) return EndDialog(d, IDOK);
-            return FALSE;
-        }, 0);
+        auto t = static_cast<LPCDLGTEMPLATEW>(
+            LoadResource(instance, FindResourceW(instance, MAKEINTRESOURCEW(kDialogId), RT_DIALOG)));
+        DialogBoxIndirectParamW(
+            instance, t, hwnd,
+            [](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+                if (msg == WM_INITDIALOG) {
+                    SHINITDLGINFO info{SHIDIM_FLAGS, d,
+                                       SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
+                    SHInitDialog(&info);
+                    return TRUE;
+                }
+                if (msg == WM_COMMAND && LOWORD(wParam) == IDOK)
+                    return EndDialog(d, IDOK);
+                return FALSE;
+            },
+            0);
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
         return 0;
     };
     PostMessageW(main, WM_USER, 0, 0);
-    host.Tap(100'000, 10, kBarY);       // the menu bar is under the dialog: nothing
-    host.Tap(200'000, 225, 12);         // OK
+    host.Tap(100'000, 10, kBarY);  // the menu bar is under the dialog: nothing
+    host.Tap(200'000, 225, 12);    // OK
     EXPECT_EQ(Run(), 7);
     EXPECT_TRUE(Commands(main).empty());
     const platform::headless::Frame* shown = nullptr;
     for (const auto& frame : host.Frames()) {
-        if (frame.title == L"About") shown = &frame;
+        if (frame.title == L"About")
+            shown = &frame;
     }
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(At(*shown, 120, 310), kWhite) << "full screen: over the menu bar";
@@ -113,7 +123,8 @@ TEST_F(Shell, ADialogIsDrawnFullScreenWithItsIconAndItsOkButtonSendsIdok) {
     bool okText = false;
     RECT ok{206, 3, 236, 23};
     for (int x = ok.left + 2; x < ok.right - 2; ++x) {
-        for (int y = ok.top + 2; y < ok.bottom - 2; ++y) okText = okText || (At(*shown, x, y) >> 16) > 0xC0;  // light text on the dark bar
+        for (int y = ok.top + 2; y < ok.bottom - 2; ++y)
+            okText = okText || (At(*shown, x, y) >> 16) > 0xC0;  // light text on the dark bar
     }
     EXPECT_TRUE(okText) << "the OK button in the top bar";
 }
