@@ -204,6 +204,7 @@ struct SkipCase {
     const char* name;
     bool running;
     bool haveBlock;
+    bool haveSpectrum = true;
 };
 
 class TickRearm : public MeasurementTickTest, public testing::WithParamInterface<SkipCase> {};
@@ -213,7 +214,10 @@ TEST_P(TickRearm, TimerFollowsTickPeriod) {
     if (!GetParam().haveBlock) {
         CaptureBlock = nullptr;
     }
-    const bool works = GetParam().running && GetParam().haveBlock;
+    if (!GetParam().haveSpectrum) {
+        SpectrumBuffer = nullptr;
+    }
+    const bool works = GetParam().running && GetParam().haveBlock && GetParam().haveSpectrum;
     const auto surface = platform::gdi::SurfaceOfDC(DrawingSurface);
     const std::vector<uint32_t> before = surface->pixels;
 
@@ -234,10 +238,13 @@ TEST_P(TickRearm, TimerFollowsTickPeriod) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TickRearm,
-                         testing::Values(SkipCase{"Running", true, true}, SkipCase{"Stopped", false, true},
-                                         SkipCase{"NoBlock", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TickRearm,
+    testing::Values(SkipCase{"Running", true, true}, SkipCase{"Stopped", false, true},
+                    SkipCase{"NoBlock", true, false},
+                    // The detection's work array is missing: skip, never read through null.
+                    SkipCase{"NoSpectrum", true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A change of the client area takes effect in the next tick's layout.
 TEST_F(MeasurementTickTest, ClientChangeReachesTheNextLayout) {
