@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "analysis/NoteDetection.h"
+#include "Readings.h"
 #include "app/MainWindow.h"
 #include "app/MeasurementRecords.h"
 #include "platform/Runtime.h"
@@ -10,57 +10,55 @@
 namespace vellora::render {
 namespace {
 
-std::FILE* g_file = nullptr;
-long g_tick = 0;
-std::vector<ComplexValue> g_spectrum(FrameSamples);
+constexpr double ReferenceA4 = 440.0;
 
-void WriteRow(double seconds, const TunerReading& r, int32_t peakBin) {
-    char note[3] = {NoteNames[2 * r.NoteIndex], NoteNames[2 * r.NoteIndex + 1], '\0'};
-    if (note[1] == ' ') {
-        note[1] = '\0';
-    }
-    std::fprintf(g_file, "%ld,%.6f,%d,%.9g,%.9g,%d,%d,%s,%d,%.9g", g_tick, seconds, peakBin,
-                 static_cast<double>(r.Frequency), static_cast<double>(r.Quality), r.Semitone, r.NoteIndex,
-                 r.Waiting ? "" : note, r.Waiting ? 1 : 0, static_cast<double>(r.NeighbourMax));
-    for (float bin : r.NeighbourBins) {
-        std::fprintf(g_file, ",%.9g", static_cast<double>(bin));
-    }
-    std::fputc('\n', g_file);
-    std::fflush(g_file);
-}
+struct Tap {
+    std::FILE* file = nullptr;
+    std::string input;
+    std::function<uint64_t()> capturedSamples;
+    long tick = 0;
+    std::vector<ComplexValue> spectrum = std::vector<ComplexValue>(FrameSamples);
+};
+Tap g_tap;
 
-// Runs after the tick with the same block: the tick detected a note exactly when all three arrays exist
-// and the measurement runs, and the detection is a pure function of the block and the window table.
-void AfterTick(HWND window) {
-    (void)window;
-    if (g_file == nullptr || !Running || CaptureBlock == nullptr || SpectrumBuffer == nullptr ||
+// Runs after the tick with the same block: the tick detected a note exactly when the measurement runs and
+// all three arrays exist, and the detection is a pure function of the block and the window table.
+void AfterTick(HWND) {
+    if (g_tap.file == nullptr || !Running || CaptureBlock == nullptr || SpectrumBuffer == nullptr ||
         HannTable == nullptr) {
         return;
     }
-    int32_t peakBin = -1;
-    TunerReading reading = DetectNoteIn(CaptureBlock, HannTable, g_spectrum.data(), &peakBin);
-    ++g_tick;
-    WriteRow(static_cast<double>(platform::CurrentHost().Now()) / 1e6, reading, peakBin);
+    analyse::BlockRow row =
+        analyse::AnalyseBlock(CaptureBlock, HannTable, g_tap.spectrum.data(), ReferenceA4);
+    // The latest complete block of the microphone (block 0 also stands for the silence before it).
+    uint64_t blocks = g_tap.capturedSamples ? g_tap.capturedSamples() / FrameSamples : 0;
+    row.block = blocks > 0 ? blocks - 1 : 0;
+    row.firstSample = row.block * FrameSamples;
+    std::string line = std::to_string(g_tap.tick++) + ",";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f,", static_cast<double>(platform::CurrentHost().Now()) / 1e6);
+    line += seconds;
+    analyse::AppendCsvRow(line, g_tap.input, row);
+    std::fputs(line.c_str(), g_tap.file);
+    std::fflush(g_tap.file);
 }
 
 }  // namespace
 
-const char* ReadingsHeader() {
-    return "tick,time_s,peak_bin,frequency_hz,quality,semitone,note_index,note,waiting,neighbour_max,"
-           "nb0,nb1,nb2,nb3,nb4,nb5,nb6,nb7,nb8,nb9";
-}
-
-void StartReadingTap(std::FILE* file) {
-    g_file = file;
-    g_tick = 0;
-    std::fprintf(g_file, "%s\n", ReadingsHeader());
-    std::fflush(g_file);
+void StartReadingTap(std::FILE* file, const std::string& inputName,
+                     std::function<uint64_t()> capturedSamples) {
+    g_tap.file = file;
+    g_tap.input = inputName;
+    g_tap.capturedSamples = std::move(capturedSamples);
+    g_tap.tick = 0;
+    std::fputs(("tick,time_s," + analyse::CsvHeader()).c_str(), file);
+    std::fflush(file);
     SetTickObserver(AfterTick);
 }
 
 void StopReadingTap() {
     SetTickObserver(nullptr);
-    g_file = nullptr;
+    g_tap.file = nullptr;
 }
 
 }  // namespace vellora::render

@@ -152,7 +152,7 @@ int RunRender(const RenderOptions& o, std::string& error) {
             error = "cannot write the readings file '" + o.readingsCsv + "'";
             return 1;
         }
-        StartReadingTap(readings.get());
+        StartReadingTap(readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); });
     }
     double inputSeconds = InputSeconds(o.input);
     double seconds = o.durationSeconds.value_or(inputSeconds >= 0 ? inputSeconds + AfterInputSeconds
