@@ -63,14 +63,15 @@ void Transform(ComplexValue* data, const uint32_t* lengths, int32_t dimensionCou
     uint32_t stride = 1;
     for (int32_t d = dimensionCount - 1; d >= 0; --d) {
         const uint32_t span = lengths[d] * stride;
-        BitReverse(data, total, stride, span);
-        if (Vectorised && stride == 1 && span >= fftstages::MinimumLength) {
-            // Butterflies within a stage are independent, so running them side by side changes no bit.
+        // Butterflies within a stage are independent, so running them side by side changes no bit.
+        if (Vectorised && fftstages::Available && stride == 1 && span >= fftstages::MinimumLength) {
+            fftstages::BitReverseRows(data, total, span);
             fftstages::FirstThreeStages(data, total, sign);
             for (uint32_t half = 8; half < span; half *= 2) {
                 fftstages::WideStage(data, total, half, sign);
             }
         } else {
+            BitReverse(data, total, stride, span);
             ScalarStages(data, total, stride, span, sign);
         }
         stride = span;

@@ -1,101 +1,127 @@
 #include "analysis/FftStages.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "analysis/FftSteps.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fftstages {
 namespace {
 
-// Eight lanes of floats and of doubles (compiler vector extensions: SSE2 pairs on plain x86-64, wider
-// registers where the target has them; the IEEE operations per lane are the same either way).
-typedef float Floats __attribute__((vector_size(32)));
-typedef double Doubles __attribute__((vector_size(64)));
+// Bit-reversal of the lowest `bits` bits of i, without branches.
+uint32_t Reversed(uint32_t i, uint32_t bits) {
+    i = ((i >> 1) & 0x55555555u) | ((i & 0x55555555u) << 1);
+    i = ((i >> 2) & 0x33333333u) | ((i & 0x33333333u) << 2);
+    i = ((i >> 4) & 0x0F0F0F0Fu) | ((i & 0x0F0F0F0Fu) << 4);
+    i = ((i >> 8) & 0x00FF00FFu) | ((i & 0x00FF00FFu) << 8);
+    i = (i >> 16) | (i << 16);
+    return i >> (32 - bits);
+}
 
+}  // namespace
+
+void BitReverseRows(ComplexValue* data, uint32_t total, uint32_t span) {
+    uint32_t bits = 0;
+    while ((1u << bits) < span) {
+        ++bits;
+    }
+    for (uint32_t row = 0; row < total; row += span) {
+        ComplexValue* r = data + row;
+        for (uint32_t i = 0; i < span; ++i) {
+            // Swap each pair once, without a hard-to-predict branch: the later visit writes back what is
+            // there.
+            const uint32_t j = Reversed(i, bits);
+            const ComplexValue a = r[i];
+            const ComplexValue b = r[j];
+            const bool swap = i < j;
+            r[i] = swap ? b : a;
+            r[j] = swap ? a : b;
+        }
+    }
+}
+
+}  // namespace fftstages
+
+#if defined(__SSE2__)
+
+namespace fftstages {
+namespace {
+
+// Four butterflies side by side: real and imaginary parts in separate registers.
 struct Lanes {
-    Floats re;
-    Floats im;
+    __m128 re;
+    __m128 im;
 };
 
 struct Twiddles {
-    Floats wr;
-    Floats wi;
-    Floats sum;
+    __m128 wr;
+    __m128 wi;
+    __m128 sum;
 };
 
-// Eight butterflies at once; the same steps as fftsteps::Butterfly in every lane.
-[[gnu::always_inline]] inline void Butterflies(Lanes& top, Lanes& bottom, const Twiddles& w) {
-    const Floats p1 = bottom.re * w.wr;
-    const Floats p2 = bottom.im * w.wi;
-    const Floats p3 = (bottom.im + bottom.re) * w.sum;
-    const Doubles d1 = __builtin_convertvector(p1, Doubles);
-    const Doubles d2 = __builtin_convertvector(p2, Doubles);
-    const Doubles d3 = __builtin_convertvector(p3, Doubles);
-    const Floats tre = __builtin_convertvector(d1 - d2, Floats);
-    const Floats tim = __builtin_convertvector((d3 - d1) - d2, Floats);
-    bottom.re = top.re - tre;
-    bottom.im = top.im - tim;
-    top.re = top.re + tre;
-    top.im = top.im + tim;
+// The lower and upper two floats of v, widened.
+inline __m128d Low(__m128 v) {
+    return _mm_cvtps_pd(v);
+}
+inline __m128d High(__m128 v) {
+    return _mm_cvtps_pd(_mm_movehl_ps(v, v));
+}
+inline __m128 Narrow(__m128d low, __m128d high) {
+    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
 }
 
-// Eight consecutive elements, split into their real and imaginary parts.
-[[gnu::always_inline]] inline Lanes Load(const ComplexValue* p) {
-    Floats a;
-    Floats b;
-    std::memcpy(&a, p, sizeof a);
-    std::memcpy(&b, p + 4, sizeof b);
-    return {__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14),
-            __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15)};
+// The steps of fftsteps::Butterfly in every lane: single products, double combining sums.
+inline void Butterflies(Lanes& top, Lanes& bottom, const Twiddles& w) {
+    const __m128 p1 = _mm_mul_ps(bottom.re, w.wr);
+    const __m128 p2 = _mm_mul_ps(bottom.im, w.wi);
+    const __m128 p3 = _mm_mul_ps(_mm_add_ps(bottom.im, bottom.re), w.sum);
+    const __m128d p1l = Low(p1), p1h = High(p1);
+    const __m128d p2l = Low(p2), p2h = High(p2);
+    const __m128d p3l = Low(p3), p3h = High(p3);
+    const __m128 tre = Narrow(_mm_sub_pd(p1l, p2l), _mm_sub_pd(p1h, p2h));
+    const __m128 tim = Narrow(_mm_sub_pd(_mm_sub_pd(p3l, p1l), p2l), _mm_sub_pd(_mm_sub_pd(p3h, p1h), p2h));
+    bottom.re = _mm_sub_ps(top.re, tre);
+    bottom.im = _mm_sub_ps(top.im, tim);
+    top.re = _mm_add_ps(top.re, tre);
+    top.im = _mm_add_ps(top.im, tim);
 }
 
-[[gnu::always_inline]] inline void Store(ComplexValue* p, const Lanes& v) {
-    const Floats a = __builtin_shufflevector(v.re, v.im, 0, 8, 1, 9, 2, 10, 3, 11);
-    const Floats b = __builtin_shufflevector(v.re, v.im, 4, 12, 5, 13, 6, 14, 7, 15);
-    std::memcpy(p, &a, sizeof a);
-    std::memcpy(p + 4, &b, sizeof b);
+// Four consecutive elements, split into real and imaginary parts, and back.
+inline Lanes Load(const ComplexValue* p) {
+    const __m128 a = _mm_loadu_ps(&p[0].re);
+    const __m128 b = _mm_loadu_ps(&p[2].re);
+    return {_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
 }
 
-// The twiddle factors of a stage with `half` groups (half <= 4), laid out for the tops of a tile:
-// lane j holds the factor of group tops[j] mod half.
+inline void Store(ComplexValue* p, const Lanes& v) {
+    _mm_storeu_ps(&p[0].re, _mm_unpacklo_ps(v.re, v.im));
+    _mm_storeu_ps(&p[2].re, _mm_unpackhi_ps(v.re, v.im));
+}
+
+// The factors of a stage with `half` <= 4 groups; lane j serves group j mod half.
 Twiddles TileTwiddles(uint32_t half, int32_t sign) {
     const fftsteps::Rotation rot = fftsteps::StageRotation(sign, 2 * half);
     float wr[4];
     float wi[4];
+    float sum[4];
     float w = 1.0f;
     float v = 0.0f;
     for (uint32_t g = 0; g < half; ++g) {
         wr[g] = w;
         wi[g] = v;
+        sum[g] = v + w;
         fftsteps::AdvanceTwiddle(w, v, rot);
     }
-    Twiddles t{};
-    for (uint32_t lane = 0; lane < 8; ++lane) {
-        const uint32_t g = lane % half;
-        t.wr[lane] = wr[g];
-        t.wi[lane] = wi[g];
-        t.sum[lane] = wi[g] + wr[g];
+    for (uint32_t lane = half; lane < 4; ++lane) {
+        wr[lane] = wr[lane % half];
+        wi[lane] = wi[lane % half];
+        sum[lane] = sum[lane % half];
     }
-    return t;
+    return {_mm_loadu_ps(wr), _mm_loadu_ps(wi), _mm_loadu_ps(sum)};
 }
-
-// One small stage over a tile of sixteen elements held as (lo, hi) = elements 0..7 and 8..15.
-// The tops of stage `half` are the elements whose index has bit `half` clear.
-#define VELLORA_TILE_STAGE(lo, hi, w, T0, T1, T2, T3, T4, T5, T6, T7, B0, B1, B2, B3, B4, B5, B6, B7, L, H) \
-    do {                                                                                                    \
-        Lanes top{__builtin_shufflevector(lo.re, hi.re, T0, T1, T2, T3, T4, T5, T6, T7),                    \
-                  __builtin_shufflevector(lo.im, hi.im, T0, T1, T2, T3, T4, T5, T6, T7)};                   \
-        Lanes bottom{__builtin_shufflevector(lo.re, hi.re, B0, B1, B2, B3, B4, B5, B6, B7),                 \
-                     __builtin_shufflevector(lo.im, hi.im, B0, B1, B2, B3, B4, B5, B6, B7)};                \
-        Butterflies(top, bottom, w);                                                                        \
-        lo.re = __builtin_shufflevector(top.re, bottom.re, L);                                              \
-        lo.im = __builtin_shufflevector(top.im, bottom.im, L);                                              \
-        hi.re = __builtin_shufflevector(top.re, bottom.re, H);                                              \
-        hi.im = __builtin_shufflevector(top.im, bottom.im, H);                                              \
-    } while (0)
-
-#define VELLORA_INDICES(...) __VA_ARGS__
 
 }  // namespace
 
@@ -103,30 +129,39 @@ void FirstThreeStages(ComplexValue* data, uint32_t total, int32_t sign) {
     const Twiddles w1 = TileTwiddles(1, sign);
     const Twiddles w2 = TileTwiddles(2, sign);
     const Twiddles w4 = TileTwiddles(4, sign);
-    for (uint32_t tile = 0; tile < total; tile += 16) {
+    // A tile of eight elements goes through the stages with half 1, 2 and 4 in registers:
+    // lo holds elements 0..3, hi elements 4..7.
+    for (uint32_t tile = 0; tile < total; tile += 8) {
         Lanes lo = Load(data + tile);
-        Lanes hi = Load(data + tile + 8);
-        VELLORA_TILE_STAGE(lo, hi, w1, 0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
-                           VELLORA_INDICES(0, 8, 1, 9, 2, 10, 3, 11),
-                           VELLORA_INDICES(4, 12, 5, 13, 6, 14, 7, 15));
-        VELLORA_TILE_STAGE(lo, hi, w2, 0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,
-                           VELLORA_INDICES(0, 1, 8, 9, 2, 3, 10, 11),
-                           VELLORA_INDICES(4, 5, 12, 13, 6, 7, 14, 15));
-        VELLORA_TILE_STAGE(lo, hi, w4, 0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15,
-                           VELLORA_INDICES(0, 1, 2, 3, 8, 9, 10, 11),
-                           VELLORA_INDICES(4, 5, 6, 7, 12, 13, 14, 15));
+        Lanes hi = Load(data + tile + 4);
+        // Half 1: tops are the even elements.
+        Lanes top{_mm_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(2, 0, 2, 0)),
+                  _mm_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(2, 0, 2, 0))};
+        Lanes bottom{_mm_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(3, 1, 3, 1)),
+                     _mm_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(3, 1, 3, 1))};
+        Butterflies(top, bottom, w1);
+        lo = {_mm_unpacklo_ps(top.re, bottom.re), _mm_unpacklo_ps(top.im, bottom.im)};
+        hi = {_mm_unpackhi_ps(top.re, bottom.re), _mm_unpackhi_ps(top.im, bottom.im)};
+        // Half 2: tops are elements 0, 1, 4, 5.
+        top = {_mm_movelh_ps(lo.re, hi.re), _mm_movelh_ps(lo.im, hi.im)};
+        bottom = {_mm_movehl_ps(hi.re, lo.re), _mm_movehl_ps(hi.im, lo.im)};
+        Butterflies(top, bottom, w2);
+        lo = {_mm_movelh_ps(top.re, bottom.re), _mm_movelh_ps(top.im, bottom.im)};
+        hi = {_mm_movehl_ps(bottom.re, top.re), _mm_movehl_ps(bottom.im, top.im)};
+        // Half 4: tops are elements 0..3.
+        Butterflies(lo, hi, w4);
         Store(data + tile, lo);
-        Store(data + tile + 8, hi);
+        Store(data + tile + 4, hi);
     }
 }
 
 void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
-    // The recurrence is sequential, so its factors are made a chunk at a time, then every row's
-    // butterflies of that chunk of groups run eight at a time.
+    // The recurrence is sequential: its factors are made a chunk at a time, then the butterflies of
+    // that chunk of groups run four at a time over every row.
     constexpr uint32_t Chunk = 64;
-    alignas(32) float wr[Chunk];
-    alignas(32) float wi[Chunk];
-    alignas(32) float sum[Chunk];
+    alignas(16) float wr[Chunk];
+    alignas(16) float wi[Chunk];
+    alignas(16) float sum[Chunk];
     const fftsteps::Rotation rot = fftsteps::StageRotation(sign, 2 * half);
     const uint32_t full = 2 * half;
     float w = 1.0f;
@@ -140,11 +175,8 @@ void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) 
             fftsteps::AdvanceTwiddle(w, v, rot);
         }
         for (uint32_t row = 0; row < total; row += full) {
-            for (uint32_t g = 0; g < count; g += 8) {
-                Twiddles t;
-                std::memcpy(&t.wr, wr + g, sizeof t.wr);
-                std::memcpy(&t.wi, wi + g, sizeof t.wi);
-                std::memcpy(&t.sum, sum + g, sizeof t.sum);
+            for (uint32_t g = 0; g < count; g += 4) {
+                const Twiddles t{_mm_load_ps(wr + g), _mm_load_ps(wi + g), _mm_load_ps(sum + g)};
                 ComplexValue* top = data + row + first + g;
                 Lanes a = Load(top);
                 Lanes b = Load(top + half);
@@ -157,3 +189,12 @@ void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) 
 }
 
 }  // namespace fftstages
+
+#else  // no SSE2: never called (Available is false)
+
+namespace fftstages {
+void FirstThreeStages(ComplexValue*, uint32_t, int32_t) {}
+void WideStage(ComplexValue*, uint32_t, uint32_t, int32_t) {}
+}  // namespace fftstages
+
+#endif

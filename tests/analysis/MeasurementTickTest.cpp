@@ -78,7 +78,9 @@ class MeasurementTickTest : public testing::Test {
         SetTimer(window_, MeasureTimer, 1000, nullptr);
     }
 
-    void Put(const std::vector<int16_t>& samples) { std::copy(samples.begin(), samples.end(), block_.begin()); }
+    void Put(const std::vector<int16_t>& samples) {
+        std::copy(samples.begin(), samples.end(), block_.begin());
+    }
 
     // Runs the message loop through `n` timer messages; returns the virtual time of each.
     std::vector<platform::Micros> RunTicks(int n) {
@@ -145,7 +147,8 @@ TEST_F(MeasurementTickTest, A440BlockLightsAWithItsBarsAndFrequency) {
     // Bars of bins 446 ... 454 (neighbour indices 0 ... 8) from the common right edge at column 220.
     ASSERT_EQ(ScreenLayout.BarRect.left, 161);
     for (int j = 0; j < 9; ++j) {
-        const int length = static_cast<int>((expected.NeighbourBins[j] * (1.0f / expected.NeighbourMax)) * 59.0f);
+        const int length =
+            static_cast<int>((expected.NeighbourBins[j] * (1.0f / expected.NeighbourMax)) * 59.0f);
         const int row = 120 - (j + 2) * 10 + 5;
         const uint32_t colour = j == 4 ? Orange : Blue;
         if (length > 0) {
@@ -181,7 +184,8 @@ TEST_F(MeasurementTickTest, ZeroBlockGivesTheWaitingFrame) {
 
 TEST_F(MeasurementTickTest, SameBlockTwiceGivesTheSameReadingAndOnlyTheRangeMoves) {
     Put(testsignals::Sine(82.41));
-    RunTicks(1);
+    // The first tick draws the bar label on the new surface's opaque background; compare later ones.
+    RunTicks(2);
     const DisplayRangeRecord first = DisplayRange;
     const std::vector<uint32_t> keys = Pixels(ScreenLayout.KeyboardRect);
     const std::vector<uint32_t> note = Pixels(ScreenLayout.NoteRect);
@@ -200,6 +204,7 @@ struct SkipCase {
     const char* name;
     bool running;
     bool haveBlock;
+    bool haveSpectrum = true;
 };
 
 class TickRearm : public MeasurementTickTest, public testing::WithParamInterface<SkipCase> {};
@@ -209,7 +214,10 @@ TEST_P(TickRearm, TimerFollowsTickPeriod) {
     if (!GetParam().haveBlock) {
         CaptureBlock = nullptr;
     }
-    const bool works = GetParam().running && GetParam().haveBlock;
+    if (!GetParam().haveSpectrum) {
+        SpectrumBuffer = nullptr;
+    }
+    const bool works = GetParam().running && GetParam().haveBlock && GetParam().haveSpectrum;
     const auto surface = platform::gdi::SurfaceOfDC(DrawingSurface);
     const std::vector<uint32_t> before = surface->pixels;
 
@@ -230,10 +238,13 @@ TEST_P(TickRearm, TimerFollowsTickPeriod) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TickRearm,
-                         testing::Values(SkipCase{"Running", true, true}, SkipCase{"Stopped", false, true},
-                                         SkipCase{"NoBlock", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TickRearm,
+    testing::Values(SkipCase{"Running", true, true}, SkipCase{"Stopped", false, true},
+                    SkipCase{"NoBlock", true, false},
+                    // The detection's work array is missing: skip, never read through null.
+                    SkipCase{"NoSpectrum", true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A change of the client area takes effect in the next tick's layout.
 TEST_F(MeasurementTickTest, ClientChangeReachesTheNextLayout) {

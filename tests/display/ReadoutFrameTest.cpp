@@ -1,6 +1,8 @@
 // Pixel predicates on frames drawn into the surface: the lit key, the bar meter, the waiting text, what a
 // waiting tick leaves alone, and the text state the quality line inherits.
 #include <algorithm>
+#include <cwchar>
+#include <limits>
 #include <string>
 
 #include "SurfaceFixture.h"
@@ -12,7 +14,8 @@ namespace {
 struct KeySpan {
     int left, right;  // columns [left, right)
 };
-constexpr KeySpan kWhiteKeys[7] = {{0, 34}, {35, 68}, {69, 102}, {103, 136}, {137, 170}, {171, 204}, {205, 238}};
+constexpr KeySpan kWhiteKeys[7] = {{0, 34},    {35, 68},   {69, 102}, {103, 136},
+                                   {137, 170}, {171, 204}, {205, 238}};
 constexpr KeySpan kBlackKeys[5] = {{24, 46}, {92, 114}, {126, 148}, {194, 216}, {228, 250}};
 constexpr int kBlackKeyOf[12] = {-1, 0, -1, -1, 1, -1, 2, -1, -1, 3, -1, 4};  // index into kBlackKeys
 constexpr int kWhiteKeyOf[12] = {0, -1, 1, 2, -1, 3, -1, 4, 5, -1, 6, -1};
@@ -47,8 +50,8 @@ TEST_P(KeyboardFrames, ExactlyTheNotesKeyIsRed) {
     const std::vector<uint32_t> expected = ExpectedKeyboard(note);
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
-        ASSERT_EQ(actual[i], expected[i]) << "note " << note << " at (" << i % 241 << ", "
-                                          << kKeysTop + static_cast<int>(i / 241) << ")";
+        ASSERT_EQ(actual[i], expected[i])
+            << "note " << note << " at (" << i % 241 << ", " << kKeysTop + static_cast<int>(i / 241) << ")";
     }
 }
 
@@ -111,8 +114,12 @@ TEST_F(SurfaceFixture, WaitingTextIsGreenAtTheBottomOfTheTraceBand) {
     int top = 1000, bottom = -1, left = 1000, right = -1;
     for (int y = 0; y < 295; ++y) {
         for (int x = 0; x < 241; ++x) {
-            if (Pixel(x, y) == Green) {
+            const uint32_t p = Pixel(x, y);
+            if (p == Green) {
                 top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+            // Anti-aliased edges too (green on black), so the small dots at the end count.
+            if ((p & 0xFF00FF) == 0 && p != 0) {
                 left = std::min(left, x), right = std::max(right, x);
             }
         }
@@ -120,7 +127,7 @@ TEST_F(SurfaceFixture, WaitingTextIsGreenAtTheBottomOfTheTraceBand) {
     ASSERT_GE(bottom, 0) << "no green text";
     EXPECT_GE(top, 240) << "the text lies in the lower part of TraceRect (201 ... 267)";
     EXPECT_LE(bottom, 267);
-    EXPECT_NEAR((left + right) / 2.0, 120.0, 6.0) << "centred: columns " << left << " ... " << right;
+    EXPECT_NEAR((left + right) / 2.0, 120.0, 2.0) << "centred: columns " << left << " ... " << right;
 }
 
 TEST_F(SurfaceFixture, WaitingLeavesNoteAndBarAreasAlone) {
@@ -176,6 +183,56 @@ TEST_F(SurfaceFixture, NoteNameIsDrawnLargeInNoteRect) {
     // The frame runs along NoteRect's last column and just below it.
     EXPECT_EQ(Pixel(159, 60), Orange);
     EXPECT_EQ(Pixel(80, 120), Orange);
+}
+
+}  // namespace
+}  // namespace displaytest
+
+namespace displaytest {
+namespace {
+
+// `text` as the surface's initial font draws it at (10, 0) in `colour` on black, over `width` x `height`.
+std::vector<uint32_t> TextAlone(const wchar_t* text, COLORREF colour, int width, int height) {
+    HDC scratch = CreateCompatibleDC(DrawingSurface);
+    HGDIOBJ bitmap = SelectObject(scratch, CreateCompatibleBitmap(DrawingSurface, width, height));
+    const RECT all{0, 0, width, height};
+    FillRect(scratch, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SetTextColor(scratch, colour);
+    SetBkMode(scratch, TRANSPARENT);
+    ExtTextOutW(scratch, 10, 0, 0, nullptr, text, static_cast<UINT>(wcslen(text)), nullptr);
+    std::vector<uint32_t> pixels = platform::gdi::SurfaceOfDC(scratch)->pixels;
+    DeleteObject(SelectObject(scratch, bitmap));
+    DeleteDC(scratch);
+    return pixels;
+}
+
+// A reading that is not finite draws its texts as "inf"/"nan" and no bars, and never converts a NaN.
+TEST_F(SurfaceFixture, NonFiniteReadingPrintsInfAndNan) {
+    TunerReading reading = NoteReading(5);
+    reading.Frequency = std::numeric_limits<float>::infinity();
+    reading.Quality = std::numeric_limits<float>::quiet_NaN();
+    reading.NeighbourBins[4] = std::numeric_limits<float>::quiet_NaN();
+    reading.NeighbourMax = std::numeric_limits<float>::quiet_NaN();
+    DrawFrame(reading);
+    const std::vector<uint32_t> meter = Pixels(layout_.BarRect);
+    EXPECT_TRUE(std::all_of(meter.begin(), meter.end(), [](uint32_t p) { return p == Black; }));
+
+    // The frequency line in white at (10, NoteRect.top), below the frame's top row.
+    const std::vector<uint32_t> frequency = TextAlone(L"f=  infHz", RGB(255, 255, 255), 100, 16);
+    const std::vector<uint32_t> drawn = Pixels({0, 0, 100, 16});
+    for (size_t i = 100; i < frequency.size(); ++i) {
+        if (i % 100 != 0) {
+            ASSERT_EQ(drawn[i], frequency[i]) << "f=  infHz at (" << i % 100 << ", " << i / 100 << ")";
+        }
+    }
+    // The quality line in the note name's colour over the black trace band (the silent trace lies lower).
+    const std::vector<uint32_t> quality = TextAlone(L"Q=  nan", RGB(255, 255, 100), 100, 16);
+    const std::vector<uint32_t> line = Pixels({0, 201, 100, 217});
+    for (size_t i = 100; i < quality.size(); ++i) {
+        if (i % 100 != 0) {
+            ASSERT_EQ(line[i], quality[i]) << "Q=  nan at (" << i % 100 << ", " << 201 + i / 100 << ")";
+        }
+    }
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ void SurfaceFixture::DrawFrame(const TunerReading& reading, const std::vector<in
     DrawTunerReadout(reading, layout_);
 }
 
-void SurfaceFixture::DrawFrame(const TunerReading& reading) { DrawFrame(reading, silence_); }
+void SurfaceFixture::DrawFrame(const TunerReading& reading) {
+    DrawFrame(reading, silence_);
+}
 
 uint32_t SurfaceFixture::Pixel(int x, int y) const {
     const auto surface = platform::gdi::SurfaceOfDC(DrawingSurface);

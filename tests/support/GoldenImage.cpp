@@ -77,8 +77,8 @@ testing::AssertionResult MatchesGolden(const std::string& name, const Image& act
     if (!found) {
         failure << "golden " << goldenPath << " unreadable (" << error << ")";
     } else if (!sameSize) {
-        failure << "golden " << goldenPath << " is " << expected.width << "x" << expected.height << ", frame is "
-                << actual.width << "x" << actual.height;
+        failure << "golden " << goldenPath << " is " << expected.width << "x" << expected.height
+                << ", frame is " << actual.width << "x" << actual.height;
     } else {
         failure << differences << " pixels differ from " << goldenPath;
     }

@@ -37,7 +37,7 @@ struct Frame {
     std::wstring title;
 };
 
-class HeadlessHost final : public Host {
+class HeadlessHost : public Host {
   public:
     explicit HeadlessHost(int screenWidth = 240, int screenHeight = 320);
 

@@ -1,0 +1,116 @@
+// One whole measurement tick (range, layout, trace, detection, readout, present and paint) against the
+// detection alone, in the same run. The drawing and presenting should add at most 30 % to the detection.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "analysis/MeasurementTick.h"
+#include "analysis/NoteDetection.h"
+#include "app/MeasurementRecords.h"
+#include "backends/headless/HeadlessHost.h"
+#include "display/DrawingSurface.h"
+#include "display/WaveformTrace.h"
+#include "platform/Runtime.h"
+
+namespace {
+
+LRESULT CALLBACK BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        return PaintFromSurface(window);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A running measurement over a 440 Hz block on a headless main window, set up once for the process.
+struct Measurement {
+    platform::headless::HeadlessHost host;
+    platform::HostScope scope{host};
+    std::vector<int16_t> block = std::vector<int16_t>(FrameSamples);
+    std::vector<ComplexValue> spectrum = std::vector<ComplexValue>(FrameSamples);
+    std::vector<double> hann = std::vector<double>(FrameSamples);
+    HWND window = nullptr;
+
+    Measurement() {
+        host.SetKeepFrames(false);
+        HINSTANCE instance = platform::RegisterModule({});
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = BenchWindowProc;
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = L"Tuner";
+        RegisterClassW(&windowClass);
+        window = CreateWindowExW(0, L"Tuner", L"V E L L O R A ", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+        CreateDrawingSurface(window);
+        for (uint32_t i = 0; i < FrameSamples; ++i) {
+            block[i] =
+                static_cast<int16_t>(std::lround(10000.0 * std::sin(2.0 * M_PI * 440.0 * i / AnalysisRate)));
+        }
+        BuildHannTable(hann.data(), FrameSamples);
+        CaptureBlock = block.data();
+        SpectrumBuffer = spectrum.data();
+        HannTable = hann.data();
+        DisplayRange = DisplayRangeStart;
+        TraceColumns = 241;
+        TickPeriod = 250;
+        Running = 1;
+    }
+};
+
+Measurement& TheMeasurement() {
+    static Measurement measurement;
+    return measurement;
+}
+
+void BM_DetectNote(benchmark::State& state) {
+    TheMeasurement();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DetectNote());
+    }
+}
+BENCHMARK(BM_DetectNote);
+
+void BM_MeasurementTick(benchmark::State& state) {
+    Measurement& m = TheMeasurement();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MeasurementTick(m.window));
+    }
+}
+BENCHMARK(BM_MeasurementTick);
+
+// Collects each benchmark's time per iteration, then prints the ratio of the tick to the detection.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatio() const {
+        const auto tick = times_.find("BM_MeasurementTick");
+        const auto detect = times_.find("BM_DetectNote");
+        if (tick != times_.end() && detect != times_.end() && detect->second > 0) {
+            std::printf("tick / DetectNote = %.3f (target <= 1.3)\n", tick->second / detect->second);
+        }
+    }
+
+  private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio();
+    benchmark::Shutdown();
+    return 0;
+}

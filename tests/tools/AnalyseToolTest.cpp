@@ -1,0 +1,226 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "Readings.h"
+#include "ToolFixture.h"
+#include "analysis/NoteDetection.h"
+
+namespace {
+
+constexpr size_t Columns = 23;
+constexpr size_t Refined = 21;
+
+// Rows of a WAV at 8000/s are exactly the tuner's readings of its samples.
+TEST_F(ToolTest, RowsAreTheReadingsOfTheBlocks) {
+    std::vector<int16_t> sound;
+    for (float v : Tone(440, 8000, 3.5)) {  // three blocks and a partial one
+        sound.push_back(int16_t(std::nearbyint(v * 32768.0f)));
+    }
+    const std::string wav = WriteWav16("a440.wav", 8000, sound);
+    const ToolRun r = Run({wav});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << "header and three rows";
+    EXPECT_EQ(lines[0] + "\n", analyse::CsvHeader());
+
+    std::vector<double> hann(FrameSamples);
+    BuildHannTable(hann.data(), FrameSamples);
+    std::vector<ComplexValue> spectrum(FrameSamples);
+    for (uint64_t b = 0; b < 3; ++b) {
+        analyse::BlockRow row =
+            analyse::AnalyseBlock(sound.data() + b * FrameSamples, hann.data(), spectrum.data(), 440.0);
+        row.block = b;
+        row.firstSample = b * FrameSamples;
+        std::string expected;
+        analyse::AppendCsvRow(expected, wav, row);
+        EXPECT_EQ(lines[1 + b] + "\n", expected);
+        const auto f = Fields(lines[1 + b]);
+        ASSERT_EQ(f.size(), Columns);
+        EXPECT_EQ(f[3], "451");
+        EXPECT_EQ(f[8], "A");
+        EXPECT_EQ(f[9], "0");
+    }
+    EXPECT_EQ(Fields(lines[2])[2], "1.024");
+}
+
+TEST_F(ToolTest, HopSetsTheBlockStarts) {
+    const std::string wav = WriteWav("a.wav", 8000, 1, Tone(440, 8000, 3.2));  // 25600 samples
+    const struct {
+        std::string hop;
+        std::vector<std::string> starts;
+    } cases[] = {
+        {"4096", {"0", "0.512", "1.024", "1.536", "2.048"}},
+        {"10000", {"0", "1.25"}},
+        {"8192", {"0", "1.024", "2.048"}},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = Run({"--hop", c.hop, wav});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), c.starts.size() + 1) << "hop " << c.hop;
+        for (size_t i = 0; i < c.starts.size(); ++i) {
+            EXPECT_EQ(Fields(lines[i + 1])[1], std::to_string(i)) << "hop " << c.hop;
+            EXPECT_EQ(Fields(lines[i + 1])[2], c.starts[i]) << "hop " << c.hop;
+        }
+    }
+}
+
+// Each bad file gets one line naming it and the reason; the good file after it is still analysed.
+TEST_F(ToolTest, BadFilesAreReportedAndTheRestAnalysed) {
+    const std::string good = WriteWav("good.wav", 8000, 1, Tone(440, 8000, 1.1));
+    const std::string full = WriteWav("full.wav", 44100, 1, Tone(440, 44100, 3.0));
+    std::string bytes;
+    {
+        std::ifstream in(full, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const struct {
+        std::string name;
+        std::string path;
+        std::string reason;
+        size_t rows;  // rows before the failure
+    } cases[] = {
+        {"missing", Path("nowhere.wav"), "No such file or directory", 0},
+        {"empty", WriteBytes("empty.wav", ""), "empty", 0},
+        {"truncated", WriteBytes("cut.wav", bytes.substr(0, bytes.size() / 2)), "truncated", 1},
+        {"corrupt", WriteBytes("noise.wav", std::string(5000, '\x5a')), "not a readable sound file", 0},
+        {"header only", WriteBytes("header.wav", bytes.substr(0, 40)), "not a readable sound file", 0},
+        {"directory", dir_.string(), "is a directory", 0},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = Run({c.path, good});
+        EXPECT_EQ(r.status, 2) << c.name;
+        const auto errors = Lines(r.err);
+        ASSERT_EQ(errors.size(), 1u) << c.name << ": " << r.err;
+        EXPECT_NE(errors[0].find(c.path + ": "), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+        const auto lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 1 + c.rows + 1) << c.name << ": header, rows of the bad file, one good row";
+        EXPECT_EQ(Fields(lines.back())[0], good) << c.name;
+    }
+}
+
+TEST_F(ToolTest, RawInput) {
+    std::string bytes;
+    for (float v : Tone(440, 8000, 2.1)) {
+        const auto s = uint16_t(int16_t(std::nearbyint(v * 32768.0f)));
+        bytes += char(s & 0xFF);
+        bytes += char(s >> 8);
+    }
+    const std::string even = WriteBytes("a.raw", bytes);
+    const ToolRun ok = Run({"--raw", even});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    ASSERT_EQ(Lines(ok.out).size(), 3u);
+    EXPECT_EQ(Fields(Lines(ok.out)[1])[3], "451");
+
+    const std::string odd = WriteBytes("odd.raw", bytes + "x");
+    const ToolRun cut = Run({"--raw", odd});
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_NE(cut.err.find("odd.raw: truncated"), std::string::npos) << cut.err;
+    EXPECT_EQ(Lines(cut.out).size(), 3u) << "the complete blocks are still read";
+}
+
+TEST_F(ToolTest, UsageErrors) {
+    const std::string wav = WriteWav("a.wav", 8000, 1, Tone(440, 8000, 0.5));
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "no input files"},
+        {{"--frobnicate", wav}, "unknown option '--frobnicate'"},
+        {{"--hop", "0", wav}, "--hop"},
+        {{"--hop", "12x", wav}, "--hop"},
+        {{"--hop=-5", wav}, "--hop"},
+        {{wav, "--hop"}, "--hop needs a value"},
+        {{"--a4", "-440", wav}, "--a4"},
+        {{"--a4", "nan", wav}, "--a4"},
+        {{"--threads", "0", wav}, "--threads"},
+        {{"--demo", wav}, "--demo takes no input files"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = Run(c.args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_TRUE(r.out.empty()) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Run({"--help"}).status, 0);
+    EXPECT_NE(Run({"--help"}).out.find("SRC_SINC_FASTEST"), std::string::npos);
+    EXPECT_EQ(Run({"--version"}).out, std::string("vellora-analyse ") + VELLORA_VERSION_TEXT + "\n");
+}
+
+TEST_F(ToolTest, JsonRowsAndWaitingRows) {
+    std::vector<float> sound = Tone(440, 8000, 1.024);
+    sound.resize(2 * 8192, 0.0f);  // the second block is silent
+    const std::string wav = WriteWav("a.wav", 8000, 1, sound);
+    const ToolRun r = Run({"--json", "--a4", "442", wav});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("{\"file\":\"" + wav + "\",\"block\":0,\"start_s\":0,\"peak_bin\":451,", 0), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find("\"note\":\"A\",\"waiting\":0"), std::string::npos);
+    // 440 Hz against A = 442: about -7.85 cents.
+    EXPECT_NE(lines[0].find("\"cents\":-7.8"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"waiting\":1"), std::string::npos);
+    EXPECT_NE(lines[1].find("\"refined_hz\":null,\"cents\":null}"), std::string::npos) << lines[1];
+}
+
+TEST_F(ToolTest, ConvertedFilesReadTheirPitch) {
+    // Stereo at 44.1 kHz, ten seconds so that the conversion runs in several segments.
+    const std::string wav = WriteWav("stereo.wav", 44100, 2, Tone(329.63, 44100, 10.0, 2));
+    for (const std::string threads : {"1", "4"}) {
+        const ToolRun r = Run({"--threads", threads, wav});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 10u);
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const auto f = Fields(lines[i]);
+            EXPECT_EQ(f[8], "E") << lines[i];
+            const double hz = std::stod(f[Refined]);
+            EXPECT_LT(std::fabs(1200.0 * std::log2(hz / 329.63)), 0.1) << lines[i];
+        }
+        static std::string first;
+        if (threads == "1") {
+            first = r.out;
+        } else {
+            EXPECT_EQ(r.out, first) << "the output does not depend on the thread count";
+        }
+    }
+}
+
+TEST_F(ToolTest, DemoReadsSixStrings) {
+    const ToolRun r = Run({"--demo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 13u);
+    const char* notes[] = {"E", "A", "D", "G", "B", "E"};
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(Fields(lines[i])[8], notes[(i - 1) / 2]) << lines[i];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolTest, StandardInput) {
+    const std::string wav = WriteWav("a.wav", 44100, 1, Tone(440, 44100, 2.5));
+    const int saved = dup(0);
+    const int fd = open(wav.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    dup2(fd, 0);
+    close(fd);
+    const ToolRun r = Run({"-"});
+    dup2(saved, 0);
+    close(saved);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(Fields(lines[1])[0], "-");
+    EXPECT_EQ(Fields(lines[1])[8], "A");
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "Analyse.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "Demo.h"
+#include "Options.h"
+#include "Pipeline.h"
+#include "Readings.h"
+#include "ThreadPool.h"
+
+#ifndef VELLORA_VERSION
+#define VELLORA_VERSION "unknown"
+#endif
+
+namespace analyse {
+namespace {
+
+// A progress line on a terminal, at most four times a second.
+class Progress {
+  public:
+    Progress(std::FILE* err, const std::string& name) : err_(err), name_(name) {
+        active_ = ::isatty(::fileno(err)) == 1;
+    }
+    ~Progress() {
+        if (shown_) {
+            std::fprintf(err_, "\r\033[K");
+            std::fflush(err_);
+        }
+    }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void At(uint64_t samples) {
+        if (!active_) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (shown_ && now - last_ < std::chrono::milliseconds(250)) {
+            return;
+        }
+        last_ = now;
+        shown_ = true;
+        std::fprintf(err_, "\r\033[Kvellora-analyse: %s: %.1f s", name_.c_str(), double(samples) / 8000.0);
+        std::fflush(err_);
+    }
+
+  private:
+    std::FILE* err_;
+    std::string name_;
+    bool active_ = false;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+std::string DisplayName(const std::string& file) {
+    return file == "-" ? "standard input" : file;
+}
+
+// Analyses one input; false when it could not be read to its end (reported on err).
+bool AnalyseOne(const Options& o, const std::string& file, std::FILE* out, std::FILE* err, ThreadPool& pool) {
+    std::string error;
+    std::unique_ptr<Decoder> decoder = o.demo ? OpenDemo() : Decoder::OpenFile(file, o.raw, error);
+    if (decoder == nullptr) {
+        std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
+        return false;
+    }
+    PipelineSettings settings{o.hop, o.json, o.a4, file};
+    Progress progress(err, DisplayName(file));
+    PipelineCallbacks callbacks{
+        [out](const std::string& rows) { std::fwrite(rows.data(), 1, rows.size(), out); },
+        [&progress](uint64_t samples) { progress.At(samples); },
+        {}};
+    error = RunPipeline(*decoder, settings, callbacks, &pool);
+    if (!error.empty()) {
+        std::fflush(out);
+        std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    const ParseResult parsed = ParseArguments(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(err, "vellora-analyse: %s\nTry 'vellora-analyse --help'.\n", parsed.error.c_str());
+        return 1;
+    }
+    const Options& o = parsed.options;
+    if (o.help) {
+        std::fputs(HelpText().c_str(), out);
+        return 0;
+    }
+    if (o.version) {
+        std::fprintf(out, "vellora-analyse %s\n", VELLORA_VERSION);
+        return 0;
+    }
+    const unsigned threads =
+        o.threads != 0 ? o.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    ThreadPool pool(threads);
+    if (!o.json) {
+        std::fputs(CsvHeader().c_str(), out);
+    }
+    bool allRead = true;
+    const std::vector<std::string> inputs = o.demo ? std::vector<std::string>{"demo"} : o.files;
+    for (const std::string& file : inputs) {
+        allRead = AnalyseOne(o, file, out, err, pool) && allRead;
+    }
+    std::fflush(out);
+    return allRead ? 0 : 2;
+}
+
+}  // namespace analyse

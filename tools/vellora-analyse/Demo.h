@@ -1,0 +1,12 @@
+// The built-in demo: the six open strings of a guitar, two seconds each, the G a little sharp.
+#pragma once
+
+#include <memory>
+
+#include "AudioInput.h"
+
+namespace analyse {
+
+std::unique_ptr<Decoder> OpenDemo();
+
+}  // namespace analyse

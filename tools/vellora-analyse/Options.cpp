@@ -1,0 +1,141 @@
+#include "Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace analyse {
+namespace {
+
+bool ParseUnsigned(const std::string& text, uint32_t low, uint32_t high, uint32_t& out) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) {
+        return false;
+    }
+    out = uint32_t(v);
+    return true;
+}
+
+bool ParsePositive(const std::string& text, double& out) {
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0.0) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value,
+               std::string& error) {
+    const std::string& arg = args[i];
+    if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    if (i + 1 >= args.size()) {
+        error = "option " + name + " needs a value";
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+bool IsOption(const std::string& arg, const std::string& name) {
+    return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
+}
+
+}  // namespace
+
+ParseResult ParseArguments(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            o.files.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
+            o.help = true;
+        } else if (arg == "-V" || arg == "--version") {
+            o.version = true;
+        } else if (arg == "--raw") {
+            o.raw = true;
+        } else if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "--demo") {
+            o.demo = true;
+        } else if (IsOption(arg, "--hop")) {
+            if (TakeValue(args, i, "--hop", value, r.error) && !ParseUnsigned(value, 1, 1u << 30, o.hop)) {
+                r.error = "--hop needs a whole number of samples from 1 to 1073741824, not '" + value + "'";
+            }
+        } else if (IsOption(arg, "--a4")) {
+            if (TakeValue(args, i, "--a4", value, r.error) && !ParsePositive(value, o.a4)) {
+                r.error = "--a4 needs a positive frequency in Hz, not '" + value + "'";
+            }
+        } else if (IsOption(arg, "--threads")) {
+            uint32_t n = 0;
+            if (TakeValue(args, i, "--threads", value, r.error) && !ParseUnsigned(value, 1, 256, n)) {
+                r.error = "--threads needs a number from 1 to 256, not '" + value + "'";
+            }
+            o.threads = n;
+        } else {
+            r.error = "unknown option '" + arg + "'";
+        }
+    }
+    if (r.error.empty() && !o.help && !o.version && o.files.empty() && !o.demo) {
+        r.error = "no input files (give FILE..., '-' for standard input, or --demo)";
+    }
+    if (r.error.empty() && o.demo && !o.files.empty()) {
+        r.error = "--demo takes no input files";
+    }
+    return r;
+}
+
+std::string HelpText() {
+    return R"(Usage: vellora-analyse [options] FILE...
+What would the tuner read from this recording? Prints one reading per block of 8192 samples.
+
+Input: any file libsndfile reads (WAV, FLAC, OGG, AIFF, ...). Channels are mixed to mono (their mean),
+the sound is converted to 8000 samples/s with libsamplerate's fastest sinc converter
+(SRC_SINC_FASTEST; files already at 8000/s are not converted) and to 16-bit with rounding to nearest
+and saturation. A trailing partial block is not analysed. '-' reads standard input.
+
+Options:
+  --hop N        start a block every N samples at 8000/s (default 8192, the live tuner's rate)
+  --raw          inputs are raw signed 16-bit little-endian mono samples at 8000/s
+  --json         one JSON object per line instead of CSV with a header
+  --a4 HZ        reference pitch of the cents column (default 440)
+  --threads N    analyse with N threads (default: one per core)
+  --demo         analyse a built-in demo (a few guitar notes) instead of files
+  -h, --help     show this help and exit
+  -V, --version  show the version and exit
+
+Columns: file, block (from 0 in each file), start_s (time of the block's first sample), peak_bin,
+frequency_hz, quality, semitone (above 27.5 Hz; meaningful when waiting is 0), note_index, note
+(A, A#, ...; waiting rows carry note index 0), waiting (0 or 1), neighbour_max, nb0..nb9 (the ten
+bins around the note), refined_hz, cents. Floats print with 9 significant digits, so they read back as
+the same single-precision value.
+
+refined_hz is a sub-bin estimate of the peak frequency: in the transformed block, the largest of the
+five bins around the peak and its larger neighbour give the ratio a of their magnitudes, and for a
+Hann window the tone lies (2a - 1) / (a + 1) bins from the larger bin towards its neighbour
+(within 0.1 cent for steady pure tones from 40 to 2000 Hz). cents is its deviation from the nearest
+equal-tempered note with the --a4 reference. Both are empty (JSON null) in waiting rows.
+
+Exit status: 0 when every file was analysed, 1 for bad usage, 2 when any file could not be read to
+its end (each such file gets one line on standard error naming it and the reason).
+)";
+}
+
+}  // namespace analyse

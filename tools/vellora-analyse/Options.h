@@ -1,0 +1,32 @@
+// Command line of vellora-analyse.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace analyse {
+
+struct Options {
+    std::vector<std::string> files;  // "-" is standard input
+    uint32_t hop = 8192;             // samples at 8000/s between block starts
+    bool raw = false;                // raw signed 16-bit little-endian mono at 8000/s
+    bool json = false;               // one JSON object per line instead of CSV
+    double a4 = 440.0;               // reference of the cents column
+    unsigned threads = 0;            // 0: one per core
+    bool demo = false;               // the built-in demo signal instead of files
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+ParseResult ParseArguments(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string HelpText();
+
+}  // namespace analyse
