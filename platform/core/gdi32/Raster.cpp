@@ -28,9 +28,11 @@ LONG Shift(LONG value, LONG by) {
 
 void FillSurface(Surface& surface, const RECT& r, uint32_t pixel) {
     const size_t width = static_cast<size_t>(r.right - r.left);
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = surface.pixels.data() + static_cast<size_t>(y) * surface.width + r.left;
-        std::fill_n(row, width, pixel);
+    uint32_t* first = surface.pixels.data() + static_cast<size_t>(r.top) * surface.width + r.left;
+    std::fill_n(first, width, pixel);
+    // The other rows are copies of the first: a block copy is many times faster than a store per pixel.
+    for (LONG y = r.top + 1; y < r.bottom; ++y) {
+        std::memcpy(first + static_cast<size_t>(y - r.top) * surface.width, first, width * sizeof(uint32_t));
     }
 }
 
