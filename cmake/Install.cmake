@@ -5,7 +5,8 @@ set(VELLORA_APP_ID org.vellora.Vellora)
 # The date of the release named by the project version (CHANGELOG.md has the same).
 set(VELLORA_RELEASE_DATE 2026-12-22)
 
-foreach(program vellora vellora-render vellora-analyse)
+# vellora-analyse has its own rule beside its target.
+foreach(program vellora vellora-render)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

@@ -1,0 +1,152 @@
+// Opening and closing the link's two devices. The buffers are in AudioBuffers.cpp.
+#include "AudioLink.h"
+
+AudioLinkRecord AudioLink;
+
+namespace {
+
+DWORD_PTR CallbackOf(HWND owner) {
+    return reinterpret_cast<DWORD_PTR>(owner);
+}
+
+// Without an owner window the devices report nothing.
+DWORD CallbackFlagsOf(HWND owner) {
+    return owner ? CALLBACK_WINDOW : CALLBACK_NULL;
+}
+
+void ShowLinkError(LPCWSTR text) {
+    MessageBoxW(nullptr, text, L"Error", MB_OK);
+}
+
+// The first output id that accepts OutputFormat. The device count is asked again before every id, as
+// devices may come and go while the search runs.
+bool FindOutputDevice(UINT& chosen) {
+    for (UINT id = 0; id < waveOutGetNumDevs(); ++id) {
+        if (waveOutOpen(nullptr, id, &AudioLink.OutputFormat, 0, 0, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR) {
+            chosen = id;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+WAVEFORMATEX LinkWaveFormat() {
+    WAVEFORMATEX format{};
+    format.wFormatTag = AudioLink.SampleFormatTag;
+    format.nChannels = 1;
+    format.nSamplesPerSec = AudioLink.SampleRate;
+    format.nBlockAlign = static_cast<WORD>(AudioLink.SampleBits / 8);
+    format.nAvgBytesPerSec = format.nBlockAlign * AudioLink.SampleRate;
+    format.wBitsPerSample = static_cast<WORD>(AudioLink.SampleBits);
+    format.cbSize = 0;
+    return format;
+}
+
+MMRESULT OpenInputDevice(HWND owner) {
+    if (AudioLink.InputOpen)
+        CloseInputDevice();
+    AudioLink.InputFormat = LinkWaveFormat();
+    HWAVEIN device = nullptr;
+    MMRESULT result = waveInOpen(&device, WAVE_MAPPER, &AudioLink.InputFormat, CallbackOf(owner), 0,
+                                 CallbackFlagsOf(owner));
+    if (result != MMSYSERR_NOERROR)
+        return result;
+    if (!device)
+        return 1;  // success without a handle is no device at all
+    AudioLink.InputDevice = device;
+    AudioLink.InputOpen = true;
+    return 0;
+}
+
+MMRESULT OpenOutputDevice(HWND owner) {
+    if (AudioLink.OutputOpen)
+        CloseOutputDevice();
+    AudioLink.OutputFormat = LinkWaveFormat();
+    AudioLink.OutputOpen = false;
+    UINT id = 0;
+    if (!FindOutputDevice(id))
+        return 0;  // no device takes the format: the buffer preparation reports it
+    HWAVEOUT device = nullptr;
+    MMRESULT result =
+        waveOutOpen(&device, id, &AudioLink.OutputFormat, CallbackOf(owner), 0, CallbackFlagsOf(owner));
+    if (result != MMSYSERR_NOERROR)
+        return result;
+    if (!device)
+        return 1;  // as for input: a handle is set exactly while the device is open
+    AudioLink.OutputDevice = device;
+    AudioLink.OutputOpen = true;
+    return 0;
+}
+
+void CloseInputDevice() {
+    if (AudioLink.InputOpen) {
+        waveInReset(AudioLink.InputDevice);
+        waveInClose(AudioLink.InputDevice);
+    }
+    AudioLink.InputOpen = false;
+    AudioLink.InputDevice = nullptr;
+}
+
+// No reset first: a tone still playing ends with the device.
+void CloseOutputDevice() {
+    if (AudioLink.OutputOpen)
+        waveOutClose(AudioLink.OutputDevice);
+    AudioLink.OutputOpen = false;
+    AudioLink.OutputDevice = nullptr;
+}
+
+int CloseAudioLink() {
+    if (AudioLink.PlayEnabled)
+        CloseOutputDevice();
+    if (AudioLink.RecordEnabled)
+        CloseInputDevice();
+    return 0;
+}
+
+int OpenAudioLink(int play, int record, int loop, uint32_t sampleRate, uint32_t bufferSamples, HWND owner) {
+    if (AudioLink.LinkReady)
+        CloseAudioLink();  // still with the earlier open's PlayEnabled and RecordEnabled
+    AudioLink.BufferSamples = bufferSamples;
+    AudioLink.LinkReady = false;
+    // Unsigned arithmetic, so an absurd size wraps into one that the allocation refuses.
+    const auto bytes = static_cast<int32_t>((AudioLink.SampleBits / 8) * AudioLink.BufferSamples);
+    AudioLink.InputBufferBytes = bytes;
+    AudioLink.OutputBufferBytes = bytes;
+    AudioLink.PlayEnabled = play != 0;
+    AudioLink.RecordEnabled = record != 0;
+    AudioLink.SampleRate = sampleRate;
+    if (record) {
+        if (OpenInputDevice(owner) != 0) {
+            ShowLinkError(L"Failed Opening Record Device");
+            return 0;
+        }
+        waveInStop(AudioLink.InputDevice);  // stays stopped until the capture starts
+    }
+    if (play) {
+        if (OpenOutputDevice(owner) != 0) {
+            sndPlaySoundW(nullptr, SND_SYNC);  // the system's sound player may hold the device
+            if (OpenOutputDevice(owner) != 0) {
+                ShowLinkError(L"Failed Full Duplex");
+                return 0;
+            }
+        }
+        if (AudioLink.OutputOpen)
+            waveOutPause(AudioLink.OutputDevice);  // nothing plays until a tone restarts it
+    }
+    if (PrepareBuffers(loop) != 0) {
+        ShowLinkError(L"Failed Preparing Buffers");
+        return 0;
+    }
+    AudioLink.LinkReady = true;
+    return 1;
+}
+
+int32_t CaptureBufferBytes() {
+    return AudioLink.InputBufferBytes;
+}
+
+WAVEHDR* CurrentOutputHeader() {
+    return AudioLink.OutputHeader;
+}

@@ -1,0 +1,24 @@
+// The capture stream: keeps the input ring recording without a gap and copies every complete buffer into
+// CaptureBlock for the measurement tick. GUI thread only.
+#pragma once
+
+#include "win32/windows.h"
+
+// How many fresh reads of a queued header's flag word the recycle makes before it gives up waiting for
+// WHDR_DONE. A header that is not in the device's queue at all is given up at once.
+inline constexpr int DoneWaitReads = 4096;
+
+// The error dialog shown when the ring cannot be kept running.
+inline constexpr int CaptureErrorDialog = 105;
+
+// Queues every prepared input buffer in slot order and starts recording. 0 when recording (or when
+// recording was not asked for), 1 when no buffer could be queued.
+int StartCapture();
+// Stops recording; the device hands back every queued buffer, each with its own MM_WIM_DATA.
+void StopCapture();
+// Puts the header at the ring position back into the device's queue and moves the position on.
+// 0, or the platform's error code (1 when the header never finished).
+MMRESULT RecycleCaptureBuffer();
+// MM_WIM_DATA: copies a complete buffer into CaptureBlock and, while Running, recycles the ring
+// position's buffer. A recycle failure shows the capture error dialog, then closes `window`. Returns 0.
+LRESULT OnCaptureData(HWND window, LPARAM header);

@@ -1,0 +1,151 @@
+// The device shell: the menu bar from its description, the top bar, dialogs drawn from their templates.
+#include "Fixture.h"
+#include "TestResources.h"
+#include "core/gdi32/Surface.h"
+
+namespace coretest {
+namespace {
+
+struct Shell : Device {
+    void SetUp() override {
+        Device::SetUp();
+        instance = platform::RegisterModule(kResources);
+        hooks[WM_CREATE] = [this](HWND hwnd, WPARAM, LPARAM) -> LRESULT {
+            SHMENUBARINFO info{};
+            info.cbSize = 32;
+            info.hwndParent = hwnd;
+            info.nToolBarId = kMenuId;
+            info.hInstRes = instance;
+            menuBar = SHCreateMenuBar(&info) ? info.hwndMB : nullptr;
+            return 0;
+        };
+        hooks[WM_COMMAND] = [](HWND hwnd, WPARAM wParam, LPARAM) -> LRESULT {
+            if (LOWORD(wParam) == kCmdExit)
+                PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        };
+    }
+    std::vector<WORD> Commands(HWND w) const {
+        std::vector<WORD> out;
+        for (const Logged& m : Got(w, WM_COMMAND)) out.push_back(LOWORD(m.wParam));
+        return out;
+    }
+    static int TextWidth(const wchar_t* text) {
+        HDC dc = GetDC(nullptr);
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+        ReleaseDC(nullptr, dc);
+        return size.cx;
+    }
+    static uint32_t At(const platform::headless::Frame& f, int x, int y) {
+        return f.pixels[static_cast<size_t>(y) * f.width + x];
+    }
+    HWND menuBar = nullptr;
+};
+
+constexpr int kBarY = 310;   // inside the menu bar (294 ... 319)
+constexpr int kExitY = 282;  // the "Exit" item of the pop-up above the bar
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+TEST_F(Shell, FileOpensItsMenuAndExitSendsItsCommand) {
+    HWND main = Open();
+    ASSERT_NE(menuBar, nullptr);
+    RECT bar{};
+    GetWindowRect(menuBar, &bar);
+    EXPECT_EQ((std::vector<LONG>{bar.left, bar.top, bar.right, bar.bottom}),
+              (std::vector<LONG>{0, 294, 240, 320}));
+    int infoX = TextWidth(L"File") + 16 + 8;
+    host.Tap(100'000, infoX, kBarY);  // Info: a plain button
+    host.Tap(200'000, 10, kBarY);     // File: opens the pop-up
+    host.Tap(300'000, 200, 100);      // outside: closes it, nothing is chosen
+    host.Tap(400'000, 10, kBarY);
+    host.Tap(500'000, 10, kExitY);  // Exit
+    EXPECT_EQ(Run(), 7);
+    EXPECT_EQ(Commands(main), (std::vector<WORD>{kCmdInfo, kCmdExit}));
+    EXPECT_TRUE(Got(main, WM_LBUTTONDOWN).empty()) << "the tap that closed the pop-up went nowhere else";
+}
+
+TEST_F(Shell, TheOpenMenuAndTheTopBarAppearInTheFrames) {
+    Open(L"Main");
+    host.Tap(100'000, 10, kBarY);
+    host.SetEndTime(200'000);
+    Run();
+    const platform::headless::Frame* open = nullptr;
+    for (const auto& frame : host.Frames()) {
+        if (frame.time >= 100'000 && frame.time < 200'000)
+            open = &frame;
+    }
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->title, L"Main");
+    EXPECT_EQ(At(*open, 20, kExitY), kWhite) << "the pop-up's background above the bar";
+    EXPECT_NE(At(*open, 2, 2), kWhite) << "the top bar";
+    bool titleText = false;
+    for (int x = 6; x < 60; ++x) titleText = titleText || At(*open, x, 13) == kWhite;
+    EXPECT_TRUE(titleText) << "the title is written in the top bar";
+}
+
+TEST_F(Shell, ADialogIsDrawnFullScreenWithItsIconAndItsOkButtonSendsIdok) {
+    HWND main = Open();
+    hooks[WM_USER] = [&](HWND hwnd, WPARAM, LPARAM) -> LRESULT {
+        auto t = static_cast<LPCDLGTEMPLATEW>(
+            LoadResource(instance, FindResourceW(instance, MAKEINTRESOURCEW(kDialogId), RT_DIALOG)));
+        DialogBoxIndirectParamW(
+            instance, t, hwnd,
+            [](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+                if (msg == WM_INITDIALOG) {
+                    SHINITDLGINFO info{SHIDIM_FLAGS, d,
+                                       SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
+                    SHInitDialog(&info);
+                    return TRUE;
+                }
+                if (msg == WM_COMMAND && LOWORD(wParam) == IDOK)
+                    return EndDialog(d, IDOK);
+                return FALSE;
+            },
+            0);
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    };
+    PostMessageW(main, WM_USER, 0, 0);
+    host.Tap(100'000, 10, kBarY);  // the menu bar is under the dialog: nothing
+    host.Tap(200'000, 225, 12);    // OK
+    EXPECT_EQ(Run(), 7);
+    EXPECT_TRUE(Commands(main).empty());
+    const platform::headless::Frame* shown = nullptr;
+    for (const auto& frame : host.Frames()) {
+        if (frame.title == L"About")
+            shown = &frame;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(At(*shown, 120, 310), kWhite) << "full screen: over the menu bar";
+    EXPECT_EQ(At(*shown, 2 * 1 + 4, 26 + 4), 0xFF0000u) << "the icon's red pixels at its place";
+    bool okText = false;
+    RECT ok{206, 3, 236, 23};
+    for (int x = ok.left + 2; x < ok.right - 2; ++x) {
+        for (int y = ok.top + 2; y < ok.bottom - 2; ++y)
+            okText = okText || (At(*shown, x, y) >> 16) > 0xC0;  // light text on the dark bar
+    }
+    EXPECT_TRUE(okText) << "the OK button in the top bar";
+}
+
+TEST_F(Shell, BadMenuBarDescriptionsAndRecordsFail) {
+    HWND main = Open();
+    SHMENUBARINFO info{};
+    info.cbSize = 32;
+    info.hwndParent = main;
+    info.nToolBarId = 999;  // no such description
+    info.hInstRes = instance;
+    EXPECT_FALSE(SHCreateMenuBar(&info));
+    info.nToolBarId = kMenuId;
+    info.hwndParent = reinterpret_cast<HWND>(0x1230);
+    EXPECT_FALSE(SHCreateMenuBar(&info));
+    EXPECT_FALSE(SHCreateMenuBar(nullptr));
+    SHACTIVATEINFO record{};
+    EXPECT_TRUE(SHHandleWMSettingChange(main, 0, 0, &record));
+    EXPECT_FALSE(SHHandleWMSettingChange(main, 0, 0, nullptr));
+    EXPECT_FALSE(SHInitDialog(nullptr));
+}
+
+}  // namespace
+}  // namespace coretest

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Faults on the real path: vellora under Xvfb and PulseAudio, then one of the two servers goes away.
+#   faults-e2e.sh VELLORA sound-server   the sound server dies: dialog 105, OK, exit code 0 in seconds
+#   faults-e2e.sh VELLORA x-server       the X server dies: the process ends by itself, not by a signal
+# Needs tests/e2e/harness.sh; leaves no process behind (the harness kills only what it started).
+set -euo pipefail
+app=${1:?usage: faults-e2e.sh VELLORA sound-server|x-server}
+case_name=${2:?usage: faults-e2e.sh VELLORA sound-server|x-server}
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+# shellcheck source=/dev/null
+source "$source_dir/tests/e2e/harness.sh"
+. "$here/faults-lib.sh"
+
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -9 "$app_pid" 2>/dev/null || true; fi
+  harness_down
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+harness_up
+ulimit -c 0   # a crash must show in the exit status, not fill the disk
+"$app" >"$work/stdout" 2>"$work/stderr" &
+app_pid=$!
+wid=$(main_window 20) || fail "the main window did not appear"
+wait_for_note "$wid" 10 || fail "the tuner did not start measuring"
+
+case "$case_name" in
+  sound-server)
+    kill_harness_process pulseaudio
+    wait_for_dialog "$wid" 105 8 || fail "dialog 105 did not appear after the sound server went away"
+    close_dialog "$wid"
+    wait_exit "$app_pid" 5 || fail "the program did not exit within 5 s of OK"
+    app_pid=
+    [ "$exit_status" -eq 0 ] || fail "exit code $exit_status, expected 0"
+    ;;
+  x-server)
+    kill_harness_process Xvfb
+    wait_exit "$app_pid" 5 || fail "the program still runs 5 s after the X server went away"
+    app_pid=
+    [ "$exit_status" -lt 128 ] || fail "the program ended by signal $((exit_status - 128))"
+    ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "faults-e2e $case_name: passed (exit code $exit_status)"
