@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The SDL2 host on a private X server: a screenshot of its window must equal the presented frame
 # enlarged by the host's scale, pixel for pixel; a click and keys must arrive as device input; without a
-# display the host must fail with a message.
+# display the host must fail with a message; a second start must wake the first through the instance socket.
 set -euo pipefail
 demo=$1
 for tool in Xvfb xdotool import compare convert; do
@@ -28,6 +28,8 @@ xvfb_pid=$!
 for _ in $(seq 200); do [ -s "$dir/display" ] && break; sleep 0.025; done
 [ -s "$dir/display" ] || { cat "$dir/xvfb.log"; fail "Xvfb did not start"; }
 export DISPLAY=":$(head -n1 "$dir/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+mkdir -m 700 "$dir/rt"
+export XDG_RUNTIME_DIR="$dir/rt"  # a private instance socket, never the user's
 
 "$demo" "$dir/frame.ppm" >"$dir/out" 2>"$dir/err" &
 demo_pid=$!
@@ -47,6 +49,14 @@ for _ in $(seq 20); do
   sleep 0.1
 done
 [ "$differing" = 0 ] || fail "screenshot differs from the frame in $differing pixels (scale $scale)"
+
+# A second start finds the first, asks it to come to the front and ends; the first wakes and says so.
+status=0
+"$demo" "$dir/second.ppm" >"$dir/second" 2>&1 || status=$?
+[ "$status" = 4 ] || fail "second start ended with $status: $(cat "$dir/second")"
+grep -q 'held by another: raised' "$dir/second" || fail "second start: $(cat "$dir/second")"
+for _ in $(seq 100); do grep -qx 'Raise' "$dir/out" && break; sleep 0.02; done
+grep -qx 'Raise' "$dir/out" || fail "the first instance did not wake for the raise request"
 
 # Device pixel (100, 50) is window pixel (100 * scale, 50 * scale) and the scale - 1 pixels after it.
 xdotool mousemove --window "$wid" $((100 * scale + scale - 1)) $((50 * scale)) click 1
