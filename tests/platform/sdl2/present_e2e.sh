@@ -58,12 +58,27 @@ grep -q 'held by another: raised' "$dir/second" || fail "second start: $(cat "$d
 for _ in $(seq 100); do grep -qx 'Raise' "$dir/out" && break; sleep 0.02; done
 grep -qx 'Raise' "$dir/out" || fail "the first instance did not wake for the raise request"
 
-# Device pixel (100, 50) is window pixel (100 * scale, 50 * scale) and the scale - 1 pixels after it.
-xdotool mousemove --window "$wid" $((100 * scale + scale - 1)) $((50 * scale)) click 1
+# Widened, the window letterboxes the same picture: black bars of 110 pixels left and right at scale 2.
+width=$((240 * scale + 220)) height=$((320 * scale))
+xdotool windowsize "$wid" "$width" "$height"
+convert "$dir/expected.png" -background black -gravity center -extent "${width}x${height}" "$dir/boxed.png"
+for _ in $(seq 20); do
+  import -window "$wid" "$dir/shot.png"
+  differing=$(compare -metric AE "$dir/boxed.png" "$dir/shot.png" null: 2>&1) || true
+  [ "$differing" = 0 ] && break
+  sleep 0.1
+done
+[ "$differing" = 0 ] || fail "letterboxed screenshot differs in $differing pixels"
+
+# A click in the letterbox is nothing; device pixel (100, 50) is window pixel (110 + 100 * scale, 50 * scale)
+# and the scale - 1 pixels after it.
+xdotool mousemove --window "$wid" 20 300 click 1
+xdotool mousemove --window "$wid" $((110 + 100 * scale + scale - 1)) $((50 * scale)) click 1
 xdotool key ctrl+q
 xdotool key Escape
 wait "$demo_pid" || fail "the demo did not end on Escape"
 demo_pid=''
+[ "$(grep -c '^StylusDown' "$dir/out")" = 1 ] || fail "a letterbox click reached the device"
 grep -qx 'StylusDown 100 50 0' "$dir/out" || fail "no stylus press at 100,50"
 grep -qx 'StylusUp 100 50 0' "$dir/out" || fail "no stylus release at 100,50"
 grep -qx 'KeyDown 0 0 81 ctrl' "$dir/out" || fail "no Ctrl+Q"
