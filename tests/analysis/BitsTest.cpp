@@ -9,6 +9,7 @@
 
 #include "Signals.h"
 #include "analysis/ComplexFft.h"
+#include "analysis/FftStages.h"
 #include "analysis/NoteDetection.h"
 
 namespace {
@@ -28,13 +29,17 @@ uint32_t Bits(float x) {
 
 TEST(Bits, Transform8192) {
     const uint32_t n = 8192;
-    for (auto* transform : {&ComplexFft, &ComplexFftReference}) {
-        std::vector<ComplexValue> v = testsignals::Noise(n, 2024);
-        transform(v.data(), &n, 1, +1);
-        EXPECT_EQ(Fnv1a(v.data(), v.size() * sizeof(ComplexValue)), 0x93090e5415bf53bbULL);
-        EXPECT_EQ(Bits(v[1].re), 0xc1ca52bau);
-        EXPECT_EQ(Bits(v[1].im), 0xc301465cu);
+    for (auto kernels : {fftstages::Kernels::Best, fftstages::Kernels::Sse2, fftstages::Kernels::Sse2Uncached}) {
+        fftstages::UseKernels(kernels);
+        for (auto* transform : {&ComplexFft, &ComplexFftReference}) {
+            std::vector<ComplexValue> v = testsignals::Noise(n, 2024);
+            transform(v.data(), &n, 1, +1);
+            EXPECT_EQ(Fnv1a(v.data(), v.size() * sizeof(ComplexValue)), 0x93090e5415bf53bbULL);
+            EXPECT_EQ(Bits(v[1].re), 0xc1ca52bau);
+            EXPECT_EQ(Bits(v[1].im), 0xc301465cu);
+        }
     }
+    fftstages::UseKernels(fftstages::Kernels::Best);
 }
 
 TEST(Bits, HannTable) {
@@ -44,6 +49,8 @@ TEST(Bits, HannTable) {
 }
 
 TEST(Bits, Reading440) {
+  for (auto kernels : {fftstages::Kernels::Best, fftstages::Kernels::Sse2, fftstages::Kernels::Sse2Uncached}) {
+    fftstages::UseKernels(kernels);
     std::vector<double> hann(FrameSamples);
     BuildHannTable(hann.data(), FrameSamples);
     std::vector<ComplexValue> spectrum(FrameSamples);
@@ -60,6 +67,8 @@ TEST(Bits, Reading440) {
         EXPECT_EQ(Bits(r.NeighbourBins[j]), neighbours[j]) << "neighbour " << j;
     }
     EXPECT_EQ(Bits(r.NeighbourMax), 0x4b89adabu);
+  }
+  fftstages::UseKernels(fftstages::Kernels::Best);
 }
 
 }  // namespace

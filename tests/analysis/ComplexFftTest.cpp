@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Signals.h"
+#include "analysis/FftStages.h"
 #include "analysis/ComplexFft.h"
 
 namespace {
@@ -184,10 +185,20 @@ TEST(ComplexFft, ForwardThenBackwardScalesByLength) {
     }
 }
 
+void CompareWithReference();
+
 // The vectorised stages must give exactly the bits of the one-butterfly-at-a-time loop, for every
 // shape they take (and the ones they hand back to the loop), including infinities, signed zeros and
 // subnormal values.
 TEST(ComplexFft, VectorisedStagesGiveTheReferenceBits) {
+    for (auto kernels : {fftstages::Kernels::Best, fftstages::Kernels::Sse2, fftstages::Kernels::Sse2Uncached}) {
+        fftstages::UseKernels(kernels);
+        CompareWithReference();
+    }
+    fftstages::UseKernels(fftstages::Kernels::Best);
+}
+
+void CompareWithReference() {
     const std::vector<std::vector<uint32_t>> shapes = {
         {2},    {8},     {16},    {32},    {64},     {128},      {512},      {4096},  {8192},
         {4, 8}, {2, 16}, {16, 2}, {8, 64}, {32, 32}, {2, 4, 16}, {16, 1, 8}, {1, 16},
