@@ -44,7 +44,6 @@ void TileFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum) 
     }
 }
 
-
 void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spectrum) {
     if (KernelsInUse() == Kernels::Best && HasAvx2()) {
         WindowPermutedAvx2(block, hann, spectrum);
@@ -65,14 +64,29 @@ void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spec
 }
 
 void StagesOfPermuted(ComplexValue* data, uint32_t n, int32_t sign) {
+    if (KernelsInUse() == Kernels::Best && HasAvx2() && (sign == 1 || sign == -1) && n <= MaximumCachedHalf) {
+        FirstFourStagesAvx2(data, n, sign);
+        uint32_t half = 16;
+        for (; 2 * half < n; half *= 4) {
+            TwoWideStagesAvx2(data, n, half, sign);
+        }
+        if (half < n) {
+            WideStageAvx2(data, n, half, sign);
+        }
+        return;
+    }
     FirstThreeStages(data, n, sign);
     for (uint32_t half = 8; half < n; half *= 2) {
         WideStage(data, n, half, sign);
     }
 }
 
-void UseKernels(Kernels kernels) { kernelsInUse.store(kernels); }
-Kernels KernelsInUse() { return kernelsInUse.load(std::memory_order_relaxed); }
+void UseKernels(Kernels kernels) {
+    kernelsInUse.store(kernels);
+}
+Kernels KernelsInUse() {
+    return kernelsInUse.load(std::memory_order_relaxed);
+}
 
 void BitReverseRows(ComplexValue* data, uint32_t total, uint32_t span) {
     uint32_t bits = 0;
@@ -199,7 +213,8 @@ void FirstThreeStages(ComplexValue* data, uint32_t total, int32_t sign) {
 
 void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
     const Kernels kernels = KernelsInUse();
-    const bool keptFactors = (sign == 1 || sign == -1) && half <= MaximumCachedHalf && kernels != Kernels::Sse2Uncached;
+    const bool keptFactors =
+        (sign == 1 || sign == -1) && half <= MaximumCachedHalf && kernels != Kernels::Sse2Uncached;
     if (keptFactors && kernels == Kernels::Best && HasAvx2()) {
         WideStageAvx2(data, total, half, sign);
         return;

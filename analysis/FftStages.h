@@ -34,6 +34,10 @@ void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
 void WideStageAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
 bool HasAvx2();
 void FirstThreeStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign);
+// The stages with half 1 ... 8 (total a multiple of 16), and two wide stages half, 2 * half in one pass
+// (total a multiple of 4 * half; sign +1 or -1, 2 * half <= MaximumCachedHalf). AVX2 only.
+void FirstFourStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign);
+void TwoWideStagesAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
 
 // The factors of a stage with half <= 4 groups, for four lanes: lane j serves group j mod half.
 void TileFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum);
@@ -56,7 +60,9 @@ inline constexpr auto Reversed6 = ReversalTable<6>();
 static_assert(FrameSamples == (1u << 13));
 
 // The bit-reversed index of i among FrameSamples.
-inline uint32_t ReversedFrameIndex(uint32_t i) { return (uint32_t(Reversed7[i & 127u]) << 6) | Reversed6[i >> 7]; }
+inline uint32_t ReversedFrameIndex(uint32_t i) {
+    return (uint32_t(Reversed7[i & 127u]) << 6) | Reversed6[i >> 7];
+}
 
 // spectrum[rev(i)] = (single(block[i]) * single(hann[i]), 0) for the FrameSamples elements: the
 // note detection's windowing, written straight to the places the transform's permutation would move

@@ -30,8 +30,12 @@ VELLORA_AVX2 inline __m256 Narrow(__m256d low, __m256d high) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1);
 }
 
-VELLORA_AVX2 inline __m256d Low(__m256 v) { return _mm256_cvtps_pd(_mm256_castps256_ps128(v)); }
-VELLORA_AVX2 inline __m256d High(__m256 v) { return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)); }
+VELLORA_AVX2 inline __m256d Low(__m256 v) {
+    return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+}
+VELLORA_AVX2 inline __m256d High(__m256 v) {
+    return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+}
 
 VELLORA_AVX2 inline void Butterflies(Lanes& top, Lanes& bottom, const Twiddles& w) {
     const __m256 p1 = _mm256_mul_ps(bottom.re, w.wr);
@@ -40,7 +44,10 @@ VELLORA_AVX2 inline void Butterflies(Lanes& top, Lanes& bottom, const Twiddles& 
     const __m256d p1l = Low(p1), p1h = High(p1);
     const __m256d p2l = Low(p2), p2h = High(p2);
     const __m256d p3l = Low(p3), p3h = High(p3);
-    const __m256 tre = Narrow(_mm256_sub_pd(p1l, p2l), _mm256_sub_pd(p1h, p2h));
+    // single(double(p1) - double(p2)) is the single-precision difference itself: rounding the exact
+    // difference of two floats to double and then to single is innocuous (53 >= 2 * 24 + 2 bits), so
+    // one float subtraction gives the same bits.
+    const __m256 tre = _mm256_sub_ps(p1, p2);
     const __m256 tim =
         Narrow(_mm256_sub_pd(_mm256_sub_pd(p3l, p1l), p2l), _mm256_sub_pd(_mm256_sub_pd(p3h, p1h), p2h));
     bottom.re = _mm256_sub_ps(top.re, tre);
@@ -53,7 +60,8 @@ VELLORA_AVX2 inline void Butterflies(Lanes& top, Lanes& bottom, const Twiddles& 
 VELLORA_AVX2 inline Lanes Load(const ComplexValue* p) {
     const __m256 a = _mm256_loadu_ps(&p[0].re);
     const __m256 b = _mm256_loadu_ps(&p[4].re);
-    return {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+    return {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
 }
 
 VELLORA_AVX2 inline void Store(ComplexValue* p, const Lanes& v) {
@@ -68,7 +76,8 @@ VELLORA_AVX2 void WideStageAvx2(ComplexValue* data, uint32_t total, uint32_t hal
     const uint32_t full = 2 * half;
     for (uint32_t row = 0; row < total; row += full) {
         for (uint32_t g = 0; g < half; g += 8) {
-            const Twiddles w{_mm256_loadu_ps(t.wr8 + g), _mm256_loadu_ps(t.wi8 + g), _mm256_loadu_ps(t.sum8 + g)};
+            const Twiddles w{_mm256_loadu_ps(t.wr8 + g), _mm256_loadu_ps(t.wi8 + g),
+                             _mm256_loadu_ps(t.sum8 + g)};
             ComplexValue* top = data + row + g;
             Lanes a = Load(top);
             Lanes b = Load(top + half);
@@ -81,7 +90,9 @@ VELLORA_AVX2 void WideStageAvx2(ComplexValue* data, uint32_t total, uint32_t hal
 
 namespace {
 
-VELLORA_AVX2 inline __m256 Both(const float* four) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(four)); }
+VELLORA_AVX2 inline __m256 Both(const float* four) {
+    return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(four));
+}
 
 VELLORA_AVX2 inline Twiddles BothTiles(uint32_t half, int32_t sign) {
     float wr[4];
@@ -95,7 +106,8 @@ VELLORA_AVX2 inline Twiddles BothTiles(uint32_t half, int32_t sign) {
 VELLORA_AVX2 inline Lanes LoadPair(const ComplexValue* a, const ComplexValue* b) {
     const __m256 x = _mm256_loadu2_m128(&b[0].re, &a[0].re);
     const __m256 y = _mm256_loadu2_m128(&b[2].re, &a[2].re);
-    return {_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))};
+    return {_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))};
 }
 
 VELLORA_AVX2 inline void StorePair(ComplexValue* a, ComplexValue* b, const Lanes& v) {
@@ -110,6 +122,28 @@ VELLORA_AVX2 inline __m256 HighHalves(__m256 x, __m256 y) {
     return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(x), _mm256_castps_pd(y)));
 }
 
+// The stages with half 1, 2 and 4 of a tile of eight held as lo (elements 0..3) and hi (4..7), in
+// each 128-bit lane.
+VELLORA_AVX2 inline void TileStages(Lanes& lo, Lanes& hi, const Twiddles& w1, const Twiddles& w2,
+                                    const Twiddles& w4) {
+    // Half 1: tops are the even elements.
+    Lanes top{_mm256_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(2, 0, 2, 0)),
+              _mm256_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(2, 0, 2, 0))};
+    Lanes bottom{_mm256_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(3, 1, 3, 1)),
+                 _mm256_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(3, 1, 3, 1))};
+    Butterflies(top, bottom, w1);
+    lo = {_mm256_unpacklo_ps(top.re, bottom.re), _mm256_unpacklo_ps(top.im, bottom.im)};
+    hi = {_mm256_unpackhi_ps(top.re, bottom.re), _mm256_unpackhi_ps(top.im, bottom.im)};
+    // Half 2: tops are elements 0, 1, 4, 5.
+    top = {LowHalves(lo.re, hi.re), LowHalves(lo.im, hi.im)};
+    bottom = {HighHalves(lo.re, hi.re), HighHalves(lo.im, hi.im)};
+    Butterflies(top, bottom, w2);
+    lo = {LowHalves(top.re, bottom.re), LowHalves(top.im, bottom.im)};
+    hi = {HighHalves(top.re, bottom.re), HighHalves(top.im, bottom.im)};
+    // Half 4: tops are elements 0..3.
+    Butterflies(lo, hi, w4);
+}
+
 }  // namespace
 
 // Two tiles of eight at once, one per 128-bit lane, through the same steps as the SSE2 tile stages.
@@ -122,24 +156,63 @@ VELLORA_AVX2 void FirstThreeStagesAvx2(ComplexValue* data, uint32_t total, int32
         ComplexValue* b = data + tile + 8;
         Lanes lo = LoadPair(a, b);
         Lanes hi = LoadPair(a + 4, b + 4);
-        // Half 1: tops are the even elements.
-        Lanes top{_mm256_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(2, 0, 2, 0)),
-                  _mm256_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(2, 0, 2, 0))};
-        Lanes bottom{_mm256_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(3, 1, 3, 1)),
-                     _mm256_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(3, 1, 3, 1))};
-        Butterflies(top, bottom, w1);
-        lo = {_mm256_unpacklo_ps(top.re, bottom.re), _mm256_unpacklo_ps(top.im, bottom.im)};
-        hi = {_mm256_unpackhi_ps(top.re, bottom.re), _mm256_unpackhi_ps(top.im, bottom.im)};
-        // Half 2: tops are elements 0, 1, 4, 5.
-        top = {LowHalves(lo.re, hi.re), LowHalves(lo.im, hi.im)};
-        bottom = {HighHalves(lo.re, hi.re), HighHalves(lo.im, hi.im)};
-        Butterflies(top, bottom, w2);
-        lo = {LowHalves(top.re, bottom.re), LowHalves(top.im, bottom.im)};
-        hi = {HighHalves(top.re, bottom.re), HighHalves(top.im, bottom.im)};
-        // Half 4: tops are elements 0..3.
-        Butterflies(lo, hi, w4);
+        TileStages(lo, hi, w1, w2, w4);
         StorePair(a, b, lo);
         StorePair(a + 4, b + 4, hi);
+    }
+}
+
+// Two stages in one pass (half and 2 * half) over rows of 4 * half: x0..x3 are the four quarters.
+VELLORA_AVX2 void TwoWideStagesAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
+    const StageTwiddles first = TwiddlesOf(half, sign);
+    const StageTwiddles second = TwiddlesOf(2 * half, sign);
+    for (uint32_t row = 0; row < total; row += 4 * half) {
+        for (uint32_t g = 0; g < half; g += 8) {
+            const Twiddles w1{_mm256_loadu_ps(first.wr8 + g), _mm256_loadu_ps(first.wi8 + g),
+                              _mm256_loadu_ps(first.sum8 + g)};
+            const Twiddles w2a{_mm256_loadu_ps(second.wr8 + g), _mm256_loadu_ps(second.wi8 + g),
+                               _mm256_loadu_ps(second.sum8 + g)};
+            const Twiddles w2b{_mm256_loadu_ps(second.wr8 + g + half), _mm256_loadu_ps(second.wi8 + g + half),
+                               _mm256_loadu_ps(second.sum8 + g + half)};
+            ComplexValue* p = data + row + g;
+            Lanes x0 = Load(p);
+            Lanes x1 = Load(p + half);
+            Lanes x2 = Load(p + 2 * half);
+            Lanes x3 = Load(p + 3 * half);
+            Butterflies(x0, x1, w1);
+            Butterflies(x2, x3, w1);
+            Butterflies(x0, x2, w2a);
+            Butterflies(x1, x3, w2b);
+            Store(p, x0);
+            Store(p + half, x1);
+            Store(p + 2 * half, x2);
+            Store(p + 3 * half, x3);
+        }
+    }
+}
+
+// The stages with half 1, 2, 4 and 8 over blocks of sixteen: the two tiles of eight ride in the two
+// 128-bit lanes for the first three, then meet for the fourth.
+VELLORA_AVX2 void FirstFourStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign) {
+    const Twiddles w1 = BothTiles(1, sign);
+    const Twiddles w2 = BothTiles(2, sign);
+    const Twiddles w4 = BothTiles(4, sign);
+    const StageTwiddles eight = TwiddlesOf(8, sign);
+    const Twiddles w8{_mm256_loadu_ps(eight.wr), _mm256_loadu_ps(eight.wi), _mm256_loadu_ps(eight.sum)};
+    for (uint32_t tile = 0; tile < total; tile += 16) {
+        ComplexValue* a = data + tile;
+        ComplexValue* b = data + tile + 8;
+        Lanes lo = LoadPair(a, b);
+        Lanes hi = LoadPair(a + 4, b + 4);
+        TileStages(lo, hi, w1, w2, w4);
+        // Half 8: tile a against tile b, in element order 0..7 across the lanes.
+        Lanes top{_mm256_permute2f128_ps(lo.re, hi.re, 0x20), _mm256_permute2f128_ps(lo.im, hi.im, 0x20)};
+        Lanes bottom{_mm256_permute2f128_ps(lo.re, hi.re, 0x31), _mm256_permute2f128_ps(lo.im, hi.im, 0x31)};
+        Butterflies(top, bottom, w8);
+        _mm256_storeu2_m128(&a[4].re, &a[0].re, _mm256_unpacklo_ps(top.re, top.im));
+        _mm256_storeu2_m128(&a[6].re, &a[2].re, _mm256_unpackhi_ps(top.re, top.im));
+        _mm256_storeu2_m128(&b[4].re, &b[0].re, _mm256_unpacklo_ps(bottom.re, bottom.im));
+        _mm256_storeu2_m128(&b[6].re, &b[2].re, _mm256_unpackhi_ps(bottom.re, bottom.im));
     }
 }
 
@@ -155,8 +228,9 @@ VELLORA_AVX2 void WindowPermutedAvx2(const int16_t* block, const double* hann, C
             const uint32_t i = Rev3[k] * 1024 + b * 8;
             const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
             const __m256 x = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(samples));
-            const __m256 w = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(hann + i))),
-                                                  _mm256_cvtpd_ps(_mm256_loadu_pd(hann + i + 4)), 1);
+            const __m256 w =
+                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(hann + i))),
+                                     _mm256_cvtpd_ps(_mm256_loadu_pd(hann + i + 4)), 1);
             m[k] = _mm256_mul_ps(x, w);
         }
         // 8 x 8 transpose: t[c] = (m[0][c], ..., m[7][c]).
@@ -202,7 +276,9 @@ namespace fftstages {
 void WideStageAvx2(ComplexValue*, uint32_t, uint32_t, int32_t) {}
 namespace {
 
-VELLORA_AVX2 inline __m256 Both(const float* four) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(four)); }
+VELLORA_AVX2 inline __m256 Both(const float* four) {
+    return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(four));
+}
 
 VELLORA_AVX2 inline Twiddles BothTiles(uint32_t half, int32_t sign) {
     float wr[4];
@@ -216,7 +292,8 @@ VELLORA_AVX2 inline Twiddles BothTiles(uint32_t half, int32_t sign) {
 VELLORA_AVX2 inline Lanes LoadPair(const ComplexValue* a, const ComplexValue* b) {
     const __m256 x = _mm256_loadu2_m128(&b[0].re, &a[0].re);
     const __m256 y = _mm256_loadu2_m128(&b[2].re, &a[2].re);
-    return {_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))};
+    return {_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))};
 }
 
 VELLORA_AVX2 inline void StorePair(ComplexValue* a, ComplexValue* b, const Lanes& v) {
@@ -264,6 +341,60 @@ VELLORA_AVX2 void FirstThreeStagesAvx2(ComplexValue* data, uint32_t total, int32
     }
 }
 
+// Two stages in one pass (half and 2 * half) over rows of 4 * half: x0..x3 are the four quarters.
+VELLORA_AVX2 void TwoWideStagesAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
+    const StageTwiddles first = TwiddlesOf(half, sign);
+    const StageTwiddles second = TwiddlesOf(2 * half, sign);
+    for (uint32_t row = 0; row < total; row += 4 * half) {
+        for (uint32_t g = 0; g < half; g += 8) {
+            const Twiddles w1{_mm256_loadu_ps(first.wr8 + g), _mm256_loadu_ps(first.wi8 + g),
+                              _mm256_loadu_ps(first.sum8 + g)};
+            const Twiddles w2a{_mm256_loadu_ps(second.wr8 + g), _mm256_loadu_ps(second.wi8 + g),
+                               _mm256_loadu_ps(second.sum8 + g)};
+            const Twiddles w2b{_mm256_loadu_ps(second.wr8 + g + half), _mm256_loadu_ps(second.wi8 + g + half),
+                               _mm256_loadu_ps(second.sum8 + g + half)};
+            ComplexValue* p = data + row + g;
+            Lanes x0 = Load(p);
+            Lanes x1 = Load(p + half);
+            Lanes x2 = Load(p + 2 * half);
+            Lanes x3 = Load(p + 3 * half);
+            Butterflies(x0, x1, w1);
+            Butterflies(x2, x3, w1);
+            Butterflies(x0, x2, w2a);
+            Butterflies(x1, x3, w2b);
+            Store(p, x0);
+            Store(p + half, x1);
+            Store(p + 2 * half, x2);
+            Store(p + 3 * half, x3);
+        }
+    }
+}
+
+// The stages with half 1, 2, 4 and 8 over blocks of sixteen: the two tiles of eight ride in the two
+// 128-bit lanes for the first three, then meet for the fourth.
+VELLORA_AVX2 void FirstFourStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign) {
+    const Twiddles w1 = BothTiles(1, sign);
+    const Twiddles w2 = BothTiles(2, sign);
+    const Twiddles w4 = BothTiles(4, sign);
+    const StageTwiddles eight = TwiddlesOf(8, sign);
+    const Twiddles w8{_mm256_loadu_ps(eight.wr), _mm256_loadu_ps(eight.wi), _mm256_loadu_ps(eight.sum)};
+    for (uint32_t tile = 0; tile < total; tile += 16) {
+        ComplexValue* a = data + tile;
+        ComplexValue* b = data + tile + 8;
+        Lanes lo = LoadPair(a, b);
+        Lanes hi = LoadPair(a + 4, b + 4);
+        TileStages(lo, hi, w1, w2, w4);
+        // Half 8: tile a against tile b, in element order 0..7 across the lanes.
+        Lanes top{_mm256_permute2f128_ps(lo.re, hi.re, 0x20), _mm256_permute2f128_ps(lo.im, hi.im, 0x20)};
+        Lanes bottom{_mm256_permute2f128_ps(lo.re, hi.re, 0x31), _mm256_permute2f128_ps(lo.im, hi.im, 0x31)};
+        Butterflies(top, bottom, w8);
+        _mm256_storeu2_m128(&a[4].re, &a[0].re, _mm256_unpacklo_ps(top.re, top.im));
+        _mm256_storeu2_m128(&a[6].re, &a[2].re, _mm256_unpackhi_ps(top.re, top.im));
+        _mm256_storeu2_m128(&b[4].re, &b[0].re, _mm256_unpacklo_ps(bottom.re, bottom.im));
+        _mm256_storeu2_m128(&b[6].re, &b[2].re, _mm256_unpackhi_ps(bottom.re, bottom.im));
+    }
+}
+
 // The windowed block, written to bit-reversed places (see WindowPermuted in FftStages.h). Index bits
 // (a: 3, b: 7, c: 3) go to (rev c, rev b, rev a): for each b the 8 x 8 products M[a][c] are transposed
 // in registers, so that output line rev c (eight elements from rev b * 8) is M[rev k][c] for k = 0..7.
@@ -276,8 +407,9 @@ VELLORA_AVX2 void WindowPermutedAvx2(const int16_t* block, const double* hann, C
             const uint32_t i = Rev3[k] * 1024 + b * 8;
             const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
             const __m256 x = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(samples));
-            const __m256 w = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(hann + i))),
-                                                  _mm256_cvtpd_ps(_mm256_loadu_pd(hann + i + 4)), 1);
+            const __m256 w =
+                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(hann + i))),
+                                     _mm256_cvtpd_ps(_mm256_loadu_pd(hann + i + 4)), 1);
             m[k] = _mm256_mul_ps(x, w);
         }
         // 8 x 8 transpose: t[c] = (m[0][c], ..., m[7][c]).
@@ -310,7 +442,9 @@ VELLORA_AVX2 void WindowPermutedAvx2(const int16_t* block, const double* hann, C
     }
 }
 
-bool HasAvx2() { return false; }
+bool HasAvx2() {
+    return false;
+}
 }  // namespace fftstages
 
 #endif

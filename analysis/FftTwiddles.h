@@ -11,7 +11,7 @@ namespace fftstages {
 inline constexpr uint32_t MaximumCachedHalf = 1u << 16;
 
 struct StageTwiddles {
-    const float* wr;   // half values, group order
+    const float* wr;  // half values, group order
     const float* wi;
     const float* sum;  // wi + wr of each group
     const float* wr8;  // the same three, each run of eight groups in the lane order of the 8-wide kernel
