@@ -22,14 +22,11 @@ int32_t TenthOf(int32_t difference) {
 }  // namespace
 
 DisplayRangeRecord NextDisplayRange(DisplayRangeRecord range, std::span<const int16_t> block) {
+    // Both tests for every sample.
     int16_t blockMax = -32768, blockMin = 32767;
     for (const int16_t s : block) {
-        if (s > blockMax) {
-            blockMax = s;
-        }
-        if (s < blockMin) {
-            blockMin = s;
-        }
+        blockMax = std::max(blockMax, s);
+        blockMin = std::min(blockMin, s);
     }
 
     // Each bound moves from its value before the tick; the new value lies between the old bound and the

@@ -1,15 +1,23 @@
 #include "AudioRig.h"
 
+#include <algorithm>
+
 #include "analysis/SharedTypes.h"
+#include "app/Dialogs.h"
 #include "app/MeasurementRecords.h"
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
 #include "core/user32/Windows.h"
+#include "resources/ProgramResources.h"
 
 namespace {
 
 constexpr UINT_PTR PumpTimer = 7;
 constexpr UINT_PTR DismissTimer = 8;
+constexpr UINT_PTR DialogTimer = 9;
+HWND RigWindow = nullptr;
+
+void CloseOpenDialog();
 
 // Reads and closes a message box that is up. The box's text is the core's own record of it.
 void DismissMessageBox() {
@@ -40,6 +48,10 @@ LRESULT CALLBACK RigProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 DismissMessageBox();
                 return 0;
             }
+            if (wParam == DialogTimer) {
+                CloseOpenDialog();
+                return 0;
+            }
             return DefWindowProcW(hwnd, msg, wParam, lParam);
         case WM_CLOSE:
             AudioRig::Got().closeRequests += 1;  // kept open so the test can look at what follows
@@ -49,12 +61,27 @@ LRESULT CALLBACK RigProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// Records every dialog the program shows and has it closed with OK after DialogMs, from inside its
+// modal loop.
+void WatchDialog(int dialogId) {
+    AudioRig::Dialogs().push_back(dialogId);
+    SetTimer(RigWindow, DialogTimer, std::max(AudioRig::DialogMs, 1u), nullptr);
+}
+
+// Presses OK on the dialog that is up, as the user would.
+void CloseOpenDialog() {
+    KillTimer(RigWindow, DialogTimer);
+    HWND top = GetForegroundWindow();
+    platform::user32::Window* dialog = platform::user32::Find(top);
+    if (dialog && dialog->kind == platform::user32::WindowKind::Dialog) {
+        AudioRig::Got().dialogsClosed += 1;
+        PostMessageW(top, WM_COMMAND, IDOK, 0);
+    }
+}
+
 }  // namespace
 
-// Until the dialogs library is linked, the capture stream's error dialog is recorded here.
-void ShowResourceDialog(int dialogId) {
-    AudioRig::Dialogs().push_back(dialogId);
-}
+unsigned AudioRig::DialogMs = 0;
 
 std::vector<int>& AudioRig::Dialogs() {
     static std::vector<int> dialogs;
@@ -82,8 +109,10 @@ AudioRig::AudioRig() {
     wc.lpfnWndProc = RigProc;
     wc.lpszClassName = L"AudioRig";
     RegisterClassW(&wc);
-    window = CreateWindowExW(0, L"AudioRig", L"rig", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr,
-                             nullptr);
+    ProgramInstance = platform::RegisterModule(ProgramResources());
+    SetDialogObserver(WatchDialog);
+    RigWindow = window = CreateWindowExW(0, L"AudioRig", L"rig", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr,
+                                         nullptr, nullptr);
 }
 
 AudioRig::~AudioRig() {
@@ -104,13 +133,17 @@ void AudioRig::AllocateCaptureBlock() {
     CaptureBlock = static_cast<int16_t*>(LocalAlloc(LMEM_ZEROINIT, static_cast<SIZE_T>(CaptureBlockBytes)));
 }
 
-void AudioRig::RunFor(unsigned ms) {
-    SetTimer(window, PumpTimer, ms, nullptr);
+// A nested pump (the fake dialog's) uses a timer id of its own, one above its caller's.
+void AudioRig::Pump(HWND timerWindow, unsigned ms) {
+    static UINT_PTR depth = 0;
+    const UINT_PTR id = PumpTimer + 100 * ++depth;
+    SetTimer(timerWindow, id, ms, nullptr);
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_TIMER && msg.hwnd == window && msg.wParam == PumpTimer)
+        if (msg.message == WM_TIMER && msg.hwnd == timerWindow && msg.wParam == id)
             break;
         DispatchMessageW(&msg);
     }
-    KillTimer(window, PumpTimer);
+    KillTimer(timerWindow, id);
+    --depth;
 }

@@ -37,7 +37,8 @@ class AudioRig : public ::testing::Test {
     int OpenAsStart() { return OpenAsStart(window); }
 
     // Runs the message loop for `ms` milliseconds of virtual time.
-    void RunFor(unsigned ms);
+    void RunFor(unsigned ms) { Pump(window, ms); }
+    static void Pump(HWND timerWindow, unsigned ms);
 
     // Allocates CaptureBlock as the start command does.
     void AllocateCaptureBlock();
@@ -50,14 +51,17 @@ class AudioRig : public ::testing::Test {
     };
     static std::vector<Box>& Boxes();
     static std::vector<std::wstring> BoxTexts();
-    // The dialogs the capture stream showed, by id.
+    // The dialogs the program showed, by id. Each is closed with OK after DialogMs of virtual time (at
+    // least 1 ms), its modal loop dispatching the window's messages meanwhile.
     static std::vector<int>& Dialogs();
+    static unsigned DialogMs;
 
     // What the owner window received.
     struct Received {
         int captureData = 0;  // MM_WIM_DATA
         int outputDone = 0;   // MM_WOM_DONE
         int closeRequests = 0;
+        int dialogsClosed = 0;  // real modal dialogs found up and closed with OK
         std::vector<WAVEHDR*> headers;  // of the MM_WIM_DATA messages, in order
     };
     static Received& Got();

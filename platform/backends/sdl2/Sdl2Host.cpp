@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 
+#include "Wake.h"
 #include "WakeEvent.h"
 
 namespace platform::sdl2 {
@@ -81,16 +82,29 @@ std::unique_ptr<Sdl2Host> Sdl2Host::Create(std::string& error, int screenWidth, 
 }
 
 Sdl2Host::Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight)
-    : window_(window), screenWidth_(screenWidth), screenHeight_(screenHeight) {
+    : window_(window),
+      screenWidth_(screenWidth),
+      screenHeight_(screenHeight),
+      instance_(std::make_unique<SingleInstance>()) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     viewport_ = FitViewport(w, h, screenWidth_, screenHeight_);
 }
 
 Sdl2Host::~Sdl2Host() {
+    instance_.reset();
     DisableWakeEvents();
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+InstanceClaim Sdl2Host::ClaimInstance(const std::string& key) {
+    const InstanceClaim claim = instance_->Claim(key);
+    if (claim == InstanceClaim::Claimed && !watching_) {
+        instance_->Watch([] { WakeMainLoop(); });
+        watching_ = true;
+    }
+    return claim;
 }
 
 Micros Sdl2Host::Now() {

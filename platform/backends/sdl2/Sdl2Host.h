@@ -9,6 +9,7 @@
 
 #include "Sdl2Audio.h"
 #include "Sdl2Input.h"
+#include "SingleInstance.h"
 #include "host/Host.h"
 
 struct SDL_Window;
@@ -60,6 +61,11 @@ class Sdl2Host final : public Host {
     void ClosePlayback() override { audio_.ClosePlayback(); }
     void StopSimpleSound() override { audio_.StopSimpleSound(); }
 
+    // One instance per user and name, through the per-user socket; a raise request wakes WaitUntil.
+    InstanceClaim ClaimInstance(const std::string& key) override;
+    bool RaiseOtherInstance(const std::string& key) override { return instance_->RaiseOther(key); }
+    bool TakeRaiseRequest() override { return instance_->TakeRaiseRequest(); }
+
     Sdl2Audio& audio() { return audio_; }
     // Where the screen currently sits in the window (scale and letterbox).
     Viewport viewport() const { return viewport_; }
@@ -80,6 +86,8 @@ class Sdl2Host final : public Host {
     bool stylusDown_ = false;
     std::deque<InputEvent> input_;
     Sdl2Audio audio_;
+    std::unique_ptr<SingleInstance> instance_;  // ended first on destruction: its thread wakes the loop
+    bool watching_ = false;
 };
 
 }  // namespace platform::sdl2

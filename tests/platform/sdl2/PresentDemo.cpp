@@ -1,6 +1,7 @@
 // Presents a known screen through the SDL2 host and reports the input it receives, one line per event.
-// `present_demo FRAME.ppm` writes the presented frame (device pixels) to FRAME.ppm, prints "scale N" and
-// the window's title, then prints input until Escape, a window close or 60 s.
+// `present_demo FRAME.ppm` claims the single instance (a second start asks the first to come to the front
+// and ends with code 4), writes the presented frame (device pixels) to FRAME.ppm, prints "scale N", then
+// prints input and raise requests until Escape, a window close or 60 s.
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "present_demo: %s\n", error.c_str());
         return 1;
     }
+    if (host->ClaimInstance("present-demo") != platform::InstanceClaim::Claimed) {
+        std::printf("held by another: %s\n", host->RaiseOtherInstance("present-demo") ? "raised" : "gone");
+        return 4;
+    }
     const auto screen = DrawScreen(host->ScreenWidth(), host->ScreenHeight());
     if (!WritePpm(argv[1], *screen)) {
         std::fprintf(stderr, "present_demo: cannot write %s\n", argv[1]);
@@ -100,6 +105,10 @@ int main(int argc, char** argv) {
     const platform::Micros end = host->Now() + 60'000'000;
     while (host->Now() < end) {
         host->WaitUntil(end);
+        if (host->TakeRaiseRequest()) {
+            std::printf("Raise\n");
+            std::fflush(stdout);
+        }
         while (auto event = host->NextInput()) {
             std::printf("%s %d %d %u%s\n", KindName(event->kind), event->x, event->y, event->virtualKey,
                         event->ctrl ? " ctrl" : "");

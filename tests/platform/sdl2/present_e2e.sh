@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The SDL2 host on a private X server: a screenshot of its window must equal the presented frame
 # enlarged by the host's scale, pixel for pixel; a click and keys must arrive as device input; without a
-# display the host must fail with a message.
+# display the host must fail with a message; a second start must wake the first through the instance socket.
 set -euo pipefail
 demo=$1
 for tool in Xvfb xdotool import compare convert; do
@@ -28,6 +28,8 @@ xvfb_pid=$!
 for _ in $(seq 200); do [ -s "$dir/display" ] && break; sleep 0.025; done
 [ -s "$dir/display" ] || { cat "$dir/xvfb.log"; fail "Xvfb did not start"; }
 export DISPLAY=":$(head -n1 "$dir/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+mkdir -m 700 "$dir/rt"
+export XDG_RUNTIME_DIR="$dir/rt"  # a private instance socket, never the user's
 
 "$demo" "$dir/frame.ppm" >"$dir/out" 2>"$dir/err" &
 demo_pid=$!
@@ -48,12 +50,35 @@ for _ in $(seq 20); do
 done
 [ "$differing" = 0 ] || fail "screenshot differs from the frame in $differing pixels (scale $scale)"
 
-# Device pixel (100, 50) is window pixel (100 * scale, 50 * scale) and the scale - 1 pixels after it.
-xdotool mousemove --window "$wid" $((100 * scale + scale - 1)) $((50 * scale)) click 1
+# A second start finds the first, asks it to come to the front and ends; the first wakes and says so.
+status=0
+"$demo" "$dir/second.ppm" >"$dir/second" 2>&1 || status=$?
+[ "$status" = 4 ] || fail "second start ended with $status: $(cat "$dir/second")"
+grep -q 'held by another: raised' "$dir/second" || fail "second start: $(cat "$dir/second")"
+for _ in $(seq 100); do grep -qx 'Raise' "$dir/out" && break; sleep 0.02; done
+grep -qx 'Raise' "$dir/out" || fail "the first instance did not wake for the raise request"
+
+# Widened, the window letterboxes the same picture: black bars of 110 pixels left and right at scale 2.
+width=$((240 * scale + 220)) height=$((320 * scale))
+xdotool windowsize "$wid" "$width" "$height"
+convert "$dir/expected.png" -background black -gravity center -extent "${width}x${height}" "$dir/boxed.png"
+for _ in $(seq 20); do
+  import -window "$wid" "$dir/shot.png"
+  differing=$(compare -metric AE "$dir/boxed.png" "$dir/shot.png" null: 2>&1) || true
+  [ "$differing" = 0 ] && break
+  sleep 0.1
+done
+[ "$differing" = 0 ] || fail "letterboxed screenshot differs in $differing pixels"
+
+# A click in the letterbox is nothing; device pixel (100, 50) is window pixel (110 + 100 * scale, 50 * scale)
+# and the scale - 1 pixels after it.
+xdotool mousemove --window "$wid" 20 300 click 1
+xdotool mousemove --window "$wid" $((110 + 100 * scale + scale - 1)) $((50 * scale)) click 1
 xdotool key ctrl+q
 xdotool key Escape
 wait "$demo_pid" || fail "the demo did not end on Escape"
 demo_pid=''
+[ "$(grep -c '^StylusDown' "$dir/out")" = 1 ] || fail "a letterbox click reached the device"
 grep -qx 'StylusDown 100 50 0' "$dir/out" || fail "no stylus press at 100,50"
 grep -qx 'StylusUp 100 50 0' "$dir/out" || fail "no stylus release at 100,50"
 grep -qx 'KeyDown 0 0 81 ctrl' "$dir/out" || fail "no Ctrl+Q"
