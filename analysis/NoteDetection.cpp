@@ -28,8 +28,7 @@ void Window(const int16_t* block, const double* hannTable, ComplexValue* spectru
 // places, without the swaps.
 void WindowAndTransform(const int16_t* block, const double* hannTable, ComplexValue* spectrum) {
     if constexpr (fftstages::Available) {
-        fftstages::WindowPermuted(block, hannTable, spectrum);
-        fftstages::StagesOfPermuted(spectrum, FrameSamples, +1);
+        fftstages::WindowAndTransformFrame(block, hannTable, spectrum);
     } else {
         Window(block, hannTable, spectrum);
         const uint32_t length = FrameSamples;
