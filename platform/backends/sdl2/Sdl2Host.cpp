@@ -36,6 +36,11 @@ std::string Utf8Of(const std::wstring& text) {
     return out;
 }
 
+// One event SDL already holds, without asking the display server for more.
+bool TakeQueued(SDL_Event& event) {
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
 }  // namespace
 
 std::unique_ptr<Sdl2Host> Sdl2Host::Create(std::string& error, int screenWidth, int screenHeight) {
@@ -99,7 +104,8 @@ Micros Sdl2Host::Now() {
 
 void Sdl2Host::WaitUntil(Micros deadline) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {  // what is already queued first, without sleeping
+    Pump();
+    while (TakeQueued(event)) {  // what is already queued first, without sleeping
         if (Handle(event) && input_.empty()) {
             return;  // a wake
         }
@@ -112,6 +118,7 @@ void Sdl2Host::WaitUntil(Micros deadline) {
         const Micros left = deadline == kForever ? kForever : (deadline - now + 999) / 1000;
         const int timeout = left >= INT_MAX ? -1 : static_cast<int>(left);
         const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+        lastPump_ = Now();  // SDL's wait asked the display server before it slept and when it woke
         if (got == 0) {
             if (timeout < 0) {
                 return;  // SDL's queue failed; do not spin
@@ -119,7 +126,7 @@ void Sdl2Host::WaitUntil(Micros deadline) {
             continue;  // the deadline; the loop head returns
         }
         bool done = Handle(event);
-        while (SDL_PollEvent(&event)) {
+        while (TakeQueued(event)) {
             done = Handle(event) || done;
         }
         if (done) {
@@ -128,10 +135,15 @@ void Sdl2Host::WaitUntil(Micros deadline) {
     }
 }
 
+// Every message the loop takes looks for input; the display server is asked at most every
+// kPumpInterval of them, the rest take what SDL already holds (other threads' wakes land there directly).
 std::optional<InputEvent> Sdl2Host::NextInput() {
     if (input_.empty()) {
+        if (Now() - lastPump_ >= kPumpInterval) {
+            Pump();
+        }
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (TakeQueued(event)) {
             Handle(event);
         }
     }
@@ -141,6 +153,11 @@ std::optional<InputEvent> Sdl2Host::NextInput() {
     InputEvent next = input_.front();
     input_.pop_front();
     return next;
+}
+
+void Sdl2Host::Pump() {
+    SDL_PumpEvents();
+    lastPump_ = Now();
 }
 
 bool Sdl2Host::Handle(const SDL_Event& event) {

@@ -76,6 +76,7 @@ class Sdl2Host final : public Host {
     Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight);
     // Returns true when the event should end a wait (input, close, wake).
     bool Handle(const SDL_Event& event);
+    void Pump();  // reads what the display server has sent into SDL's queue
     void HandleMouse(const SDL_Event& event);
     // Keeps a new frame; returns the device pixels that differ from the previous one.
     std::optional<PixelArea> TakeFrame(const ScreenImage& screen);
@@ -94,6 +95,8 @@ class Sdl2Host final : public Host {
     std::unique_ptr<Sdl2Audio> audio_;          // closed before SDL's video and events go
     std::unique_ptr<SingleInstance> instance_;  // ended first on destruction: its thread wakes the loop
     bool watching_ = false;
+    static constexpr Micros kPumpInterval = 5000;
+    Micros lastPump_ = 0;
 };
 
 }  // namespace platform::sdl2
