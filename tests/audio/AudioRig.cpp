@@ -10,6 +10,7 @@ namespace {
 
 constexpr UINT_PTR PumpTimer = 7;
 constexpr UINT_PTR DismissTimer = 8;
+HWND RigWindow = nullptr;
 
 // Reads and closes a message box that is up. The box's text is the core's own record of it.
 void DismissMessageBox() {
@@ -54,7 +55,11 @@ LRESULT CALLBACK RigProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // Until the dialogs library is linked, the capture stream's error dialog is recorded here.
 void ShowResourceDialog(int dialogId) {
     AudioRig::Dialogs().push_back(dialogId);
+    if (AudioRig::DialogMs > 0)
+        AudioRig::Pump(RigWindow, AudioRig::DialogMs);
 }
+
+unsigned AudioRig::DialogMs = 0;
 
 std::vector<int>& AudioRig::Dialogs() {
     static std::vector<int> dialogs;
@@ -82,8 +87,8 @@ AudioRig::AudioRig() {
     wc.lpfnWndProc = RigProc;
     wc.lpszClassName = L"AudioRig";
     RegisterClassW(&wc);
-    window = CreateWindowExW(0, L"AudioRig", L"rig", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr,
-                             nullptr);
+    RigWindow = window = CreateWindowExW(0, L"AudioRig", L"rig", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr,
+                                         nullptr, nullptr);
 }
 
 AudioRig::~AudioRig() {
@@ -104,13 +109,17 @@ void AudioRig::AllocateCaptureBlock() {
     CaptureBlock = static_cast<int16_t*>(LocalAlloc(LMEM_ZEROINIT, static_cast<SIZE_T>(CaptureBlockBytes)));
 }
 
-void AudioRig::RunFor(unsigned ms) {
-    SetTimer(window, PumpTimer, ms, nullptr);
+// A nested pump (the fake dialog's) uses a timer id of its own, one above its caller's.
+void AudioRig::Pump(HWND timerWindow, unsigned ms) {
+    static UINT_PTR depth = 0;
+    const UINT_PTR id = PumpTimer + 100 * ++depth;
+    SetTimer(timerWindow, id, ms, nullptr);
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_TIMER && msg.hwnd == window && msg.wParam == PumpTimer)
+        if (msg.message == WM_TIMER && msg.hwnd == timerWindow && msg.wParam == id)
             break;
         DispatchMessageW(&msg);
     }
-    KillTimer(window, PumpTimer);
+    KillTimer(timerWindow, id);
+    --depth;
 }

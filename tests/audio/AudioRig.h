@@ -37,7 +37,8 @@ class AudioRig : public ::testing::Test {
     int OpenAsStart() { return OpenAsStart(window); }
 
     // Runs the message loop for `ms` milliseconds of virtual time.
-    void RunFor(unsigned ms);
+    void RunFor(unsigned ms) { Pump(window, ms); }
+    static void Pump(HWND timerWindow, unsigned ms);
 
     // Allocates CaptureBlock as the start command does.
     void AllocateCaptureBlock();
@@ -50,8 +51,10 @@ class AudioRig : public ::testing::Test {
     };
     static std::vector<Box>& Boxes();
     static std::vector<std::wstring> BoxTexts();
-    // The dialogs the capture stream showed, by id.
+    // The dialogs the capture stream showed, by id. Each stays up for DialogMs of virtual time, with
+    // the messages dispatched meanwhile as a modal dialog's loop does (0: returns at once).
     static std::vector<int>& Dialogs();
+    static unsigned DialogMs;
 
     // What the owner window received.
     struct Received {

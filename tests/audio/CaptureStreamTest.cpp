@@ -122,6 +122,21 @@ TEST_F(CaptureTest, StopHandsEveryBufferBackWithoutRecycling) {
     for (int slot = 0; slot < 8; ++slot) EXPECT_FALSE(Queued(slot)) << "slot " << slot;
 }
 
+// The stop's returned buffers are still in the window's queue when a new open releases their headers;
+// their messages must not read the freed headers (the sanitizer run catches any read).
+TEST_F(CaptureTest, MessagesOfAnEarlierLinkAreIgnored) {
+    StartRecording();
+    RunFor(BufferMs + 500);
+    Running = 0;
+    StopCapture();
+    ASSERT_EQ(OpenAsStart(), 1);
+    const int before = Got().captureData;
+    RunFor(100);
+    EXPECT_EQ(Got().captureData, before + 8) << "the eight returned buffers' messages arrived";
+    EXPECT_EQ(CaptureBlock[8191], 8191) << "and none of them was copied";
+    EXPECT_TRUE(Dialogs().empty());
+}
+
 struct RingCase {
     const char* name;
     unsigned failAllocation;  // limits the ring: 9 leaves memory for three input buffers
@@ -220,6 +235,18 @@ TEST_F(CaptureTest, NeverQueuedHeaderEndsTheWaitAndTheMeasurement) {
     EXPECT_EQ(Dialogs(), std::vector<int>{CaptureErrorDialog});
     EXPECT_EQ(Got().closeRequests, 1);
     EXPECT_EQ(AudioLink.InputPos, 2) << "a wait that failed moves nothing";
+}
+
+// Buffers that arrive while the error dialog is up fail the same way; they must not stack more dialogs.
+TEST_F(CaptureTest, FailuresUnderTheOpenErrorDialogShowNoFurtherDialog) {
+    platform::winmm::SetWaveFaults(FailingCall(&WaveFaults::inAdd, 3));
+    StartRecording();
+    platform::winmm::ClearWaveFaults();
+    DialogMs = 3 * BufferMs;
+    RunBuffers(3);
+    EXPECT_EQ(Got().captureData, 4) << "slot 1 came back while the dialog was up";
+    EXPECT_EQ(Dialogs(), std::vector<int>{CaptureErrorDialog});
+    EXPECT_EQ(Got().closeRequests, 1);
 }
 
 struct RecycleFaultCase {

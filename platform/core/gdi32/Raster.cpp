@@ -26,11 +26,15 @@ LONG Shift(LONG value, LONG by) {
     return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// The first row is filled pixel by pixel, the others are copies of it: libc's memcpy is vectorised at
+// every optimisation level, a plain store loop is not.
 void FillSurface(Surface& surface, const RECT& r, uint32_t pixel) {
     const size_t width = static_cast<size_t>(r.right - r.left);
-    for (LONG y = r.top; y < r.bottom; ++y) {
+    uint32_t* first = surface.pixels.data() + static_cast<size_t>(r.top) * surface.width + r.left;
+    std::fill_n(first, width, pixel);
+    for (LONG y = r.top + 1; y < r.bottom; ++y) {
         uint32_t* row = surface.pixels.data() + static_cast<size_t>(y) * surface.width + r.left;
-        std::fill_n(row, width, pixel);
+        std::memcpy(row, first, width * sizeof(uint32_t));
     }
 }
 

@@ -1,0 +1,106 @@
+#include "app/Commands.h"
+
+#include "analysis/NoteDetection.h"
+#include "app/Dialogs.h"
+#include "app/MeasurementRecords.h"
+#include "audio/AudioLink.h"
+#include "audio/CaptureStream.h"
+#include "display/WaveformTrace.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+constexpr SIZE_T AnalysisArrayBytes = FrameSamples * 8;  // SpectrumBuffer and HannTable: 65536 bytes
+
+LRESULT Exit(HWND window) {
+    // No stop first: the measurement ends with the window, whose WM_DESTROY closes the audio link.
+    SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+template <typename T>
+T* Reallocate(T*& block, SIZE_T bytes) {
+    if (block != nullptr) {
+        LocalFree(block);
+        block = nullptr;
+    }
+    block = static_cast<T*>(LocalAlloc(LMEM_ZEROINIT, bytes));
+    return block;
+}
+
+}  // namespace
+
+void ShowErrorAndClose(HWND window, int dialogId) {
+    ShowResourceDialog(dialogId);
+    SendMessageW(window, WM_CLOSE, 0, 0);
+}
+
+bool StartMeasurement(HWND window) {
+    if (OpenAudioLink(1, 1, 1, AnalysisRate, FrameSamples, window) == 0) {
+        ShowErrorAndClose(window, DlgAudioError);
+        return false;
+    }
+    Running = 1;
+
+    CaptureBlockBytes = static_cast<int32_t>(CaptureBufferBytes());
+    if (Reallocate(CaptureBlock, static_cast<SIZE_T>(CaptureBlockBytes)) == nullptr) {
+        ShowErrorAndClose(window, DlgMemoryError);
+        return false;
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    TraceColumns = static_cast<uint32_t>(client.right - client.left + 1);
+
+    if (Reallocate(SpectrumBuffer, AnalysisArrayBytes) == nullptr) {
+        ShowErrorAndClose(window, DlgMemoryError);
+        return false;
+    }
+    if (HannTable == nullptr) {  // built once per process
+        HannTable = static_cast<double*>(LocalAlloc(LMEM_ZEROINIT, AnalysisArrayBytes));
+        if (HannTable == nullptr) {
+            ShowErrorAndClose(window, DlgMemoryError);
+            return false;
+        }
+        BuildHannTable(HannTable, FrameSamples);
+    }
+    if (CurrentOutputHeader() == nullptr) {
+        ShowErrorAndClose(window, DlgRecordBufferError);
+        return false;
+    }
+    DisplayRange = DisplayRangeStart;
+    if (StartCapture() != 0) {
+        ShowErrorAndClose(window, DlgRecordBufferError);
+        return false;
+    }
+    TickPeriod = 250;
+    SetTimer(window, MeasureTimer, TickPeriod, nullptr);
+    return true;
+}
+
+void StopMeasurement(HWND window) {
+    Running = 0;
+    KillTimer(window, MeasureTimer);
+    StopCapture();
+    CloseAudioLink();
+}
+
+LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+    switch (LOWORD(wParam)) {
+        case IDOK:
+        case CmdExit:
+            return Exit(window);
+        case CmdInfo:
+            ShowResourceDialog(DlgInfo);
+            return 0;
+        case CmdMeasure:
+            if (Running != 0) {
+                StopMeasurement(window);
+            } else if (!StartMeasurement(window)) {
+                return 0;  // the window is closed
+            }
+            return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
+        default:
+            return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
+    }
+}

@@ -1,0 +1,29 @@
+// libFuzzer target over the reading path of vellora-analyse: any bytes as a sound file (or as raw
+// samples), decoded, converted to 8000/s in segments, cut into blocks and read. The first byte picks
+// raw or not and the hop; the rest is the file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "AudioInput.h"
+#include "Pipeline.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    const bool raw = (data[0] & 1) != 0;
+    analyse::PipelineSettings settings;
+    settings.hop = 2048u << ((data[0] >> 1) & 3);  // 2048 ... 16384
+    settings.json = (data[0] & 8) != 0;
+    settings.file = "fuzz";
+    std::string error;
+    auto decoder = analyse::Decoder::OpenMemory(data + 1, size - 1, raw, error);
+    if (decoder == nullptr) {
+        return 0;
+    }
+    size_t bytes = 0;
+    analyse::PipelineCallbacks callbacks{[&bytes](const std::string& rows) { bytes += rows.size(); }, {}, {}};
+    analyse::RunPipeline(*decoder, settings, callbacks, nullptr);
+    return 0;
+}

@@ -1,0 +1,275 @@
+#include "Sdl2Host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+#include "Wake.h"
+#include "WakeEvent.h"
+
+namespace platform::sdl2 {
+namespace {
+
+std::string Utf8Of(const std::wstring& text) {
+    std::string out;
+    for (wchar_t w : text) {
+        const auto c = static_cast<char32_t>(w);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x110000) {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Nearest-neighbour enlargement of the device screen into 0x00RRGGBB rows, letterbox black.
+void Scale(const std::vector<uint32_t>& frame, const Viewport& v, uint32_t* out, int outWidth, int outHeight,
+           int pitchPixels) {
+    for (int y = 0; y < outHeight; ++y) {
+        uint32_t* row = out + static_cast<ptrdiff_t>(y) * pitchPixels;
+        const int sy = y - v.top;
+        if (sy < 0 || sy >= v.height * v.scale || frame.empty()) {
+            std::fill_n(row, outWidth, 0u);
+            continue;
+        }
+        const uint32_t* src = frame.data() + static_cast<ptrdiff_t>(sy / v.scale) * v.width;
+        for (int x = 0; x < outWidth; ++x) {
+            const int sx = x - v.left;
+            row[x] = sx < 0 || sx >= v.width * v.scale ? 0u : src[sx / v.scale];
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Sdl2Host> Sdl2Host::Create(std::string& error, int screenWidth, int screenHeight) {
+    // Software presentation only: machines without a GPU or DRI driver fail on SDL's GL framebuffer path.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // a close is the program's to handle
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_Rect usable{0, 0, screenWidth, screenHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        usable = SDL_Rect{0, 0, screenWidth, screenHeight};
+    }
+    const int scale = InitialScale(usable.w, usable.h, screenWidth, screenHeight);
+    SDL_Window* window =
+        SDL_CreateWindow("Vellora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
+                         screenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window, screenWidth, screenHeight);
+    EnableWakeEvents();
+    return std::unique_ptr<Sdl2Host>(new Sdl2Host(window, screenWidth, screenHeight));
+}
+
+Sdl2Host::Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight)
+    : window_(window),
+      screenWidth_(screenWidth),
+      screenHeight_(screenHeight),
+      instance_(std::make_unique<SingleInstance>()) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    viewport_ = FitViewport(w, h, screenWidth_, screenHeight_);
+}
+
+Sdl2Host::~Sdl2Host() {
+    instance_.reset();
+    DisableWakeEvents();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+InstanceClaim Sdl2Host::ClaimInstance(const std::string& key) {
+    const InstanceClaim claim = instance_->Claim(key);
+    if (claim == InstanceClaim::Claimed && !watching_) {
+        instance_->Watch([] { WakeMainLoop(); });
+        watching_ = true;
+    }
+    return claim;
+}
+
+Micros Sdl2Host::Now() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Sdl2Host::WaitUntil(Micros deadline) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {  // what is already queued first, without sleeping
+        if (Handle(event) && input_.empty()) {
+            return;  // a wake
+        }
+    }
+    while (input_.empty()) {
+        const Micros now = Now();
+        if (now >= deadline) {
+            return;
+        }
+        const Micros left = deadline == kForever ? kForever : (deadline - now + 999) / 1000;
+        const int timeout = left >= INT_MAX ? -1 : static_cast<int>(left);
+        const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+        if (got == 0) {
+            if (timeout < 0) {
+                return;  // SDL's queue failed; do not spin
+            }
+            continue;  // the deadline; the loop head returns
+        }
+        bool done = Handle(event);
+        while (SDL_PollEvent(&event)) {
+            done = Handle(event) || done;
+        }
+        if (done) {
+            return;
+        }
+    }
+}
+
+std::optional<InputEvent> Sdl2Host::NextInput() {
+    if (input_.empty()) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            Handle(event);
+        }
+    }
+    if (input_.empty()) {
+        return std::nullopt;
+    }
+    InputEvent next = input_.front();
+    input_.pop_front();
+    return next;
+}
+
+bool Sdl2Host::Handle(const SDL_Event& event) {
+    if (TakeWakeEvent(event)) {
+        return true;
+    }
+    const size_t before = input_.size();
+    switch (event.type) {
+        case SDL_QUIT:  // SIGINT or SIGTERM
+            input_.push_back(InputEvent{InputEvent::Kind::Close});
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                input_.push_back(InputEvent{InputEvent::Kind::Close});
+            } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                       event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                Redraw();
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+            HandleMouse(event);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (const unsigned vk = VirtualKeyOf(event.key.keysym.sym); vk != 0) {
+                InputEvent key{event.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown
+                                                         : InputEvent::Kind::KeyUp};
+                key.virtualKey = vk;
+                key.ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+                key.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+                input_.push_back(key);
+            }
+            break;
+        default:
+            break;
+    }
+    return input_.size() != before;
+}
+
+void Sdl2Host::HandleMouse(const SDL_Event& event) {
+    InputEvent stylus;
+    if (event.type == SDL_MOUSEMOTION) {
+        if (!stylusDown_) {
+            return;
+        }
+        const DevicePoint p = ToDeviceClamped(viewport_, event.motion.x, event.motion.y);
+        stylus = InputEvent{InputEvent::Kind::StylusMove, p.x, p.y};
+    } else if (event.button.button != SDL_BUTTON_LEFT) {
+        return;
+    } else if (event.type == SDL_MOUSEBUTTONDOWN) {
+        const auto p = ToDevice(viewport_, event.button.x, event.button.y);
+        if (!p || stylusDown_) {
+            return;  // a press in the letterbox touches nothing
+        }
+        stylusDown_ = true;
+        stylus = InputEvent{InputEvent::Kind::StylusDown, p->x, p->y};
+    } else {
+        if (!stylusDown_) {
+            return;
+        }
+        stylusDown_ = false;
+        const DevicePoint p = ToDeviceClamped(viewport_, event.button.x, event.button.y);
+        stylus = InputEvent{InputEvent::Kind::StylusUp, p.x, p.y};
+    }
+    input_.push_back(stylus);
+}
+
+void Sdl2Host::Present(const ScreenImage& screen, const std::wstring& title) {
+    if (screen.pixels != nullptr && screen.width == screenWidth_ && screen.height == screenHeight_) {
+        frame_.assign(screen.pixels, screen.pixels + static_cast<size_t>(screen.width) * screen.height);
+    }
+    if (title != title_ || !shown_) {
+        title_ = title;
+        SDL_SetWindowTitle(window_, Utf8Of(title_.empty() ? std::wstring(L"Vellora") : title_).c_str());
+    }
+    if (!shown_) {
+        SDL_ShowWindow(window_);
+        shown_ = true;
+    }
+    Redraw();
+}
+
+void Sdl2Host::Redraw() {
+    if (!shown_) {
+        return;
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target == nullptr) {
+        return;
+    }
+    viewport_ = FitViewport(target->w, target->h, screenWidth_, screenHeight_);
+    if (target->format->format == SDL_PIXELFORMAT_RGB888 && target->format->BytesPerPixel == 4) {
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+            return;
+        }
+        Scale(frame_, viewport_, static_cast<uint32_t*>(target->pixels), target->w, target->h,
+              target->pitch / 4);
+        if (SDL_MUSTLOCK(target)) {
+            SDL_UnlockSurface(target);
+        }
+    } else {  // another pixel layout: scale into our own layout and let SDL convert
+        SDL_Surface* staging =
+            SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888);
+        if (staging == nullptr) {
+            return;
+        }
+        Scale(frame_, viewport_, static_cast<uint32_t*>(staging->pixels), staging->w, staging->h,
+              staging->pitch / 4);
+        SDL_BlitSurface(staging, nullptr, target, nullptr);
+        SDL_FreeSurface(staging);
+    }
+    SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace platform::sdl2

@@ -1,0 +1,93 @@
+// The real machine: an SDL2 window showing the device screen, the mouse as the stylus, the keyboard, the
+// clock, and sound through Sdl2Audio. Drawing uses SDL's window surface (no OpenGL).
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sdl2Audio.h"
+#include "Sdl2Input.h"
+#include "SingleInstance.h"
+#include "host/Host.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform::sdl2 {
+
+class Sdl2Host final : public Host {
+  public:
+    // Opens SDL's video and a (still hidden) window for a device screen of the given size. Without a
+    // usable display it returns null and says why in `error`; the window appears at the first Present.
+    static std::unique_ptr<Sdl2Host> Create(std::string& error, int screenWidth = 240,
+                                            int screenHeight = 320);
+    ~Sdl2Host() override;
+    Sdl2Host(const Sdl2Host&) = delete;
+    Sdl2Host& operator=(const Sdl2Host&) = delete;
+
+    Micros Now() override;
+    // Sleeps in SDL_WaitEventTimeout until the deadline, input, a window close or WakeMainLoop.
+    void WaitUntil(Micros deadline) override;
+    std::optional<InputEvent> NextInput() override;
+
+    int ScreenWidth() override { return screenWidth_; }
+    int ScreenHeight() override { return screenHeight_; }
+    void Present(const ScreenImage& screen, const std::wstring& title) override;
+
+    AudioStatus OpenCapture(const AudioFormat& format) override { return audio_.OpenCapture(format); }
+    void StartCapture() override { audio_.StartCapture(); }
+    void StopCapture() override { audio_.StopCapture(); }
+    size_t ReadCapture(int16_t* samples, size_t maxSamples) override {
+        return audio_.ReadCapture(samples, maxSamples);
+    }
+    bool CaptureLost() override { return audio_.CaptureLost(); }
+    void CloseCapture() override { audio_.CloseCapture(); }
+    unsigned PlaybackDeviceCount() override { return audio_.PlaybackDeviceCount(); }
+    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) override {
+        return audio_.QueryPlayback(device, format);
+    }
+    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format) override {
+        return audio_.OpenPlayback(device, format);
+    }
+    size_t PlaybackRoom() override { return audio_.PlaybackRoom(); }
+    void WritePlayback(const int16_t* samples, size_t count) override {
+        audio_.WritePlayback(samples, count);
+    }
+    void FlushPlayback() override { audio_.FlushPlayback(); }
+    void PausePlayback(bool paused) override { audio_.PausePlayback(paused); }
+    bool PlaybackLost() override { return audio_.PlaybackLost(); }
+    void ClosePlayback() override { audio_.ClosePlayback(); }
+    void StopSimpleSound() override { audio_.StopSimpleSound(); }
+
+    // One instance per user and name, through the per-user socket; a raise request wakes WaitUntil.
+    InstanceClaim ClaimInstance(const std::string& key) override;
+    bool RaiseOtherInstance(const std::string& key) override { return instance_->RaiseOther(key); }
+    bool TakeRaiseRequest() override { return instance_->TakeRaiseRequest(); }
+
+    Sdl2Audio& audio() { return audio_; }
+    // Where the screen currently sits in the window (scale and letterbox).
+    Viewport viewport() const { return viewport_; }
+
+  private:
+    Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight);
+    // Returns true when the event should end a wait (input, close, wake).
+    bool Handle(const SDL_Event& event);
+    void HandleMouse(const SDL_Event& event);
+    void Redraw();
+
+    SDL_Window* window_;
+    int screenWidth_, screenHeight_;
+    Viewport viewport_;
+    std::vector<uint32_t> frame_;  // the last presented screen, for exposes and resizes
+    std::wstring title_;
+    bool shown_ = false;
+    bool stylusDown_ = false;
+    std::deque<InputEvent> input_;
+    Sdl2Audio audio_;
+    std::unique_ptr<SingleInstance> instance_;  // ended first on destruction: its thread wakes the loop
+    bool watching_ = false;
+};
+
+}  // namespace platform::sdl2

@@ -1,0 +1,16 @@
+// The data tables behind ProgramResources, one per resource that is more than a line.
+#pragma once
+
+#include "win32/windows.h"
+
+extern const DLGTEMPLATEW InfoDialogTemplate;               // 103
+extern const DLGTEMPLATEW MemoryErrorDialogTemplate;        // 104
+extern const DLGTEMPLATEW RecordBufferErrorDialogTemplate;  // 105
+extern const DLGTEMPLATEW AudioErrorDialogTemplate;         // 106
+extern const ICONGROUPW AppIconPictures;                    // 101
+
+// The Info box's own lines (also used by the guide's tests).
+extern const wchar_t InfoVersionText[];
+extern const wchar_t InfoNoticeText[];
+extern const wchar_t InfoGuideText[];
+extern const wchar_t InfoAddressText[];

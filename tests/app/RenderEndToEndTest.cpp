@@ -1,0 +1,299 @@
+// vellora-render end to end: the demo through the real command line (readings and frames on disk), the
+// frame of a 440 Hz tone, the boxes of the start's faults, and refusals of bad usage.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GoldenImage.h"
+#include "Png.h"
+#include "TunerHarness.h"
+#include "VelloraVersion.h"
+#include "analysis/SharedTypes.h"
+#include "core/kernel32/AllocFaults.h"
+#include "core/winmm/WaveFaults.h"
+#include "display/ScreenLayout.h"
+
+using namespace tuner_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Render = std::string(VELLORA_BINARY_DIR) + "/tools/vellora-render/vellora-render";
+
+struct Command {
+    int exitCode = -1;
+    std::string errors;
+};
+
+Command RunRender(const std::string& args, const fs::path& dir) {
+    fs::create_directories(dir);
+    std::string command = Render + " " + args + " 2>" + (dir / "stderr").string();
+    int status = std::system(command.c_str());
+    std::ifstream err(dir / "stderr");
+    std::stringstream text;
+    text << err.rdbuf();
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+fs::path TempDir(const std::string& name) {
+    fs::path dir =
+        fs::temp_directory_path() / ("vellora-render-test-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    return dir;
+}
+
+using Row = std::vector<std::string>;
+struct Readings {
+    Row header;
+    std::vector<Row> rows;
+    size_t Column(const std::string& name) const {
+        for (size_t i = 0; i < header.size(); ++i) {
+            if (header[i] == name) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "no column " << name;
+        return 0;
+    }
+};
+
+Readings ReadCsv(const fs::path& path) {
+    Readings r;
+    std::ifstream in(path);
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        Row row;
+        std::stringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ',')) {
+            row.push_back(field);
+        }
+        if (line.back() == ',') {
+            row.emplace_back();
+        }
+        (first ? r.header : r.rows.emplace_back()) = row;
+        first = false;
+    }
+    return r;
+}
+
+// The index of the lit key of a frame, -1 when none is lit.
+int LitKeyOf(const platform::headless::Frame& frame) {
+    int lit = -1;
+    for (int note = 0; note < 12; ++note) {
+        if (KeyColour(frame, note) == LitKey) {
+            EXPECT_EQ(lit, -1) << "two keys lit";
+            lit = note;
+        }
+    }
+    return lit;
+}
+
+bool ShowsWaitingText(const platform::headless::Frame& frame) {
+    RECT client{0, 0, frame.width, frame.height - 26};
+    ScreenLayoutRecord layout = ComputeScreenLayout(client);
+    const RECT& band = layout.TraceRect;
+    for (int y = band.bottom - 16; y < band.bottom; ++y) {
+        for (int x = band.left; x < band.right; ++x) {
+            if (frame.pixels[static_cast<size_t>(y + 26) * frame.width + x] == 0x00FF00) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Consecutive equal entries folded into one.
+template <typename T>
+std::vector<T> Folded(const std::vector<T>& v) {
+    std::vector<T> out;
+    for (const T& x : v) {
+        if (out.empty() || out.back() != x) {
+            out.push_back(x);
+        }
+    }
+    return out;
+}
+
+TEST(RenderDemo, ShowsEveryDemoNoteWithItsKeyLitAndTheWaitingTextBetween) {
+    fs::path dir = TempDir("demo");
+    Command c = RunRender("--input demo --frames " + (dir / "frames").string() + " --readings " +
+                              (dir / "readings.csv").string(),
+                          dir);
+    ASSERT_EQ(c.exitCode, 0) << c.errors;
+    EXPECT_EQ(c.errors, "");
+
+    Readings r = ReadCsv(dir / "readings.csv");
+    ASSERT_GT(r.rows.size(), 150u) << "about four ticks a second over 50 s";
+    size_t note = r.Column("note");
+    size_t waiting = r.Column("waiting");
+    size_t time = r.Column("time_s");
+    std::vector<std::string> shown;
+    for (const Row& row : r.rows) {
+        shown.push_back(row[waiting] == "1" ? "..." : row[note]);
+    }
+    std::vector<std::string> expected = {"...", "E",   "...", "A",   "...", "D",   "...", "G",  "...",
+                                         "B",   "...", "E",   "...", "A",   "...", "G",   "..."};
+    EXPECT_EQ(Folded(shown), expected);
+    EXPECT_GT(std::stod(r.rows.back()[time]), 49.0);
+
+    // The frames: each note's own key lit, and frames with no key lit and the waiting text between.
+    std::vector<int> lit;
+    int waitingFrames = 0;
+    for (int i = 1;; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%05d.png", i);
+        platform::headless::PngImage png;
+        if (!platform::headless::ReadPng((dir / "frames" / name).string(), png)) {
+            ASSERT_GT(i, 150) << "frames missing from " << name;
+            break;
+        }
+        platform::headless::Frame frame{0, png.width, png.height, std::move(png.pixels), L""};
+        lit.push_back(LitKeyOf(frame));
+        waitingFrames += lit.back() == -1 && ShowsWaitingText(frame) ? 1 : 0;
+    }
+    std::vector<int> keys = Folded(lit);
+    std::vector<int> expectedKeys = {-1, 7, -1, 0, -1, 5, -1, 10, -1, 2, -1, 7, -1, 0, -1, 10, -1};
+    EXPECT_EQ(keys, expectedKeys);
+    EXPECT_GT(waitingFrames, 40);
+    fs::remove_all(dir);
+}
+
+TEST(Render440, GivesTheFrameOfTheRoadOfOneNote) {
+    fs::path dir = TempDir("a440");
+    Command c = RunRender("--input tone:440 --duration 3 --readings " + (dir / "readings.csv").string() +
+                              " --frames " + (dir / "frames").string(),
+                          dir);
+    ASSERT_EQ(c.exitCode, 0) << c.errors;
+    Readings r = ReadCsv(dir / "readings.csv");
+    ASSERT_FALSE(r.rows.empty());
+    const Row& last = r.rows.back();
+    EXPECT_EQ(last[r.Column("note")], "A");
+    EXPECT_EQ(last[r.Column("peak_bin")], "451");
+    EXPECT_EQ(last[r.Column("semitone")], "48");
+    EXPECT_NEAR(std::stod(last[r.Column("frequency_hz")]), 440.43, 0.005);
+    EXPECT_NEAR(std::stod(last[r.Column("quality")]), 5.3, 0.2);
+
+    std::vector<fs::path> frames;
+    for (const auto& e : fs::directory_iterator(dir / "frames")) {
+        frames.push_back(e.path());
+    }
+    std::sort(frames.begin(), frames.end());
+    // The very last frame is the screen once the window has gone; the one before is the last tick's.
+    ASSERT_GE(frames.size(), 2u);
+    platform::headless::PngImage png;
+    ASSERT_TRUE(platform::headless::ReadPng(frames[frames.size() - 2].string(), png));
+    platform::headless::Frame frame{0, png.width, png.height, png.pixels, L""};
+    EXPECT_EQ(LitKeyOf(frame), 0);
+    EXPECT_TRUE(golden::MatchesGolden("app/a440", golden::Image{png.width, png.height, png.pixels}));
+    fs::remove_all(dir);
+}
+
+TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
+    fs::path dir = TempDir("usage");
+    std::ofstream(dir.string() + "-events.txt") << "0.5 key enter\n1 press 10\n";
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--colour", "unknown option '--colour'"},
+        {"--duration", "--duration needs a value"},
+        {"--input /nonexistent.wav", "cannot use the input '/nonexistent.wav'"},
+        {"--events " + dir.string() + "-events.txt", "-events.txt: line 2: press takes two coordinates"},
+        {"--events /nonexistent", "cannot read the events file"},
+    };
+    for (const Case& k : cases) {
+        Command c = RunRender(k.args, dir);
+        EXPECT_EQ(c.exitCode, 1) << k.args;
+        EXPECT_NE(c.errors.find(k.message), std::string::npos) << k.args << "\n" << c.errors;
+    }
+    fs::remove(dir.string() + "-events.txt");
+    fs::remove_all(dir);
+}
+
+// The last frame of a run whose front window had `title`.
+const platform::headless::Frame* LastWithTitle(const platform::headless::HeadlessHost& host,
+                                               const std::wstring& title) {
+    const platform::headless::Frame* found = nullptr;
+    for (const auto& f : host.Frames()) {
+        if (f.title == title) {
+            found = &f;
+        }
+    }
+    return found;
+}
+
+golden::Image ImageOf(const platform::headless::Frame& f) {
+    return {f.width, f.height, f.pixels};
+}
+
+TEST(StartFaults, ShowTheirBoxesAndEndWithZero) {
+    // No recording device: Part of the audio link's message box, then dialog 106.
+    platform::headless::HeadlessHost host;
+    host.audio().SetInputPresent(false);
+    host.PressKey(Seconds(1), VK_RETURN);
+    host.PressKey(Seconds(2), VK_RETURN);
+    host.SetEndTime(Seconds(10));
+    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_LT(host.Now(), Seconds(3));
+    const auto* box = LastWithTitle(host, L"Error");
+    const auto* dialog = LastWithTitle(host, L"ZEPO Error");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LT(box->time, dialog->time);
+    EXPECT_TRUE(golden::MatchesGolden("app/no-record-device-box", ImageOf(*box)));
+    EXPECT_TRUE(golden::MatchesGolden("app/dialog-106", ImageOf(*dialog)));
+}
+
+TEST(StartFaults, MemoryDialog104) {
+    platform::headless::HeadlessHost host;
+    platform::kernel32::FailAllocationsOfSize(FrameSamples * 8);  // SpectrumBuffer
+    host.PressKey(Seconds(1), VK_RETURN);
+    host.SetEndTime(Seconds(10));
+    EXPECT_EQ(RunTuner(host), 0);
+    platform::kernel32::ClearAllocationFaults();
+    ASSERT_EQ(DialogIds(), std::vector<int>{104});
+    const auto* dialog = LastWithTitle(host, L"ZEPO Error");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(golden::MatchesGolden("app/dialog-104", ImageOf(*dialog)));
+}
+
+TEST(StartFaults, RecordBufferDialog105) {
+    platform::headless::HeadlessHost host;
+    platform::winmm::WaveFaults faults;
+    faults.inAdd = {1, 0, MMSYSERR_NOMEM};
+    platform::winmm::SetWaveFaults(faults);
+    host.PressKey(Seconds(1), VK_RETURN);
+    host.SetEndTime(Seconds(10));
+    EXPECT_EQ(RunTuner(host), 0);
+    platform::winmm::ClearWaveFaults();
+    ASSERT_EQ(DialogIds(), std::vector<int>{105});
+    const auto* dialog = LastWithTitle(host, L"ZEPO Error");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(golden::MatchesGolden("app/dialog-105", ImageOf(*dialog)));
+}
+
+TEST(InfoBox, ShowsTheVersionNoticeGuideAndIcon) {
+    platform::headless::HeadlessHost host;
+    host.PressKey(Seconds(1), 'A', true);
+    host.PressKey(Seconds(2), VK_RETURN);
+    host.SetEndTime(Seconds(3));
+    EXPECT_EQ(RunTuner(host), 0);
+    const auto* dialog = LastWithTitle(host, L"ZEPO");
+    ASSERT_NE(dialog, nullptr);
+    // The box names where the guide is installed, so the picture holds for the default prefix only.
+    if (std::string(VELLORA_GUIDE_PATH) != "/usr/local/share/doc/vellora/Vellora.html") {
+        GTEST_SKIP() << "the guide is installed elsewhere: " << VELLORA_GUIDE_PATH;
+    }
+    EXPECT_TRUE(golden::MatchesGolden("app/dialog-103", ImageOf(*dialog)));
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The command line of vellora-render: values in both spellings, defaults, and clear refusals.
+#include <gtest/gtest.h>
+
+#include "RenderOptions.h"
+
+using vellora::render::ParseRenderOptions;
+using vellora::render::RenderOptions;
+
+TEST(RenderOptions, TakesEveryOptionWithItsValue) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(
+        ParseRenderOptions({"--input", "tone:440", "--duration=4.5", "--frames", "f", "--output", "o.wav",
+                            "--readings", "r.csv", "--events", "e.txt", "--realtime", "--screen", "480x640",
+                            "--no-input-device", "--output-devices", "0", "--fail-alloc", "3"},
+                           o, error))
+        << error;
+    EXPECT_EQ(o.input, "tone:440");
+    EXPECT_EQ(o.durationSeconds, 4.5);
+    EXPECT_EQ(o.framesDir, "f");
+    EXPECT_EQ(o.outputWav, "o.wav");
+    EXPECT_EQ(o.readingsCsv, "r.csv");
+    EXPECT_EQ(o.eventsFile, "e.txt");
+    EXPECT_TRUE(o.realtime);
+    EXPECT_EQ(o.screenWidth, 480);
+    EXPECT_EQ(o.screenHeight, 640);
+    EXPECT_TRUE(o.noInputDevice);
+    EXPECT_EQ(o.outputDevices, 0u);
+    EXPECT_EQ(o.failAlloc, 3u);
+}
+
+TEST(RenderOptions, DefaultsToTheDemoOnThePortraitScreen) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseRenderOptions({}, o, error));
+    EXPECT_EQ(o.input, "demo");
+    EXPECT_FALSE(o.durationSeconds);
+    EXPECT_EQ(o.screenWidth, 240);
+    EXPECT_EQ(o.screenHeight, 320);
+    EXPECT_EQ(o.failAlloc, 0u);
+}
+
+TEST(RenderOptions, RefusesBadUsageWithAMessageThatNamesTheProblem) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"--loud"}, "unknown option '--loud'"},
+        {{"--input"}, "--input needs a value"},
+        {{"--input", "tone:abc"}, "--input needs FILE"},
+        {{"--input", "tone:-5"}, "--input needs FILE"},
+        {{"--duration", "0"}, "--duration needs"},
+        {{"--duration", "inf"}, "--duration needs"},
+        {{"--screen", "240"}, "--screen needs WxH"},
+        {{"--screen", "10x10"}, "--screen needs WxH"},
+        {{"--output-devices", "-1"}, "--output-devices needs"},
+        {{"--fail-alloc", "0"}, "--fail-alloc needs"},
+        {{"--frames="}, "--frames needs"},
+        {{"--realtime=yes"}, "--realtime takes no value"},
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        std::string error;
+        EXPECT_FALSE(ParseRenderOptions(c.args, o, error)) << c.args[0];
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "expected: " << c.expected << "\nactual: " << error;
+    }
+}

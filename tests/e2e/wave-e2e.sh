@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The wave-audio operations on the real SDL2 devices under the harness: a tone into the virtual
+# microphone comes back as full buffers at its pitch; the index signal comes back without a gap; a looped
+# 546.875 Hz buffer reaches the speaker sink at that pitch, and reset silences it.
+set -euo pipefail
+probe=$1
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in Xvfb pulseaudio pactl pacat parecord sox; do
+  command -v "$tool" >/dev/null || { echo "wave-e2e: $tool is not installed (scripts/bootstrap)"; exit 77; }
+done
+# shellcheck source=harness.sh
+source "$here/harness.sh"
+HARNESS_DIR=$(mktemp -d)
+trap 'harness_down; rm -rf "$HARNESS_DIR"' EXIT
+harness_up
+
+step() { echo "== $*"; }
+
+step "tone: 440 Hz into the microphone"
+harness_feed 440
+timeout -k 5 60 "$probe" capture 6 --hz 440 --timeout 40
+
+step "index signal: every buffer the next 8192 samples"
+"$probe" make-index "$HARNESS_DIR/index.wav"
+harness_feed "$HARNESS_DIR/index.wav"
+timeout -k 5 60 "$probe" capture 12 --index --timeout 40
+
+step "playback: a looped 546.875 Hz buffer, then reset"
+harness_feed 0   # a silent microphone
+harness_record_sink 9 "$HARNESS_DIR/spk.wav" &
+recorder=$!
+sleep 1
+timeout -k 5 30 "$probe" play 546.875 4 3
+wait "$recorder"
+"$probe" check-playback "$HARNESS_DIR/spk.wav" 546.875 3 1.5
+echo "wave-e2e: all passed"

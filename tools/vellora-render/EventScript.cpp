@@ -1,0 +1,113 @@
+#include "EventScript.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace vellora::render {
+namespace {
+
+constexpr double MaxSeconds = 1e6;
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
+            ++i;
+        }
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+            ++i;
+        }
+        if (i > start) {
+            words.push_back(line.substr(start, i - start));
+        }
+    }
+    return words;
+}
+
+bool ParseSeconds(std::string_view word, int64_t& micros) {
+    double seconds = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), seconds);
+    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(seconds) || seconds < 0 ||
+        seconds > MaxSeconds) {
+        return false;
+    }
+    micros = static_cast<int64_t>(std::llround(seconds * 1e6));
+    return true;
+}
+
+bool ParseCoordinate(std::string_view word, int limit, int& value) {
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return ec == std::errc() && end == word.data() + word.size() && value >= 0 && value < limit;
+}
+
+// One non-blank line; an empty result means it was read.
+std::string ParseLine(const std::vector<std::string_view>& w, int width, int height, ScriptEvent& event) {
+    if (!ParseSeconds(w[0], event.atMicros)) {
+        return "'" + std::string(w[0]) + "' is not a time in seconds (0 to 1000000)";
+    }
+    if (w.size() < 2) {
+        return "an event (press, release or key) must follow the time";
+    }
+    if (w[1] == "press") {
+        event.kind = ScriptEvent::Kind::Press;
+        if (w.size() != 4) {
+            return "press takes two coordinates: SECONDS press X Y";
+        }
+        if (!ParseCoordinate(w[2], width, event.x) || !ParseCoordinate(w[3], height, event.y)) {
+            return "press position " + std::string(w[2]) + " " + std::string(w[3]) + " is not on the " +
+                   std::to_string(width) + "x" + std::to_string(height) + " screen";
+        }
+        return {};
+    }
+    if (w[1] == "release") {
+        event.kind = ScriptEvent::Kind::Release;
+        return w.size() == 2 ? std::string() : "release takes nothing after it";
+    }
+    if (w[1] == "key") {
+        if (w.size() != 3) {
+            return "key takes one name: ctrl+a, enter or escape";
+        }
+        if (w[2] == "ctrl+a") {
+            event.kind = ScriptEvent::Kind::CtrlA;
+        } else if (w[2] == "enter") {
+            event.kind = ScriptEvent::Kind::Enter;
+        } else if (w[2] == "escape") {
+            event.kind = ScriptEvent::Kind::Escape;
+        } else {
+            return "unknown key '" + std::string(w[2]) + "' (ctrl+a, enter or escape)";
+        }
+        return {};
+    }
+    return "unknown event '" + std::string(w[1]) + "' (press, release or key)";
+}
+
+}  // namespace
+
+bool ParseEventScript(std::string_view text, int screenWidth, int screenHeight,
+                      std::vector<ScriptEvent>& events, std::string& error) {
+    std::vector<ScriptEvent> parsed;
+    size_t lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        std::vector<std::string_view> words = Words(line);
+        if (words.empty() || words[0].front() == '#') {
+            continue;
+        }
+        ScriptEvent event;
+        std::string problem = ParseLine(words, screenWidth, screenHeight, event);
+        if (!problem.empty()) {
+            error = "line " + std::to_string(lineNumber) + ": " + problem;
+            return false;
+        }
+        parsed.push_back(event);
+    }
+    events.insert(events.end(), parsed.begin(), parsed.end());
+    return true;
+}
+
+}  // namespace vellora::render

@@ -1,0 +1,20 @@
+// --readings: after every measurement tick, the reading the tick showed as one CSV row: the tick's number
+// and virtual time, then the columns of vellora-analyse for the block the tick analysed. The tap works on
+// its own copy of the transform's work array, so it changes nothing the tuner reads.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace vellora::render {
+
+// Starts writing rows (header first) to `file`, naming the input `inputName` in the file column;
+// `capturedSamples` tells how many samples the microphone has delivered, from which the analysed block's
+// number follows. Rows are flushed as they are written, so a reader of a pipe sees each tick at once.
+void StartReadingTap(std::FILE* file, const std::string& inputName,
+                     std::function<uint64_t()> capturedSamples);
+void StopReadingTap();
+
+}  // namespace vellora::render

@@ -1,0 +1,156 @@
+#include "RenderOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace vellora::render {
+namespace {
+
+bool ParseDouble(const std::string& text, double& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+bool ParseUnsigned(const std::string& text, unsigned long max, unsigned& value) {
+    unsigned long v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v > max) {
+        return false;
+    }
+    value = static_cast<unsigned>(v);
+    return true;
+}
+
+bool ParseScreen(const std::string& text, int& width, int& height) {
+    size_t x = text.find('x');
+    unsigned w = 0;
+    unsigned h = 0;
+    if (x == std::string::npos || !ParseUnsigned(text.substr(0, x), 4096, w) ||
+        !ParseUnsigned(text.substr(x + 1), 4096, h) || w < 120 || h < 160) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+bool ValidInput(const std::string& input) {
+    if (input.rfind("tone:", 0) == 0) {
+        double hz = 0;
+        return ParseDouble(input.substr(5), hz) && hz > 0 && hz < 1e6;
+    }
+    return !input.empty();
+}
+
+// Applies one option that takes a value; an empty result means it was accepted.
+std::string TakeValue(const std::string& name, const std::string& value, RenderOptions& o) {
+    if (name == "--input") {
+        o.input = value;
+        return ValidInput(value) ? "" : "--input needs FILE, demo, tone:HZ (HZ > 0) or silence";
+    }
+    if (name == "--duration") {
+        double seconds = 0;
+        if (!ParseDouble(value, seconds) || seconds <= 0 || seconds > 1e6) {
+            return "--duration needs a number of seconds above 0 (at most 1000000)";
+        }
+        o.durationSeconds = seconds;
+        return "";
+    }
+    if (name == "--screen") {
+        return ParseScreen(value, o.screenWidth, o.screenHeight)
+                   ? ""
+                   : "--screen needs WxH, from 120x160 to 4096x4096";
+    }
+    if (name == "--output-devices") {
+        unsigned n = 0;
+        if (!ParseUnsigned(value, 64, n)) {
+            return "--output-devices needs a count from 0 to 64";
+        }
+        o.outputDevices = n;
+        return "";
+    }
+    if (name == "--fail-alloc") {
+        return ParseUnsigned(value, 1000000, o.failAlloc) && o.failAlloc > 0
+                   ? ""
+                   : "--fail-alloc needs the number of the allocation to fail, from 1";
+    }
+    std::string* target = name == "--frames"     ? &o.framesDir
+                          : name == "--output"   ? &o.outputWav
+                          : name == "--readings" ? &o.readingsCsv
+                                                 : &o.eventsFile;
+    *target = value;
+    return value.empty() ? name + " needs a file or folder name" : "";
+}
+
+bool TakesValue(const std::string& name) {
+    for (const char* n : {"--input", "--duration", "--frames", "--output", "--readings", "--events",
+                          "--screen", "--output-devices", "--fail-alloc"}) {
+        if (name == n) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (TakesValue(name)) {
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    error = name + " needs a value";
+                    return false;
+                }
+                value = args[++i];
+            }
+            error = TakeValue(name, *value, options);
+            if (!error.empty()) {
+                return false;
+            }
+            continue;
+        }
+        bool* flag = name == "--realtime"               ? &options.realtime
+                     : name == "--no-input-device"      ? &options.noInputDevice
+                     : name == "--help" || name == "-h" ? &options.help
+                     : name == "--version"              ? &options.version
+                                                        : nullptr;
+        if (flag == nullptr || value) {
+            error = flag == nullptr ? "unknown option '" + args[i] + "'" : name + " takes no value";
+            return false;
+        }
+        *flag = true;
+    }
+    return true;
+}
+
+std::string RenderUsage() {
+    return "Usage: vellora-render [OPTION]...\n"
+           "Runs the Vellora tuner on a simulated device with a virtual clock.\n"
+           "\n"
+           "  --input FILE|demo|tone:HZ|silence  what the microphone hears (default: demo);\n"
+           "                            FILE through libsndfile, or raw s16 at 8000 Hz (.s16, .raw)\n"
+           "  --duration SECONDS        virtual time to run (default: the input's length + 2 s;\n"
+           "                            10 s for a tone or silence)\n"
+           "  --frames DIR              write every presented screen as DIR/frame-00001.png, ...\n"
+           "  --output FILE.wav         write what the output device played\n"
+           "  --readings FILE.csv       write each tick's reading with its virtual time\n"
+           "  --events FILE             scripted input: 'SECONDS press X Y', 'SECONDS release',\n"
+           "                            'SECONDS key ctrl+a|enter|escape' (screen coordinates)\n"
+           "  --realtime                let virtual time follow the real clock\n"
+           "  --screen WxH              screen size in pixels (default 240x320)\n"
+           "  --no-input-device         simulate a device without a recording device\n"
+           "  --output-devices N        simulate N output devices\n"
+           "  --fail-alloc N            make the N-th memory allocation fail\n"
+           "  --help, --version\n"
+           "\n"
+           "Exit status: the tuner's own (0), or 1 for bad usage.\n";
+}
+
+}  // namespace vellora::render

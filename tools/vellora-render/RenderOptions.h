@@ -1,0 +1,33 @@
+// The command line of vellora-render.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellora::render {
+
+struct RenderOptions {
+    std::string input = "demo";  // FILE, demo, tone:HZ or silence
+    std::optional<double> durationSeconds;
+    std::string framesDir;
+    std::string outputWav;
+    std::string readingsCsv;
+    std::string eventsFile;
+    bool realtime = false;
+    int screenWidth = 240;
+    int screenHeight = 320;
+    bool noInputDevice = false;
+    std::optional<unsigned> outputDevices;
+    unsigned failAlloc = 0;  // 0: no allocation fails
+    bool help = false;
+    bool version = false;
+};
+
+// False with `error` set for an unknown option, a missing or bad value.
+bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error);
+
+// The text of --help.
+std::string RenderUsage();
+
+}  // namespace vellora::render
