@@ -7,14 +7,9 @@
 #include <cstring>
 
 #include "AudioLink.h"
-#include "app/MeasurementRecords.h"
-
-#if __has_include("app/Dialogs.h")
 #include "app/Dialogs.h"
-#else
-// Modal over the main window; returns when the dialog is closed. Provided by the dialogs library.
-void ShowResourceDialog(int dialogId);
-#endif
+#include "app/MeasurementRecords.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -52,7 +47,7 @@ void ShowCaptureErrorAndClose(HWND window) {
     if (CaptureErrorShowing)
         return;
     CaptureErrorShowing = true;
-    ShowResourceDialog(CaptureErrorDialog);
+    ShowResourceDialog(DlgRecordBufferError);
     CaptureErrorShowing = false;
     SendMessageW(window, WM_CLOSE, 0, 0);
 }

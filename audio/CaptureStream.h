@@ -8,9 +8,6 @@
 // WHDR_DONE. A header that is not in the device's queue at all is given up at once.
 inline constexpr int DoneWaitReads = 4096;
 
-// The error dialog shown when the ring cannot be kept running.
-inline constexpr int CaptureErrorDialog = 105;
-
 // Queues every prepared input buffer in slot order and starts recording. 0 when recording (or when
 // recording was not asked for), 1 when no buffer could be queued.
 int StartCapture();
@@ -20,5 +17,5 @@ void StopCapture();
 // 0, or the platform's error code (1 when the header never finished).
 MMRESULT RecycleCaptureBuffer();
 // MM_WIM_DATA: copies a complete buffer into CaptureBlock and, while Running, recycles the ring
-// position's buffer. A recycle failure shows the capture error dialog, then closes `window`. Returns 0.
+// position's buffer. A recycle failure shows DlgRecordBufferError, then closes `window`. Returns 0.
 LRESULT OnCaptureData(HWND window, LPARAM header);

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "backends/headless/HeadlessHost.h"
 #include "core/gdi32/Surface.h"
+#include "core/shell/Shell.h"
 #include "win32/windows.h"
 
 namespace {
@@ -144,5 +146,31 @@ void BitBlt_FullScreen(benchmark::State& state) {
     platform::gdi::DestroySurfaceDC(window);
 }
 BENCHMARK(BitBlt_FullScreen);
+
+LRESULT CALLBACK PlainWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// What every frame ends with: the shell composes the screen (main window, top bar) and hands it to the
+// host, here a headless one that keeps no frames.
+void ComposedPresent(benchmark::State& state) {
+    platform::headless::HeadlessHost host;
+    host.SetKeepFrames(false);
+    platform::HostScope scope(host);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = PlainWindow;
+    windowClass.lpszClassName = L"BenchWindow";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, L"BenchWindow", L"Bench", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(window, SW_SHOW);
+    const TickShare share(state);
+    for (auto _ : state) {
+        platform::shell::ComposeAndPresent();
+        benchmark::ClobberMemory();
+    }
+    DestroyWindow(window);
+}
+BENCHMARK(ComposedPresent);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // detection alone, in the same run. The drawing and presenting should add at most 30 % to the detection.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -81,13 +82,17 @@ void BM_MeasurementTick(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasurementTick);
 
-// Collects each benchmark's time per iteration, then prints the ratio of the tick to the detection.
+// Collects each benchmark's time per iteration (the best of its repetitions), then prints the ratio of the tick to the detection.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            // The fastest repetition: the least disturbed by whatever else the machine runs.
             if (run.run_type == Run::RT_Iteration) {
-                times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                const std::string& name = run.run_name.function_name;
+                const double time = run.GetAdjustedCPUTime();
+                const auto known = times_.find(name);
+                times_[name] = known == times_.end() ? time : std::min(known->second, time);
             }
         }
         ConsoleReporter::ReportRuns(runs);

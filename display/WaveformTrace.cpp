@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "analysis/SharedTypes.h"
 
@@ -19,18 +20,23 @@ int32_t TenthOf(int32_t difference) {
     return static_cast<int32_t>(static_cast<double>(difference) * 0.1);
 }
 
+// The largest and smallest sample, both tests made for every sample; -32768 and 32767 when empty.
+// With the length of a whole block known at compile time the scan vectorises.
+template <size_t Extent>
+std::pair<int16_t, int16_t> Extremes(std::span<const int16_t, Extent> block) {
+    int16_t high = -32768, low = 32767;
+    for (const int16_t s : block) {
+        high = std::max(high, s);
+        low = std::min(low, s);
+    }
+    return {high, low};
+}
+
 }  // namespace
 
 DisplayRangeRecord NextDisplayRange(DisplayRangeRecord range, std::span<const int16_t> block) {
-    int16_t blockMax = -32768, blockMin = 32767;
-    for (const int16_t s : block) {
-        if (s > blockMax) {
-            blockMax = s;
-        }
-        if (s < blockMin) {
-            blockMin = s;
-        }
-    }
+    const auto [blockMax, blockMin] =
+        block.size() == FrameSamples ? Extremes(block.first<FrameSamples>()) : Extremes(block);
 
     // Each bound moves from its value before the tick; the new value lies between the old bound and the
     // block's extreme, so it always fits in 16 bits.

@@ -1,16 +1,23 @@
 #include "AudioRig.h"
 
+#include <algorithm>
+
 #include "analysis/SharedTypes.h"
+#include "app/Dialogs.h"
 #include "app/MeasurementRecords.h"
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
 #include "core/user32/Windows.h"
+#include "resources/ProgramResources.h"
 
 namespace {
 
 constexpr UINT_PTR PumpTimer = 7;
 constexpr UINT_PTR DismissTimer = 8;
+constexpr UINT_PTR DialogTimer = 9;
 HWND RigWindow = nullptr;
+
+void CloseOpenDialog();
 
 // Reads and closes a message box that is up. The box's text is the core's own record of it.
 void DismissMessageBox() {
@@ -41,6 +48,10 @@ LRESULT CALLBACK RigProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 DismissMessageBox();
                 return 0;
             }
+            if (wParam == DialogTimer) {
+                CloseOpenDialog();
+                return 0;
+            }
             return DefWindowProcW(hwnd, msg, wParam, lParam);
         case WM_CLOSE:
             AudioRig::Got().closeRequests += 1;  // kept open so the test can look at what follows
@@ -50,14 +61,25 @@ LRESULT CALLBACK RigProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-}  // namespace
-
-// Until the dialogs library is linked, the capture stream's error dialog is recorded here.
-void ShowResourceDialog(int dialogId) {
+// Records every dialog the program shows and has it closed with OK after DialogMs, from inside its
+// modal loop.
+void WatchDialog(int dialogId) {
     AudioRig::Dialogs().push_back(dialogId);
-    if (AudioRig::DialogMs > 0)
-        AudioRig::Pump(RigWindow, AudioRig::DialogMs);
+    SetTimer(RigWindow, DialogTimer, std::max(AudioRig::DialogMs, 1u), nullptr);
 }
+
+// Presses OK on the dialog that is up, as the user would.
+void CloseOpenDialog() {
+    KillTimer(RigWindow, DialogTimer);
+    HWND top = GetForegroundWindow();
+    platform::user32::Window* dialog = platform::user32::Find(top);
+    if (dialog && dialog->kind == platform::user32::WindowKind::Dialog) {
+        AudioRig::Got().dialogsClosed += 1;
+        PostMessageW(top, WM_COMMAND, IDOK, 0);
+    }
+}
+
+}  // namespace
 
 unsigned AudioRig::DialogMs = 0;
 
@@ -87,6 +109,8 @@ AudioRig::AudioRig() {
     wc.lpfnWndProc = RigProc;
     wc.lpszClassName = L"AudioRig";
     RegisterClassW(&wc);
+    ProgramInstance = platform::RegisterModule(ProgramResources());
+    SetDialogObserver(WatchDialog);
     RigWindow = window = CreateWindowExW(0, L"AudioRig", L"rig", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr,
                                          nullptr, nullptr);
 }

@@ -51,8 +51,8 @@ class AudioRig : public ::testing::Test {
     };
     static std::vector<Box>& Boxes();
     static std::vector<std::wstring> BoxTexts();
-    // The dialogs the capture stream showed, by id. Each stays up for DialogMs of virtual time, with
-    // the messages dispatched meanwhile as a modal dialog's loop does (0: returns at once).
+    // The dialogs the program showed, by id. Each is closed with OK after DialogMs of virtual time (at
+    // least 1 ms), its modal loop dispatching the window's messages meanwhile.
     static std::vector<int>& Dialogs();
     static unsigned DialogMs;
 
@@ -61,6 +61,7 @@ class AudioRig : public ::testing::Test {
         int captureData = 0;  // MM_WIM_DATA
         int outputDone = 0;   // MM_WOM_DONE
         int closeRequests = 0;
+        int dialogsClosed = 0;  // real modal dialogs found up and closed with OK
         std::vector<WAVEHDR*> headers;  // of the MM_WIM_DATA messages, in order
     };
     static Received& Got();

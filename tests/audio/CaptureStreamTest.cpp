@@ -8,6 +8,7 @@
 #include "core/kernel32/AllocFaults.h"
 #include "core/winmm/WaveFaults.h"
 #include "platform/backends/headless/audio/SignalSource.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST_F(CaptureTest, NeverQueuedHeaderEndsTheWaitAndTheMeasurement) {
     EXPECT_TRUE(Dialogs().empty());
     EXPECT_EQ(AudioLink.InputPos, 2);
     RunBuffers(1);
-    EXPECT_EQ(Dialogs(), std::vector<int>{CaptureErrorDialog});
+    EXPECT_EQ(Dialogs(), std::vector<int>{DlgRecordBufferError});
     EXPECT_EQ(Got().closeRequests, 1);
     EXPECT_EQ(AudioLink.InputPos, 2) << "a wait that failed moves nothing";
 }
@@ -245,7 +246,7 @@ TEST_F(CaptureTest, FailuresUnderTheOpenErrorDialogShowNoFurtherDialog) {
     DialogMs = 3 * BufferMs;
     RunBuffers(3);
     EXPECT_EQ(Got().captureData, 4) << "slot 1 came back while the dialog was up";
-    EXPECT_EQ(Dialogs(), std::vector<int>{CaptureErrorDialog});
+    EXPECT_EQ(Dialogs(), std::vector<int>{DlgRecordBufferError});
     EXPECT_EQ(Got().closeRequests, 1);
 }
 
@@ -263,7 +264,8 @@ TEST_P(RecycleFaultTest, FailedRecycleShowsTheErrorAndClosesTheWindow) {
     platform::winmm::SetWaveFaults(GetParam().faults);
     RunBuffers(1);
     platform::winmm::ClearWaveFaults();
-    EXPECT_EQ(Dialogs(), std::vector<int>{CaptureErrorDialog});
+    EXPECT_EQ(Dialogs(), std::vector<int>{DlgRecordBufferError});
+    EXPECT_EQ(Got().dialogsClosed, 1) << "the dialog was up, modal, before the close";
     EXPECT_EQ(Got().closeRequests, 1);
     EXPECT_EQ(AudioLink.InputPos, GetParam().positionAfter);
 }

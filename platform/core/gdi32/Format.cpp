@@ -22,7 +22,7 @@ struct Spec {
     wchar_t conversion = 0;
 };
 
-// The field as the C library prints it, from a narrow format rebuilt from the spec.
+// The field as the C library prints it, from a narrow format rebuilt from the conversion.
 template <class T>
 std::string Printed(const Spec& spec, char conversion, const char* length, T value) {
     std::string format = "%" + spec.flags;

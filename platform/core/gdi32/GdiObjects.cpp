@@ -22,6 +22,7 @@ struct Entry {
 constexpr uintptr_t kHandleBase = 0x6D100000;
 constexpr int kStockCount = SYSTEM_FONT + 1;
 constexpr int kLargestSide = 16384;
+constexpr int64_t kLargestArea = int64_t{1} << 26;  // 256 MiB of pixels
 
 LOGFONTW SystemLogFont() {
     LOGFONTW font{};
@@ -223,7 +224,7 @@ BOOL WINAPI DeleteDC(HDC handle) {
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
     if ((dc != nullptr && Find<DeviceContext>(dc) == nullptr) || width < 0 || height < 0 ||
-        width > kLargestSide || height > kLargestSide) {
+        width > kLargestSide || height > kLargestSide || int64_t{width} * height > kLargestArea) {
         return nullptr;
     }
     width = std::max(width, 1);  // a zero size gives a 1 x 1 bitmap

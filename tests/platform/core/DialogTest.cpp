@@ -79,6 +79,21 @@ TEST_F(Dialogs, EnterEscapeAndTheTopBarOkReachTheDialogAndTheOwnerGetsNoStylus) 
     EXPECT_TRUE(Got(main, WM_COMMAND).empty());
 }
 
+TEST_F(Dialogs, ClosingTheDeviceWhileADialogIsUpEndsTheDialogAndTheRun) {
+    HWND main = Open();
+    INT_PTR result = -5;
+    hooks[WM_USER] = [&](HWND hwnd, WPARAM, LPARAM) -> LRESULT {
+        result = Show(kDialogId, hwnd);
+        EXPECT_FALSE(IsWindow(hwnd)) << "the owner went with the close";
+        return 0;
+    };
+    PostMessageW(main, WM_USER, 0, 0);
+    host.RequestClose(100'000);
+    EXPECT_EQ(Run(), 7);
+    EXPECT_EQ(result, 0) << "a dialog destroyed with its owner has no result";
+    EXPECT_EQ(Got(main, WM_DESTROY).size(), 1u);
+}
+
 TEST_F(Dialogs, AcceleratorsSendTheirCommandOnlyWithTheirModifiers) {
     HWND main = Open();
     HACCEL table = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(kAccelId));

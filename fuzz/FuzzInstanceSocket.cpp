@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "SingleInstance.h"
+#include "backends/sdl2/SingleInstance.h"
 
 namespace {
 
