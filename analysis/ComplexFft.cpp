@@ -66,9 +66,13 @@ void Transform(ComplexValue* data, const uint32_t* lengths, int32_t dimensionCou
         // Butterflies within a stage are independent, so running them side by side changes no bit.
         if (Vectorised && fftstages::Available && stride == 1 && span >= fftstages::MinimumLength) {
             fftstages::BitReverseRows(data, total, span);
-            fftstages::FirstThreeStages(data, total, sign);
-            for (uint32_t half = 8; half < span; half *= 2) {
-                fftstages::WideStage(data, total, half, sign);
+            if (total == span) {
+                fftstages::StagesOfPermuted(data, span, sign);
+            } else {
+                fftstages::FirstThreeStages(data, total, sign);
+                for (uint32_t half = 8; half < span; half *= 2) {
+                    fftstages::WideStage(data, total, half, sign);
+                }
             }
         } else {
             BitReverse(data, total, stride, span);

@@ -1,8 +1,10 @@
 #include "analysis/FftStages.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "analysis/FftSteps.h"
+#include "analysis/FftTwiddles.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +23,70 @@ uint32_t Reversed(uint32_t i, uint32_t bits) {
     return i >> (32 - bits);
 }
 
+std::atomic<Kernels> kernelsInUse{Kernels::Best};
+
 }  // namespace
+
+void TileFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum) {
+    const fftsteps::Rotation rot = fftsteps::StageRotation(sign, 2 * half);
+    float w = 1.0f;
+    float v = 0.0f;
+    for (uint32_t g = 0; g < half; ++g) {
+        wr[g] = w;
+        wi[g] = v;
+        sum[g] = v + w;
+        fftsteps::AdvanceTwiddle(w, v, rot);
+    }
+    for (uint32_t lane = half; lane < 4; ++lane) {
+        wr[lane] = wr[lane % half];
+        wi[lane] = wi[lane % half];
+        sum[lane] = sum[lane % half];
+    }
+}
+
+void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spectrum) {
+    if (KernelsInUse() == Kernels::Best && HasAvx2()) {
+        WindowPermutedAvx2(block, hann, spectrum);
+        return;
+    }
+    // Index bits (a: 3, b: 7, c: 3) go to (rev c, rev b, rev a): for each b, the 8 x 8 elements read
+    // fill eight whole cache lines of the output, so the scattered writes stay cheap.
+    constexpr uint32_t Rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (uint32_t b = 0; b < 128; ++b) {
+        const uint32_t rb = uint32_t(Reversed7[b]) * 8;
+        for (uint32_t a = 0; a < 8; ++a) {
+            for (uint32_t c = 0; c < 8; ++c) {
+                const uint32_t i = a * 1024 + b * 8 + c;
+                spectrum[Rev3[c] * 1024 + rb + Rev3[a]] = {float(block[i]) * float(hann[i]), 0.0f};
+            }
+        }
+    }
+}
+
+void StagesOfPermuted(ComplexValue* data, uint32_t n, int32_t sign) {
+    if (KernelsInUse() == Kernels::Best && HasAvx2() && (sign == 1 || sign == -1) && n <= MaximumCachedHalf) {
+        FirstFourStagesAvx2(data, n, sign);
+        uint32_t half = 16;
+        for (; 2 * half < n; half *= 4) {
+            TwoWideStagesAvx2(data, n, half, sign);
+        }
+        if (half < n) {
+            WideStageAvx2(data, n, half, sign);
+        }
+        return;
+    }
+    FirstThreeStages(data, n, sign);
+    for (uint32_t half = 8; half < n; half *= 2) {
+        WideStage(data, n, half, sign);
+    }
+}
+
+void UseKernels(Kernels kernels) {
+    kernelsInUse.store(kernels);
+}
+Kernels KernelsInUse() {
+    return kernelsInUse.load(std::memory_order_relaxed);
+}
 
 void BitReverseRows(ComplexValue* data, uint32_t total, uint32_t span) {
     uint32_t bits = 0;
@@ -103,29 +168,20 @@ inline void Store(ComplexValue* p, const Lanes& v) {
 
 // The factors of a stage with `half` <= 4 groups; lane j serves group j mod half.
 Twiddles TileTwiddles(uint32_t half, int32_t sign) {
-    const fftsteps::Rotation rot = fftsteps::StageRotation(sign, 2 * half);
     float wr[4];
     float wi[4];
     float sum[4];
-    float w = 1.0f;
-    float v = 0.0f;
-    for (uint32_t g = 0; g < half; ++g) {
-        wr[g] = w;
-        wi[g] = v;
-        sum[g] = v + w;
-        fftsteps::AdvanceTwiddle(w, v, rot);
-    }
-    for (uint32_t lane = half; lane < 4; ++lane) {
-        wr[lane] = wr[lane % half];
-        wi[lane] = wi[lane % half];
-        sum[lane] = sum[lane % half];
-    }
+    TileFactors(half, sign, wr, wi, sum);
     return {_mm_loadu_ps(wr), _mm_loadu_ps(wi), _mm_loadu_ps(sum)};
 }
 
 }  // namespace
 
 void FirstThreeStages(ComplexValue* data, uint32_t total, int32_t sign) {
+    if (KernelsInUse() == Kernels::Best && HasAvx2()) {
+        FirstThreeStagesAvx2(data, total, sign);
+        return;
+    }
     const Twiddles w1 = TileTwiddles(1, sign);
     const Twiddles w2 = TileTwiddles(2, sign);
     const Twiddles w4 = TileTwiddles(4, sign);
@@ -156,6 +212,28 @@ void FirstThreeStages(ComplexValue* data, uint32_t total, int32_t sign) {
 }
 
 void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
+    const Kernels kernels = KernelsInUse();
+    const bool keptFactors =
+        (sign == 1 || sign == -1) && half <= MaximumCachedHalf && kernels != Kernels::Sse2Uncached;
+    if (keptFactors && kernels == Kernels::Best && HasAvx2()) {
+        WideStageAvx2(data, total, half, sign);
+        return;
+    }
+    if (keptFactors) {
+        const StageTwiddles t = TwiddlesOf(half, sign);
+        for (uint32_t row = 0; row < total; row += 2 * half) {
+            for (uint32_t g = 0; g < half; g += 4) {
+                const Twiddles w{_mm_loadu_ps(t.wr + g), _mm_loadu_ps(t.wi + g), _mm_loadu_ps(t.sum + g)};
+                ComplexValue* top = data + row + g;
+                Lanes a = Load(top);
+                Lanes b = Load(top + half);
+                Butterflies(a, b, w);
+                Store(top, a);
+                Store(top + half, b);
+            }
+        }
+        return;
+    }
     // The recurrence is sequential: its factors are made a chunk at a time, then the butterflies of
     // that chunk of groups run four at a time over every row.
     constexpr uint32_t Chunk = 64;

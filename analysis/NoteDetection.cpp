@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/ComplexFft.h"
+#include "analysis/FftStages.h"
 #include "app/MeasurementRecords.h"
 
 namespace {
@@ -19,6 +20,20 @@ void Window(const int16_t* block, const double* hannTable, ComplexValue* spectru
     for (uint32_t i = 0; i < FrameSamples; ++i) {
         spectrum[i].re = float(block[i]) * float(hannTable[i]);
         spectrum[i].im = 0.0f;
+    }
+}
+
+// Windowing and transform. Where the vector stages exist, the windowed samples are written straight
+// to their bit-reversed places, which is the transform's own first step: the same values in the same
+// places, without the swaps.
+void WindowAndTransform(const int16_t* block, const double* hannTable, ComplexValue* spectrum) {
+    if constexpr (fftstages::Available) {
+        fftstages::WindowPermuted(block, hannTable, spectrum);
+        fftstages::StagesOfPermuted(spectrum, FrameSamples, +1);
+    } else {
+        Window(block, hannTable, spectrum);
+        const uint32_t length = FrameSamples;
+        ComplexFft(spectrum, &length, 1, +1);
     }
 }
 
@@ -129,9 +144,7 @@ TunerReading ReadingOfSpectrum(const ComplexValue* spectrum, int32_t* peakBinOut
 
 TunerReading DetectNoteIn(const int16_t* block, const double* hannTable, ComplexValue* spectrum,
                           int32_t* peakBinOut) {
-    Window(block, hannTable, spectrum);
-    const uint32_t length = FrameSamples;
-    ComplexFft(spectrum, &length, 1, +1);
+    WindowAndTransform(block, hannTable, spectrum);
     return ReadingOfSpectrum(spectrum, peakBinOut);
 }
 

@@ -5,7 +5,9 @@
 #include "win32/windows.h"
 
 // How many fresh reads of a queued header's flag word the recycle makes before it gives up waiting for
-// WHDR_DONE. A header that is not in the device's queue at all is given up at once.
+// WHDR_DONE (a few microseconds; the GUI never stalls). A header that is neither done nor in the device's
+// queue (WHDR_INQUEUE) can never finish and is given up at once. Either way the recycle fails and the
+// capture error ends the measurement.
 inline constexpr int DoneWaitReads = 4096;
 
 // Queues every prepared input buffer in slot order and starts recording. 0 when recording (or when

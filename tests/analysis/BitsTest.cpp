@@ -9,6 +9,7 @@
 
 #include "Signals.h"
 #include "analysis/ComplexFft.h"
+#include "analysis/FftStages.h"
 #include "analysis/NoteDetection.h"
 
 namespace {
@@ -28,13 +29,18 @@ uint32_t Bits(float x) {
 
 TEST(Bits, Transform8192) {
     const uint32_t n = 8192;
-    for (auto* transform : {&ComplexFft, &ComplexFftReference}) {
-        std::vector<ComplexValue> v = testsignals::Noise(n, 2024);
-        transform(v.data(), &n, 1, +1);
-        EXPECT_EQ(Fnv1a(v.data(), v.size() * sizeof(ComplexValue)), 0x93090e5415bf53bbULL);
-        EXPECT_EQ(Bits(v[1].re), 0xc1ca52bau);
-        EXPECT_EQ(Bits(v[1].im), 0xc301465cu);
+    for (auto kernels :
+         {fftstages::Kernels::Best, fftstages::Kernels::Sse2, fftstages::Kernels::Sse2Uncached}) {
+        fftstages::UseKernels(kernels);
+        for (auto* transform : {&ComplexFft, &ComplexFftReference}) {
+            std::vector<ComplexValue> v = testsignals::Noise(n, 2024);
+            transform(v.data(), &n, 1, +1);
+            EXPECT_EQ(Fnv1a(v.data(), v.size() * sizeof(ComplexValue)), 0x93090e5415bf53bbULL);
+            EXPECT_EQ(Bits(v[1].re), 0xc1ca52bau);
+            EXPECT_EQ(Bits(v[1].im), 0xc301465cu);
+        }
     }
+    fftstages::UseKernels(fftstages::Kernels::Best);
 }
 
 TEST(Bits, HannTable) {
@@ -44,22 +50,27 @@ TEST(Bits, HannTable) {
 }
 
 TEST(Bits, Reading440) {
-    std::vector<double> hann(FrameSamples);
-    BuildHannTable(hann.data(), FrameSamples);
-    std::vector<ComplexValue> spectrum(FrameSamples);
-    const auto block = testsignals::Sine(440);
-    const TunerReading r = DetectNoteIn(block.data(), hann.data(), spectrum.data());
-    EXPECT_EQ(Bits(r.Frequency), 0x43dc3700u);  // 440.4296875
-    EXPECT_EQ(Bits(r.Quality), 0x40aa1c15u);
-    EXPECT_EQ(r.Semitone, 48);
-    EXPECT_EQ(r.NoteIndex, 0);
-    EXPECT_FALSE(r.Waiting);
-    const uint32_t neighbours[10] = {0x478aa5e1u, 0x48168de3u, 0x48dc0771u, 0x4a2eda9au, 0x4b7e2e40u,
-                                     0x4b89adabu, 0x4a7ce6eeu, 0x49015c00u, 0x4827ccd5u, 0x479683eeu};
-    for (int j = 0; j < 10; ++j) {
-        EXPECT_EQ(Bits(r.NeighbourBins[j]), neighbours[j]) << "neighbour " << j;
+    for (auto kernels :
+         {fftstages::Kernels::Best, fftstages::Kernels::Sse2, fftstages::Kernels::Sse2Uncached}) {
+        fftstages::UseKernels(kernels);
+        std::vector<double> hann(FrameSamples);
+        BuildHannTable(hann.data(), FrameSamples);
+        std::vector<ComplexValue> spectrum(FrameSamples);
+        const auto block = testsignals::Sine(440);
+        const TunerReading r = DetectNoteIn(block.data(), hann.data(), spectrum.data());
+        EXPECT_EQ(Bits(r.Frequency), 0x43dc3700u);  // 440.4296875
+        EXPECT_EQ(Bits(r.Quality), 0x40aa1c15u);
+        EXPECT_EQ(r.Semitone, 48);
+        EXPECT_EQ(r.NoteIndex, 0);
+        EXPECT_FALSE(r.Waiting);
+        const uint32_t neighbours[10] = {0x478aa5e1u, 0x48168de3u, 0x48dc0771u, 0x4a2eda9au, 0x4b7e2e40u,
+                                         0x4b89adabu, 0x4a7ce6eeu, 0x49015c00u, 0x4827ccd5u, 0x479683eeu};
+        for (int j = 0; j < 10; ++j) {
+            EXPECT_EQ(Bits(r.NeighbourBins[j]), neighbours[j]) << "neighbour " << j;
+        }
+        EXPECT_EQ(Bits(r.NeighbourMax), 0x4b89adabu);
     }
-    EXPECT_EQ(Bits(r.NeighbourMax), 0x4b89adabu);
+    fftstages::UseKernels(fftstages::Kernels::Best);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Signals.h"
 #include "analysis/ComplexFft.h"
+#include "analysis/FftStages.h"
 
 namespace {
 
@@ -44,8 +47,20 @@ void Fft1(Values& v, int32_t sign) {
     ComplexFft(v.data(), &n, 1, sign);
 }
 
+// Every value the same bits; NaNs count as equal whatever their payloads (which operand's payload a
+// NaN carries is not fixed by the language: a compiler may swap the operands of + and *).
 bool SameBits(const Values& a, const Values& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(ComplexValue)) == 0;
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (auto [x, y] : {std::pair{a[i].re, b[i].re}, std::pair{a[i].im, b[i].im}}) {
+            if (std::isnan(x) ? !std::isnan(y) : std::bit_cast<uint32_t>(x) != std::bit_cast<uint32_t>(y)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Single precision through the twiddle recurrence: measured errors grow from 1e-7 to 9.3e-7 at 8192
@@ -184,10 +199,21 @@ TEST(ComplexFft, ForwardThenBackwardScalesByLength) {
     }
 }
 
+void CompareWithReference();
+
 // The vectorised stages must give exactly the bits of the one-butterfly-at-a-time loop, for every
 // shape they take (and the ones they hand back to the loop), including infinities, signed zeros and
 // subnormal values.
 TEST(ComplexFft, VectorisedStagesGiveTheReferenceBits) {
+    for (auto kernels :
+         {fftstages::Kernels::Best, fftstages::Kernels::Sse2, fftstages::Kernels::Sse2Uncached}) {
+        fftstages::UseKernels(kernels);
+        CompareWithReference();
+    }
+    fftstages::UseKernels(fftstages::Kernels::Best);
+}
+
+void CompareWithReference() {
     const std::vector<std::vector<uint32_t>> shapes = {
         {2},    {8},     {16},    {32},    {64},     {128},      {512},      {4096},  {8192},
         {4, 8}, {2, 16}, {16, 2}, {8, 64}, {32, 32}, {2, 4, 16}, {16, 1, 8}, {1, 16},
@@ -209,6 +235,12 @@ TEST(ComplexFft, VectorisedStagesGiveTheReferenceBits) {
                 input[1] = {INFINITY, -0.0f};
                 input[2] = {1e-42f, -1e-40f};
                 input[3] = {-0.0f, 0.0f};
+            }
+            if (round == 1 && total > 8) {
+                // NaNs, quiet and signalling, must end up in the same places as in the loop.
+                input[total / 2 + 1].re = std::bit_cast<float>(0x7fc12345u);
+                input[5].im = std::bit_cast<float>(0xff812345u);
+                input[total - 1] = {-INFINITY, INFINITY};
             }
             for (int32_t sign : {+1, -1}) {
                 Values fast = input;

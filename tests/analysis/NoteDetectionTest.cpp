@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Signals.h"
+#include "analysis/ComplexFft.h"
 #include "analysis/NoteDetection.h"
 #include "app/MeasurementRecords.h"
 
@@ -148,6 +152,42 @@ TEST_F(NoteDetection, ProcessWideRecordsGiveTheSameReading) {
     CaptureBlock = nullptr;
     HannTable = nullptr;
     SpectrumBuffer = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The detection takes shortcuts (windowing straight into bit-reversed order, vector stages, kept
+// twiddle factors): over many blocks it must read exactly what the plain steps read.
+TEST_F(NoteDetection, SameReadingAsThePlainSteps) {
+    testsignals::Lcg lcg{77};
+    std::vector<int16_t> block(FrameSamples);
+    std::vector<ComplexValue> fast(FrameSamples);
+    std::vector<ComplexValue> plain(FrameSamples);
+    for (int round = 0; round < 40; ++round) {
+        const double hz = 30.0 + (lcg.Next() % 390000) / 100.0;
+        const int noise = int(lcg.Next() % 20000);
+        for (uint32_t i = 0; i < FrameSamples; ++i) {
+            const double v = 8000.0 * std::sin(2.0 * M_PI * hz * i / 8000.0) +
+                             (int(lcg.Next() % 20001) - 10000) * noise / 20000.0;
+            block[i] = int16_t(std::clamp(std::lround(v), -32768L, 32767L));
+        }
+        int32_t fastPeak = 0;
+        const TunerReading r = DetectNoteIn(block.data(), hann.data(), fast.data(), &fastPeak);
+        for (uint32_t i = 0; i < FrameSamples; ++i) {
+            plain[i] = {float(block[i]) * float(hann[i]), 0.0f};
+        }
+        ComplexFftReference(plain.data(), &FrameSamples, 1, +1);
+        int32_t plainPeak = 0;
+        const TunerReading p = ReadingOfSpectrum(plain.data(), &plainPeak);
+        ASSERT_EQ(std::memcmp(fast.data(), plain.data(), FrameSamples * sizeof(ComplexValue)), 0)
+            << hz << " Hz";
+        EXPECT_EQ(fastPeak, plainPeak);
+        EXPECT_EQ(std::bit_cast<uint32_t>(r.Quality), std::bit_cast<uint32_t>(p.Quality));
+        EXPECT_EQ(r.Semitone, p.Semitone);
+        EXPECT_EQ(r.NeighbourMax, p.NeighbourMax);
+    }
 }
 
 }  // namespace

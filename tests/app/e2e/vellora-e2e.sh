@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# vellora on the real devices under the harness (Xvfb and a private PulseAudio): a 440 Hz microphone
+# lights A within 3 s, 329.63 Hz then lights E; a press on the keyboard at x = 120 plays 546.875 Hz into
+# the speaker sink and the release stops it; Ctrl+A opens the Info box and Enter closes it; a second
+# vellora exits 0 at once; Ctrl+Q ends the program with exit code 0 within a second; without a sound
+# server the record-device box and then dialog 106 come up, and the program still ends with 0.
+# Usage: vellora-e2e.sh VELLORA WAVE_PROBE
+set -euo pipefail
+vellora=$1
+probe=$2
+here=$(cd "$(dirname "$0")" && pwd)
+harness=$here/../../e2e/harness.sh
+for tool in Xvfb pulseaudio pactl pacat parecord sox xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "vellora-e2e: $tool is not installed (scripts/bootstrap)"; exit 77; }
+done
+# shellcheck source=../../e2e/harness.sh
+source "$harness"
+HARNESS_DIR=$(mktemp -d)
+tuner=
+cleanup() {
+  if [ -n "$tuner" ]; then kill "$tuner" 2>/dev/null || true; wait "$tuner" 2>/dev/null || true; fi
+  harness_down
+  rm -rf "$HARNESS_DIR"
+}
+trap cleanup EXIT
+HARNESS_TONE=440 harness_up
+
+step() { echo "== $*"; }
+fail() { echo "vellora-e2e: FAILED: $*" >&2; exit 1; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+title="V E L L O R A "
+# Device-screen pixels to window pixels: the host scales the 240 x 320 screen by a whole factor.
+scale=1
+to_window() { echo $(( $1 * scale + scale / 2 )) $(( $2 * scale + scale / 2 )); }
+pixel() {   # the colour (RRGGBB) of device pixel ($1, $2) in a fresh screenshot
+  local xy; read -r -a xy <<<"$(to_window "$1" "$2")"
+  harness_shot "$HARNESS_DIR/shot.png" "$win"
+  convert "$HARNESS_DIR/shot.png" -format "%[hex:p{${xy[0]},${xy[1]}}]" info: | cut -c1-6
+}
+# Keys of the keyboard, below the black keys: A is the first white key, E the fifth (34 px apart).
+key_a=(17 210)
+key_e=(153 210)
+wait_lit() {   # wait_lit NAME X Y SECONDS: the key turns red within the time
+  local deadline=$(( $(now_ms) + $4 * 1000 )) c
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    c=$(pixel "$2" "$3")
+    [ "$c" = FF0000 ] && { echo "$1 lit"; return 0; }
+    sleep 0.1
+  done
+  harness_shot "$HARNESS_DIR/failed.png" "$win"; cp "$HARNESS_DIR/failed.png" /tmp/vellora-e2e-failed.png
+  fail "$1 not lit within $4 s (last colour $c; screenshot /tmp/vellora-e2e-failed.png)"
+}
+
+step "start: 440 Hz in the microphone lights A within 3 s"
+"$vellora" >"$HARNESS_DIR/out.log" 2>&1 &
+tuner=$!
+win=$(harness_window "$title" 20) || fail "no window titled '$title'"
+[ -n "$win" ] || fail "no window titled '$title'"
+width=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+scale=$(( width / 240 )); [ "$scale" -ge 1 ] || scale=1
+echo "window $win, scale $scale"
+wait_lit A "${key_a[@]}" 3
+
+step "329.63 Hz lights E"
+harness_feed 329.63
+wait_lit E "${key_e[@]}" 5
+
+step "a press at x = 120 on the keyboard plays 546.875 Hz; the release stops it"
+harness_feed 0
+read -r -a at <<<"$(to_window 120 190)"
+harness_record_sink 6 "$HARNESS_DIR/spk.wav" &
+recorder=$!
+sleep 0.5
+xdotool mousemove --window "$win" "${at[0]}" "${at[1]}" mousedown 1
+sleep 3
+xdotool mouseup 1
+wait "$recorder"
+"$probe" check-playback "$HARNESS_DIR/spk.wav" 546.875 2 1.5 || fail "no 546.875 Hz tone, or it went on"
+
+step "Ctrl+A opens the Info box; Enter closes it"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool key ctrl+a
+harness_window "ZEPO" 5 >/dev/null || fail "no Info box"
+xdotool key Return
+harness_window "$title" 5 >/dev/null || fail "the Info box did not close"
+
+step "a second vellora exits 0 at once"
+t0=$(now_ms)
+timeout 10 "$vellora" >/dev/null 2>&1 || fail "the second vellora exited with $?"
+[ $(( $(now_ms) - t0 )) -lt 3000 ] || fail "the second vellora took $(( $(now_ms) - t0 )) ms"
+kill -0 "$tuner" || fail "the first vellora is gone"
+
+step "Ctrl+Q ends the program with exit code 0 within a second"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+t0=$(now_ms)
+xdotool key ctrl+q
+status=0
+for _ in $(seq 100); do kill -0 "$tuner" 2>/dev/null || break; sleep 0.01; done
+kill -0 "$tuner" 2>/dev/null && fail "still running a second after Ctrl+Q"
+wait "$tuner" || status=$?
+tuner=
+[ "$status" -eq 0 ] || fail "exit code $status after Ctrl+Q"
+echo "ended after $(( $(now_ms) - t0 )) ms"
+
+step "no sound server: the record-device box, then dialog 106, then exit code 0"
+PULSE_SERVER=unix:$HARNESS_DIR/no-such-server "$vellora" >"$HARNESS_DIR/nosound.log" 2>&1 &
+tuner=$!
+box=$(harness_window "Error" 20) || fail "no 'Error' box"
+harness_shot "$HARNESS_DIR/box.png" "$box"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return
+dialog=$(harness_window "ZEPO Error" 10) || fail "no dialog 106 after the box"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key Return
+status=0
+for _ in $(seq 500); do kill -0 "$tuner" 2>/dev/null || break; sleep 0.01; done
+wait "$tuner" || status=$?
+tuner=
+[ "$status" -eq 0 ] || fail "exit code $status after dialog 106"
+echo "vellora-e2e: all passed"
