@@ -140,6 +140,9 @@ TEST_F(MeasurementTickTest, A440BlockLightsAWithItsBarsAndFrequency) {
     const TunerReading expected = DetectNoteIn(block_.data(), hann_.data(), spectrum_.data());
     ASSERT_FALSE(expected.Waiting);
     ASSERT_EQ(expected.NoteIndex, 0);
+    for (int j = 0; j < 10; ++j) {
+        ASSERT_EQ(expected.NeighbourBins[j], BinMagnitudeOf(spectrum_.data(), 446 + j)) << "bin " << 446 + j;
+    }
     RunTicks(1);
 
     EXPECT_EQ(Pixel(17, 190), Red) << "the first white key (A)";
@@ -159,7 +162,14 @@ TEST_F(MeasurementTickTest, A440BlockLightsAWithItsBarsAndFrequency) {
         }
         EXPECT_EQ(Pixel(220, row), Black) << "bar " << j;
     }
-    EXPECT_TRUE(Contains(Pixels(ScreenLayout.NoteRect), NoteYellow)) << "the note name";
+    // The note name large in NoteRect: a capital of the 80-pixel font, far taller than the text lines.
+    int top = 1000, bottom = -1;
+    for (int y = 0; y < 120; ++y) {
+        if (Contains(Pixels({0, y, 160, y + 1}), NoteYellow)) {
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_GE(bottom - top, 40) << "the note name's rows " << top << " ... " << bottom;
 
     // The frequency line, below the frame's top edge and left of the big note name.
     const RECT line{1, 1, 100, 16};

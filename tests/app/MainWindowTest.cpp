@@ -9,6 +9,7 @@
 #include "app/WinMain.h"
 #include "audio/AudioLink.h"
 #include "display/WaveformTrace.h"
+#include "resources/ProgramResources.h"
 
 using namespace tuner_test;
 
@@ -135,4 +136,32 @@ TEST_F(MainWindowTest, ASecondStartEndsAtOnceAndRaisesTheFirstWithItsOpenDialog)
     EXPECT_EQ(DialogIds(), std::vector<int>{103});
     EXPECT_EQ(MainWindow, window);
     EXPECT_TRUE(IsWindow(window));
+}
+
+// The program's resources without the menu-bar description: the shell cannot make the menu bar.
+std::vector<platform::ResourceEntry> WithoutMenuBar() {
+    std::vector<platform::ResourceEntry> entries;
+    for (const platform::ResourceEntry& e : ProgramResources()) {
+        if (e.type != RT_RCDATA) {
+            entries.push_back(e);
+        }
+    }
+    return entries;
+}
+
+TEST(NoMenuBar, TheTunerStillStartsAndTheAcceleratorsStillWork) {
+    platform::headless::HeadlessHost host;
+    host.PressKey(Seconds(1), 'A', true);
+    host.PressKey(Seconds(2), VK_RETURN);
+    host.PressKey(Seconds(3), 'Q', true);
+    host.SetEndTime(Seconds(10));
+    WatchDialogs();
+    static const std::vector<platform::ResourceEntry> resources = WithoutMenuBar();
+    EXPECT_EQ(platform::RunWinMain(host, resources, WinMain), 0);
+    SetDialogObserver(nullptr);
+    EXPECT_EQ(MenuBarWindow, nullptr);
+    EXPECT_EQ(TraceColumns, 241u);
+    EXPECT_EQ(DialogIds(), std::vector<int>{103});
+    EXPECT_LT(host.Now(), Seconds(3.5)) << "ended by Ctrl+Q";
+    ASSERT_FALSE(host.Frames().empty());
 }

@@ -219,6 +219,39 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
     fs::remove_all(dir);
 }
 
+// The command line's fault options: the boxes come up among the frames, Enter dismisses them, exit 0.
+TEST(RenderFaults, NoInputDeviceShowsTheBoxAndDialog106InTheFrames) {
+    fs::path dir = TempDir("faults");
+    fs::create_directories(dir);
+    std::ofstream(dir / "ok.txt") << "1 key enter\n2 key enter\n";
+    Command c = RunRender("--no-input-device --input tone:440 --duration 5 --events " +
+                              (dir / "ok.txt").string() + " --frames " + (dir / "frames").string(),
+                          dir);
+    ASSERT_EQ(c.exitCode, 0) << c.errors;
+    platform::headless::PngImage box;
+    platform::headless::PngImage dialog;
+    const std::string goldens = std::string(VELLORA_SOURCE_DIR) + "/tests/golden/app/";
+    ASSERT_TRUE(platform::headless::ReadPng(goldens + "no-record-device-box.png", box));
+    ASSERT_TRUE(platform::headless::ReadPng(goldens + "dialog-106.png", dialog));
+    int boxAt = 0;
+    int dialogAt = 0;
+    int index = 0;
+    for (const auto& e : fs::directory_iterator(dir / "frames")) {
+        platform::headless::PngImage frame;
+        ASSERT_TRUE(platform::headless::ReadPng(e.path().string(), frame));
+        index = std::stoi(e.path().stem().string().substr(6));
+        if (frame.pixels == box.pixels) {
+            boxAt = index;
+        }
+        if (frame.pixels == dialog.pixels) {
+            dialogAt = index;
+        }
+    }
+    EXPECT_GT(boxAt, 0) << "the record-device box is among the frames";
+    EXPECT_GT(dialogAt, boxAt) << "dialog 106 comes after the box";
+    fs::remove_all(dir);
+}
+
 // The last frame of a run whose front window had `title`.
 const platform::headless::Frame* LastWithTitle(const platform::headless::HeadlessHost& host,
                                                const std::wstring& title) {

@@ -1,6 +1,7 @@
 // Pixel predicates on frames drawn into the surface: the lit key, the bar meter, the waiting text, what a
 // waiting tick leaves alone, and the text state the quality line inherits.
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <limits>
 #include <string>
@@ -206,34 +207,54 @@ std::vector<uint32_t> TextAlone(const wchar_t* text, COLORREF colour, int width,
     return pixels;
 }
 
-// A reading that is not finite draws its texts as "inf"/"nan" and no bars, and never converts a NaN.
-TEST_F(SurfaceFixture, NonFiniteReadingPrintsInfAndNan) {
-    TunerReading reading = NoteReading(5);
-    reading.Frequency = std::numeric_limits<float>::infinity();
-    reading.Quality = std::numeric_limits<float>::quiet_NaN();
-    reading.NeighbourBins[4] = std::numeric_limits<float>::quiet_NaN();
-    reading.NeighbourMax = std::numeric_limits<float>::quiet_NaN();
-    DrawFrame(reading);
-    const std::vector<uint32_t> meter = Pixels(layout_.BarRect);
-    EXPECT_TRUE(std::all_of(meter.begin(), meter.end(), [](uint32_t p) { return p == Black; }));
-
-    // The frequency line in white at (10, NoteRect.top), below the frame's top row.
-    const std::vector<uint32_t> frequency = TextAlone(L"f=  infHz", RGB(255, 255, 255), 100, 16);
-    const std::vector<uint32_t> drawn = Pixels({0, 0, 100, 16});
-    for (size_t i = 100; i < frequency.size(); ++i) {
+// The two lines as drawn: left of the big note name and inside the frame, the frequency line in white at
+// (10, NoteRect.top) and the quality line in the note name's colour at (10, TraceRect.top) over the black
+// band (the silent trace lies lower). The first row and column are the frames'.
+void ExpectLine(const std::vector<uint32_t>& drawn, const wchar_t* text, COLORREF colour, int top) {
+    const std::vector<uint32_t> alone = TextAlone(text, colour, 100, 16);
+    for (size_t i = 100; i < alone.size(); ++i) {
         if (i % 100 != 0) {
-            ASSERT_EQ(drawn[i], frequency[i]) << "f=  infHz at (" << i % 100 << ", " << i / 100 << ")";
-        }
-    }
-    // The quality line in the note name's colour over the black trace band (the silent trace lies lower).
-    const std::vector<uint32_t> quality = TextAlone(L"Q=  nan", RGB(255, 255, 100), 100, 16);
-    const std::vector<uint32_t> line = Pixels({0, 201, 100, 217});
-    for (size_t i = 100; i < quality.size(); ++i) {
-        if (i % 100 != 0) {
-            ASSERT_EQ(line[i], quality[i]) << "Q=  nan at (" << i % 100 << ", " << 201 + i / 100 << ")";
+            ASSERT_EQ(drawn[i], alone[i]) << "\"" << testing::PrintToString(std::wstring(text)) << "\" at ("
+                                          << i % 100 << ", " << top + static_cast<int>(i / 100) << ")";
         }
     }
 }
+
+struct FormatCase {
+    const char* name;
+    float frequency;
+    float quality;
+    const wchar_t* frequencyLine;
+    const wchar_t* qualityLine;
+};
+
+class TextLines : public SurfaceFixture, public testing::WithParamInterface<FormatCase> {};
+
+// "f=%5.1fHz" and "Q=%5.3f": at least five characters, right-aligned; values that are not finite print
+// as inf or nan, and a NaN meter scale draws no bars instead of converting a NaN to an integer.
+TEST_P(TextLines, FormatsAsDrawn) {
+    const FormatCase& c = GetParam();
+    TunerReading reading = NoteReading(5, c.frequency, c.quality);
+    if (std::isnan(c.quality)) {
+        reading.NeighbourBins[4] = c.quality;
+        reading.NeighbourMax = c.quality;
+    }
+    DrawFrame(reading);
+    ExpectLine(Pixels({0, 0, 100, 16}), c.frequencyLine, RGB(255, 255, 255), 0);
+    ExpectLine(Pixels({0, 201, 100, 217}), c.qualityLine, RGB(255, 255, 100), 201);
+    if (std::isnan(c.quality)) {
+        const std::vector<uint32_t> meter = Pixels(layout_.BarRect);
+        EXPECT_TRUE(std::all_of(meter.begin(), meter.end(), [](uint32_t p) { return p == Black; }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, TextLines,
+                         testing::Values(FormatCase{"A440", 440.0f, 0.75f, L"f=440.0Hz", L"Q=0.750"},
+                                         FormatCase{"LowA", 27.34375f, 5.3f, L"f= 27.3Hz", L"Q=5.300"},
+                                         FormatCase{"NotFinite", std::numeric_limits<float>::infinity(),
+                                                    std::numeric_limits<float>::quiet_NaN(), L"f=  infHz",
+                                                    L"Q=  nan"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace displaytest

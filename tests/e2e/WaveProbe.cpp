@@ -3,6 +3,7 @@
 // the owner of the devices.
 //
 //   wave-probe capture BUFFERS [--hz F] [--index] [--timeout S]   record BUFFERS full buffers and check them
+//              [--expect-loss]   succeed only if the device goes away and a buffer operation then fails
 //   wave-probe play HZ SECONDS SILENCE                           loop a tone, reset it, then stay open
 //   wave-probe check-playback FILE.wav HZ TONE_SECONDS TAIL     the recording holds the tone, then silence
 //   wave-probe make-index FILE.wav                              65536 samples of the index signal
@@ -75,6 +76,10 @@ void OnCaptured(HWND window, WAVEHDR* h) {
     if (waveInUnprepareHeader(capture.device, &capture.headers[slot], sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
         capture.failed = true;
     Queue(slot);
+    if (capture.failed) {
+        std::printf("a buffer operation failed after %zu buffers\n", capture.got.size());
+        PostQuitMessage(0);
+    }
     (void)window;
 }
 
@@ -170,7 +175,7 @@ int CheckCapture(double hz, bool index) {
     return errors;
 }
 
-int RunCapture(size_t buffers, double hz, bool index, UINT timeoutMs) {
+int RunCapture(size_t buffers, double hz, bool index, bool expectLoss, UINT timeoutMs) {
     AudioOnlyHost host;
     platform::HostScope scope(host);
     capture.host = &host;
@@ -187,6 +192,13 @@ int RunCapture(size_t buffers, double hz, bool index, UINT timeoutMs) {
     Micros start = host.Now();
     waveInStart(capture.device);
     int result = Loop();
+    if (expectLoss) {
+        waveInReset(capture.device);
+        waveInClose(capture.device);
+        std::printf("%s\n",
+                    capture.failed ? "the lost device failed the next buffer operation" : "no failure");
+        return capture.failed && result == 0 ? 0 : 1;
+    }
     double audioSeconds = (host.Now() - start) / 1e6, cpu = CpuSeconds() - cpu0;
     waveInReset(capture.device);
     waveInClose(capture.device);
@@ -281,7 +293,7 @@ int MakeIndex(const char* path) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: wave-probe capture BUFFERS [--hz F] [--index] [--timeout S]\n"
+                 "usage: wave-probe capture BUFFERS [--hz F] [--index] [--expect-loss] [--timeout S]\n"
                  "       wave-probe play HZ SECONDS SILENCE\n"
                  "       wave-probe check-playback FILE.wav HZ TONE_SECONDS TAIL_SECONDS\n"
                  "       wave-probe make-index FILE.wav\n");
@@ -296,10 +308,12 @@ int main(int argc, char** argv) try {
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() >= 2 && a[0] == "capture") {
         double hz = 0, timeout = 60;
-        bool index = false;
+        bool index = false, expectLoss = false;
         for (size_t i = 2; i < a.size(); ++i) {
             if (a[i] == "--index")
                 index = true;
+            else if (a[i] == "--expect-loss")
+                expectLoss = true;
             else if (a[i] == "--hz" && i + 1 < a.size())
                 hz = std::stod(a[++i]);
             else if (a[i] == "--timeout" && i + 1 < a.size())
@@ -307,7 +321,7 @@ int main(int argc, char** argv) try {
             else
                 return Usage();
         }
-        return RunCapture(std::stoul(a[1]), hz, index, static_cast<UINT>(timeout * 1000));
+        return RunCapture(std::stoul(a[1]), hz, index, expectLoss, static_cast<UINT>(timeout * 1000));
     }
     if (a.size() == 4 && a[0] == "play")
         return RunPlay(std::stod(a[1]), static_cast<UINT>(std::stod(a[2]) * 1000),

@@ -7,6 +7,7 @@
 #   harness_record_sink S OUT  record S seconds of what was played to `spk` into OUT.wav
 #   harness_window TITLE [S]   the X window id of a visible window with that title
 #   harness_shot OUT.png [ID]  a screenshot of a window (or the whole screen)
+#   harness_kill_sound_server  the sound server dies (for device-loss tests)
 #   harness_down               stop everything this harness started, and nothing else
 # Safe under `set -euo pipefail`. Only recorded pids are ever signalled.
 
@@ -36,7 +37,7 @@ PA
   env -u DISPLAY HOME="$HARNESS_DIR/home" DBUS_SESSION_BUS_ADDRESS=disabled: \
       pulseaudio --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit=yes --enable-memfd=no \
       -n -F "$HARNESS_DIR/pa.pa" --log-target=stderr >"$HARNESS_DIR/pulse.log" 2>&1 &
-  echo $! >>"$HARNESS_DIR/pids"
+  HARNESS_PULSE_PID=$!; echo $! >>"$HARNESS_DIR/pids"
   for i in $(seq 400); do pactl info >/dev/null 2>&1 && break; sleep 0.025; done
   pactl info >/dev/null 2>&1 || { tail -n 20 "$HARNESS_DIR/pulse.log" >&2; return 1; }
   for s in spk mic; do   # silent keep-alive streams, then drop the idle 2 s block of a null sink
@@ -87,6 +88,11 @@ _harness_wait_stream() {   # until client pid $1 has a playback stream (up to 10
 harness_record_sink() {
   timeout -s INT "$1" parecord -d spk.monitor --rate="${HARNESS_RATE:-8000}" --channels=1 \
       --format=s16le --latency-msec="${HARNESS_LAT:-20}" --file-format=wav "$2" || [ $? -eq 124 ]
+}
+
+harness_kill_sound_server() {   # the sound server goes away, as when it crashes
+  [ -n "${HARNESS_PULSE_PID:-}" ] || return 0
+  kill -9 "$HARNESS_PULSE_PID" 2>/dev/null || true; wait "$HARNESS_PULSE_PID" 2>/dev/null || true
 }
 
 harness_window() { timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" | head -n1; }

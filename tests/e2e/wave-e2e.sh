@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The wave-audio operations on the real SDL2 devices under the harness: a tone into the virtual
 # microphone comes back as full buffers at its pitch; the index signal comes back without a gap; a looped
-# 546.875 Hz buffer reaches the speaker sink at that pitch, and reset silences it.
+# 546.875 Hz buffer reaches the speaker sink at that pitch, and reset silences it; a sound server that
+# dies turns into a failing buffer operation.
 set -euo pipefail
 probe=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,4 +34,12 @@ sleep 1
 timeout -k 5 30 "$probe" play 546.875 4 3
 wait "$recorder"
 "$probe" check-playback "$HARNESS_DIR/spk.wav" 546.875 3 1.5
+
+step "device loss: the sound server dies during capture"
+harness_feed 440
+timeout -k 5 60 "$probe" capture 100 --expect-loss --timeout 40 &
+prober=$!
+sleep 3
+harness_kill_sound_server
+wait "$prober"
 echo "wave-e2e: all passed"

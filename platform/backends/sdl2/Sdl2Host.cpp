@@ -85,6 +85,7 @@ Sdl2Host::Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight)
     : window_(window),
       screenWidth_(screenWidth),
       screenHeight_(screenHeight),
+      audio_(std::make_unique<Sdl2Audio>()),
       instance_(std::make_unique<SingleInstance>()) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -93,6 +94,7 @@ Sdl2Host::Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight)
 
 Sdl2Host::~Sdl2Host() {
     instance_.reset();
+    audio_.reset();
     DisableWakeEvents();
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

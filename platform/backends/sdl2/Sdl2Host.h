@@ -36,37 +36,37 @@ class Sdl2Host final : public Host {
     int ScreenHeight() override { return screenHeight_; }
     void Present(const ScreenImage& screen, const std::wstring& title) override;
 
-    AudioStatus OpenCapture(const AudioFormat& format) override { return audio_.OpenCapture(format); }
-    void StartCapture() override { audio_.StartCapture(); }
-    void StopCapture() override { audio_.StopCapture(); }
+    AudioStatus OpenCapture(const AudioFormat& format) override { return audio_->OpenCapture(format); }
+    void StartCapture() override { audio_->StartCapture(); }
+    void StopCapture() override { audio_->StopCapture(); }
     size_t ReadCapture(int16_t* samples, size_t maxSamples) override {
-        return audio_.ReadCapture(samples, maxSamples);
+        return audio_->ReadCapture(samples, maxSamples);
     }
-    bool CaptureLost() override { return audio_.CaptureLost(); }
-    void CloseCapture() override { audio_.CloseCapture(); }
-    unsigned PlaybackDeviceCount() override { return audio_.PlaybackDeviceCount(); }
+    bool CaptureLost() override { return audio_->CaptureLost(); }
+    void CloseCapture() override { audio_->CloseCapture(); }
+    unsigned PlaybackDeviceCount() override { return audio_->PlaybackDeviceCount(); }
     AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) override {
-        return audio_.QueryPlayback(device, format);
+        return audio_->QueryPlayback(device, format);
     }
     AudioStatus OpenPlayback(unsigned device, const AudioFormat& format) override {
-        return audio_.OpenPlayback(device, format);
+        return audio_->OpenPlayback(device, format);
     }
-    size_t PlaybackRoom() override { return audio_.PlaybackRoom(); }
+    size_t PlaybackRoom() override { return audio_->PlaybackRoom(); }
     void WritePlayback(const int16_t* samples, size_t count) override {
-        audio_.WritePlayback(samples, count);
+        audio_->WritePlayback(samples, count);
     }
-    void FlushPlayback() override { audio_.FlushPlayback(); }
-    void PausePlayback(bool paused) override { audio_.PausePlayback(paused); }
-    bool PlaybackLost() override { return audio_.PlaybackLost(); }
-    void ClosePlayback() override { audio_.ClosePlayback(); }
-    void StopSimpleSound() override { audio_.StopSimpleSound(); }
+    void FlushPlayback() override { audio_->FlushPlayback(); }
+    void PausePlayback(bool paused) override { audio_->PausePlayback(paused); }
+    bool PlaybackLost() override { return audio_->PlaybackLost(); }
+    void ClosePlayback() override { audio_->ClosePlayback(); }
+    void StopSimpleSound() override { audio_->StopSimpleSound(); }
 
     // One instance per user and name, through the per-user socket; a raise request wakes WaitUntil.
     InstanceClaim ClaimInstance(const std::string& key) override;
     bool RaiseOtherInstance(const std::string& key) override { return instance_->RaiseOther(key); }
     bool TakeRaiseRequest() override { return instance_->TakeRaiseRequest(); }
 
-    Sdl2Audio& audio() { return audio_; }
+    Sdl2Audio& audio() { return *audio_; }
     // Where the screen currently sits in the window (scale and letterbox).
     Viewport viewport() const { return viewport_; }
 
@@ -85,7 +85,7 @@ class Sdl2Host final : public Host {
     bool shown_ = false;
     bool stylusDown_ = false;
     std::deque<InputEvent> input_;
-    Sdl2Audio audio_;
+    std::unique_ptr<Sdl2Audio> audio_;          // closed before SDL's video and events go
     std::unique_ptr<SingleInstance> instance_;  // ended first on destruction: its thread wakes the loop
     bool watching_ = false;
 };
