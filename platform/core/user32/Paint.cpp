@@ -43,6 +43,13 @@ HWND TakeWindowToPaint() {
 }
 
 void PresentIfDirty() {
+    // A window that waits for its first paint would show as an empty rectangle: it is painted first (the
+    // loop synthesises its WM_PAINT before it waits), then the screen is presented.
+    for (HWND handle : ZOrder()) {
+        const Window* w = Find(handle);
+        if (w->paintPending && w->visible && !w->destroying && w->kind != WindowKind::Remote)
+            return;
+    }
     if (TakeScreenDirty())
         shell::ComposeAndPresent();
 }

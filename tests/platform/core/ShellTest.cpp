@@ -83,6 +83,12 @@ TEST_F(Shell, TheOpenMenuAndTheTopBarAppearInTheFrames) {
     bool titleText = false;
     for (int x = 6; x < 60; ++x) titleText = titleText || At(*open, x, 13) == kWhite;
     EXPECT_TRUE(titleText) << "the title is written in the top bar";
+    for (const auto& frame : host.Frames()) {
+        if (frame.time >= 200'000)
+            break;  // closed: the window is gone
+        EXPECT_NE(At(frame, 20, kExitY), 0u)
+            << "a window is never shown before its first paint, at " << frame.time;
+    }
 }
 
 TEST_F(Shell, ADialogIsDrawnFullScreenWithItsIconAndItsOkButtonSendsIdok) {
