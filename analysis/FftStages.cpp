@@ -63,6 +63,22 @@ void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spec
     }
 }
 
+void WindowAndTransformFrame(const int16_t* block, const double* hann, ComplexValue* spectrum) {
+    if (KernelsInUse() == Kernels::Best && HasAvx2()) {
+        WindowFirstFourStagesAvx2(block, hann, spectrum);
+        uint32_t half = 16;
+        for (; 2 * half < FrameSamples; half *= 4) {
+            TwoWideStagesAvx2(spectrum, FrameSamples, half, +1);
+        }
+        if (half < FrameSamples) {
+            WideStageAvx2(spectrum, FrameSamples, half, +1);
+        }
+        return;
+    }
+    WindowPermuted(block, hann, spectrum);
+    StagesOfPermuted(spectrum, FrameSamples, +1);
+}
+
 void StagesOfPermuted(ComplexValue* data, uint32_t n, int32_t sign) {
     if (KernelsInUse() == Kernels::Best && HasAvx2() && (sign == 1 || sign == -1) && n <= MaximumCachedHalf) {
         FirstFourStagesAvx2(data, n, sign);

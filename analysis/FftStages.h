@@ -70,6 +70,12 @@ inline uint32_t ReversedFrameIndex(uint32_t i) {
 void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spectrum);
 void WindowPermutedAvx2(const int16_t* block, const double* hann, ComplexValue* spectrum);
 
+// The note detection's transform of a block: WindowPermuted, then the stages of a FrameSamples-point
+// transform with sign +1, with the first four stages run on the windowed values in registers where
+// AVX2 is there.
+void WindowAndTransformFrame(const int16_t* block, const double* hann, ComplexValue* spectrum);
+void WindowFirstFourStagesAvx2(const int16_t* block, const double* hann, ComplexValue* spectrum);
+
 // The stages of a one-dimensional transform of n >= MinimumLength elements (n a power of two) whose
 // input is already in bit-reversed order: ComplexFft without its permutation (Available only).
 void StagesOfPermuted(ComplexValue* data, uint32_t n, int32_t sign);

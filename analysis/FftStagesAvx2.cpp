@@ -6,70 +6,11 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include <immintrin.h>
-
+#include "analysis/FftAvx2Kernels.h"
 #include "analysis/FftTwiddles.h"
 
-#define VELLORA_AVX2 __attribute__((target("avx2")))
-
 namespace fftstages {
-namespace {
-
-struct Lanes {
-    __m256 re;
-    __m256 im;
-};
-
-struct Twiddles {
-    __m256 wr;
-    __m256 wi;
-    __m256 sum;
-};
-
-VELLORA_AVX2 inline __m256 Narrow(__m256d low, __m256d high) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1);
-}
-
-VELLORA_AVX2 inline __m256d Low(__m256 v) {
-    return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
-}
-VELLORA_AVX2 inline __m256d High(__m256 v) {
-    return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
-}
-
-VELLORA_AVX2 inline void Butterflies(Lanes& top, Lanes& bottom, const Twiddles& w) {
-    const __m256 p1 = _mm256_mul_ps(bottom.re, w.wr);
-    const __m256 p2 = _mm256_mul_ps(bottom.im, w.wi);
-    const __m256 p3 = _mm256_mul_ps(_mm256_add_ps(bottom.im, bottom.re), w.sum);
-    const __m256d p1l = Low(p1), p1h = High(p1);
-    const __m256d p2l = Low(p2), p2h = High(p2);
-    const __m256d p3l = Low(p3), p3h = High(p3);
-    // single(double(p1) - double(p2)) is the single-precision difference itself: rounding the exact
-    // difference of two floats to double and then to single is innocuous (53 >= 2 * 24 + 2 bits), so
-    // one float subtraction gives the same bits.
-    const __m256 tre = _mm256_sub_ps(p1, p2);
-    const __m256 tim =
-        Narrow(_mm256_sub_pd(_mm256_sub_pd(p3l, p1l), p2l), _mm256_sub_pd(_mm256_sub_pd(p3h, p1h), p2h));
-    bottom.re = _mm256_sub_ps(top.re, tre);
-    bottom.im = _mm256_sub_ps(top.im, tim);
-    top.re = _mm256_add_ps(top.re, tre);
-    top.im = _mm256_add_ps(top.im, tim);
-}
-
-// Eight consecutive elements; the in-lane split leaves them in EightLaneOrder, and Store undoes it.
-VELLORA_AVX2 inline Lanes Load(const ComplexValue* p) {
-    const __m256 a = _mm256_loadu_ps(&p[0].re);
-    const __m256 b = _mm256_loadu_ps(&p[4].re);
-    return {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
-            _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
-}
-
-VELLORA_AVX2 inline void Store(ComplexValue* p, const Lanes& v) {
-    _mm256_storeu_ps(&p[0].re, _mm256_unpacklo_ps(v.re, v.im));
-    _mm256_storeu_ps(&p[4].re, _mm256_unpackhi_ps(v.re, v.im));
-}
-
-}  // namespace
+using namespace avx2;
 
 VELLORA_AVX2 void WideStageAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
     const StageTwiddles t = TwiddlesOf(half, sign);
@@ -87,64 +28,6 @@ VELLORA_AVX2 void WideStageAvx2(ComplexValue* data, uint32_t total, uint32_t hal
         }
     }
 }
-
-namespace {
-
-VELLORA_AVX2 inline __m256 Both(const float* four) {
-    return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(four));
-}
-
-VELLORA_AVX2 inline Twiddles BothTiles(uint32_t half, int32_t sign) {
-    float wr[4];
-    float wi[4];
-    float sum[4];
-    TileFactors(half, sign, wr, wi, sum);
-    return {Both(wr), Both(wi), Both(sum)};
-}
-
-// Four elements of tile a in the low lane and the same four of tile b in the high lane, split.
-VELLORA_AVX2 inline Lanes LoadPair(const ComplexValue* a, const ComplexValue* b) {
-    const __m256 x = _mm256_loadu2_m128(&b[0].re, &a[0].re);
-    const __m256 y = _mm256_loadu2_m128(&b[2].re, &a[2].re);
-    return {_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)),
-            _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))};
-}
-
-VELLORA_AVX2 inline void StorePair(ComplexValue* a, ComplexValue* b, const Lanes& v) {
-    _mm256_storeu2_m128(&b[0].re, &a[0].re, _mm256_unpacklo_ps(v.re, v.im));
-    _mm256_storeu2_m128(&b[2].re, &a[2].re, _mm256_unpackhi_ps(v.re, v.im));
-}
-
-VELLORA_AVX2 inline __m256 LowHalves(__m256 x, __m256 y) {
-    return _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(x), _mm256_castps_pd(y)));
-}
-VELLORA_AVX2 inline __m256 HighHalves(__m256 x, __m256 y) {
-    return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(x), _mm256_castps_pd(y)));
-}
-
-// The stages with half 1, 2 and 4 of a tile of eight held as lo (elements 0..3) and hi (4..7), in
-// each 128-bit lane.
-VELLORA_AVX2 inline void TileStages(Lanes& lo, Lanes& hi, const Twiddles& w1, const Twiddles& w2,
-                                    const Twiddles& w4) {
-    // Half 1: tops are the even elements.
-    Lanes top{_mm256_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(2, 0, 2, 0)),
-              _mm256_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(2, 0, 2, 0))};
-    Lanes bottom{_mm256_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(3, 1, 3, 1)),
-                 _mm256_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(3, 1, 3, 1))};
-    Butterflies(top, bottom, w1);
-    lo = {_mm256_unpacklo_ps(top.re, bottom.re), _mm256_unpacklo_ps(top.im, bottom.im)};
-    hi = {_mm256_unpackhi_ps(top.re, bottom.re), _mm256_unpackhi_ps(top.im, bottom.im)};
-    // Half 2: tops are elements 0, 1, 4, 5.
-    top = {LowHalves(lo.re, hi.re), LowHalves(lo.im, hi.im)};
-    bottom = {HighHalves(lo.re, hi.re), HighHalves(lo.im, hi.im)};
-    Butterflies(top, bottom, w2);
-    lo = {LowHalves(top.re, bottom.re), LowHalves(top.im, bottom.im)};
-    hi = {HighHalves(top.re, bottom.re), HighHalves(top.im, bottom.im)};
-    // Half 4: tops are elements 0..3.
-    Butterflies(lo, hi, w4);
-}
-
-}  // namespace
 
 // Two tiles of eight at once, one per 128-bit lane, through the same steps as the SSE2 tile stages.
 VELLORA_AVX2 void FirstThreeStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign) {
@@ -270,178 +153,14 @@ bool HasAvx2() {
 
 }  // namespace fftstages
 
-#else
+#else  // no x86: never called (HasAvx2 is false)
 
 namespace fftstages {
 void WideStageAvx2(ComplexValue*, uint32_t, uint32_t, int32_t) {}
-namespace {
-
-VELLORA_AVX2 inline __m256 Both(const float* four) {
-    return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(four));
-}
-
-VELLORA_AVX2 inline Twiddles BothTiles(uint32_t half, int32_t sign) {
-    float wr[4];
-    float wi[4];
-    float sum[4];
-    TileFactors(half, sign, wr, wi, sum);
-    return {Both(wr), Both(wi), Both(sum)};
-}
-
-// Four elements of tile a in the low lane and the same four of tile b in the high lane, split.
-VELLORA_AVX2 inline Lanes LoadPair(const ComplexValue* a, const ComplexValue* b) {
-    const __m256 x = _mm256_loadu2_m128(&b[0].re, &a[0].re);
-    const __m256 y = _mm256_loadu2_m128(&b[2].re, &a[2].re);
-    return {_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)),
-            _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))};
-}
-
-VELLORA_AVX2 inline void StorePair(ComplexValue* a, ComplexValue* b, const Lanes& v) {
-    _mm256_storeu2_m128(&b[0].re, &a[0].re, _mm256_unpacklo_ps(v.re, v.im));
-    _mm256_storeu2_m128(&b[2].re, &a[2].re, _mm256_unpackhi_ps(v.re, v.im));
-}
-
-VELLORA_AVX2 inline __m256 LowHalves(__m256 x, __m256 y) {
-    return _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(x), _mm256_castps_pd(y)));
-}
-VELLORA_AVX2 inline __m256 HighHalves(__m256 x, __m256 y) {
-    return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(x), _mm256_castps_pd(y)));
-}
-
-}  // namespace
-
-// Two tiles of eight at once, one per 128-bit lane, through the same steps as the SSE2 tile stages.
-VELLORA_AVX2 void FirstThreeStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign) {
-    const Twiddles w1 = BothTiles(1, sign);
-    const Twiddles w2 = BothTiles(2, sign);
-    const Twiddles w4 = BothTiles(4, sign);
-    for (uint32_t tile = 0; tile < total; tile += 16) {
-        ComplexValue* a = data + tile;
-        ComplexValue* b = data + tile + 8;
-        Lanes lo = LoadPair(a, b);
-        Lanes hi = LoadPair(a + 4, b + 4);
-        // Half 1: tops are the even elements.
-        Lanes top{_mm256_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(2, 0, 2, 0)),
-                  _mm256_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(2, 0, 2, 0))};
-        Lanes bottom{_mm256_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(3, 1, 3, 1)),
-                     _mm256_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(3, 1, 3, 1))};
-        Butterflies(top, bottom, w1);
-        lo = {_mm256_unpacklo_ps(top.re, bottom.re), _mm256_unpacklo_ps(top.im, bottom.im)};
-        hi = {_mm256_unpackhi_ps(top.re, bottom.re), _mm256_unpackhi_ps(top.im, bottom.im)};
-        // Half 2: tops are elements 0, 1, 4, 5.
-        top = {LowHalves(lo.re, hi.re), LowHalves(lo.im, hi.im)};
-        bottom = {HighHalves(lo.re, hi.re), HighHalves(lo.im, hi.im)};
-        Butterflies(top, bottom, w2);
-        lo = {LowHalves(top.re, bottom.re), LowHalves(top.im, bottom.im)};
-        hi = {HighHalves(top.re, bottom.re), HighHalves(top.im, bottom.im)};
-        // Half 4: tops are elements 0..3.
-        Butterflies(lo, hi, w4);
-        StorePair(a, b, lo);
-        StorePair(a + 4, b + 4, hi);
-    }
-}
-
-// Two stages in one pass (half and 2 * half) over rows of 4 * half: x0..x3 are the four quarters.
-VELLORA_AVX2 void TwoWideStagesAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
-    const StageTwiddles first = TwiddlesOf(half, sign);
-    const StageTwiddles second = TwiddlesOf(2 * half, sign);
-    for (uint32_t row = 0; row < total; row += 4 * half) {
-        for (uint32_t g = 0; g < half; g += 8) {
-            const Twiddles w1{_mm256_loadu_ps(first.wr8 + g), _mm256_loadu_ps(first.wi8 + g),
-                              _mm256_loadu_ps(first.sum8 + g)};
-            const Twiddles w2a{_mm256_loadu_ps(second.wr8 + g), _mm256_loadu_ps(second.wi8 + g),
-                               _mm256_loadu_ps(second.sum8 + g)};
-            const Twiddles w2b{_mm256_loadu_ps(second.wr8 + g + half), _mm256_loadu_ps(second.wi8 + g + half),
-                               _mm256_loadu_ps(second.sum8 + g + half)};
-            ComplexValue* p = data + row + g;
-            Lanes x0 = Load(p);
-            Lanes x1 = Load(p + half);
-            Lanes x2 = Load(p + 2 * half);
-            Lanes x3 = Load(p + 3 * half);
-            Butterflies(x0, x1, w1);
-            Butterflies(x2, x3, w1);
-            Butterflies(x0, x2, w2a);
-            Butterflies(x1, x3, w2b);
-            Store(p, x0);
-            Store(p + half, x1);
-            Store(p + 2 * half, x2);
-            Store(p + 3 * half, x3);
-        }
-    }
-}
-
-// The stages with half 1, 2, 4 and 8 over blocks of sixteen: the two tiles of eight ride in the two
-// 128-bit lanes for the first three, then meet for the fourth.
-VELLORA_AVX2 void FirstFourStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign) {
-    const Twiddles w1 = BothTiles(1, sign);
-    const Twiddles w2 = BothTiles(2, sign);
-    const Twiddles w4 = BothTiles(4, sign);
-    const StageTwiddles eight = TwiddlesOf(8, sign);
-    const Twiddles w8{_mm256_loadu_ps(eight.wr), _mm256_loadu_ps(eight.wi), _mm256_loadu_ps(eight.sum)};
-    for (uint32_t tile = 0; tile < total; tile += 16) {
-        ComplexValue* a = data + tile;
-        ComplexValue* b = data + tile + 8;
-        Lanes lo = LoadPair(a, b);
-        Lanes hi = LoadPair(a + 4, b + 4);
-        TileStages(lo, hi, w1, w2, w4);
-        // Half 8: tile a against tile b, in element order 0..7 across the lanes.
-        Lanes top{_mm256_permute2f128_ps(lo.re, hi.re, 0x20), _mm256_permute2f128_ps(lo.im, hi.im, 0x20)};
-        Lanes bottom{_mm256_permute2f128_ps(lo.re, hi.re, 0x31), _mm256_permute2f128_ps(lo.im, hi.im, 0x31)};
-        Butterflies(top, bottom, w8);
-        _mm256_storeu2_m128(&a[4].re, &a[0].re, _mm256_unpacklo_ps(top.re, top.im));
-        _mm256_storeu2_m128(&a[6].re, &a[2].re, _mm256_unpackhi_ps(top.re, top.im));
-        _mm256_storeu2_m128(&b[4].re, &b[0].re, _mm256_unpacklo_ps(bottom.re, bottom.im));
-        _mm256_storeu2_m128(&b[6].re, &b[2].re, _mm256_unpackhi_ps(bottom.re, bottom.im));
-    }
-}
-
-// The windowed block, written to bit-reversed places (see WindowPermuted in FftStages.h). Index bits
-// (a: 3, b: 7, c: 3) go to (rev c, rev b, rev a): for each b the 8 x 8 products M[a][c] are transposed
-// in registers, so that output line rev c (eight elements from rev b * 8) is M[rev k][c] for k = 0..7.
-VELLORA_AVX2 void WindowPermutedAvx2(const int16_t* block, const double* hann, ComplexValue* spectrum) {
-    constexpr uint32_t Rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const __m256 zero = _mm256_setzero_ps();
-    for (uint32_t b = 0; b < 128; ++b) {
-        __m256 m[8];
-        for (uint32_t k = 0; k < 8; ++k) {
-            const uint32_t i = Rev3[k] * 1024 + b * 8;
-            const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-            const __m256 x = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(samples));
-            const __m256 w =
-                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(hann + i))),
-                                     _mm256_cvtpd_ps(_mm256_loadu_pd(hann + i + 4)), 1);
-            m[k] = _mm256_mul_ps(x, w);
-        }
-        // 8 x 8 transpose: t[c] = (m[0][c], ..., m[7][c]).
-        const __m256 u0 = _mm256_unpacklo_ps(m[0], m[1]), u1 = _mm256_unpackhi_ps(m[0], m[1]);
-        const __m256 u2 = _mm256_unpacklo_ps(m[2], m[3]), u3 = _mm256_unpackhi_ps(m[2], m[3]);
-        const __m256 u4 = _mm256_unpacklo_ps(m[4], m[5]), u5 = _mm256_unpackhi_ps(m[4], m[5]);
-        const __m256 u6 = _mm256_unpacklo_ps(m[6], m[7]), u7 = _mm256_unpackhi_ps(m[6], m[7]);
-        const __m256 v0 = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v1 = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 v2 = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v3 = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 v4 = _mm256_shuffle_ps(u4, u6, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v5 = _mm256_shuffle_ps(u4, u6, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 v6 = _mm256_shuffle_ps(u5, u7, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v7 = _mm256_shuffle_ps(u5, u7, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 t[8] = {
-            _mm256_permute2f128_ps(v0, v4, 0x20), _mm256_permute2f128_ps(v1, v5, 0x20),
-            _mm256_permute2f128_ps(v2, v6, 0x20), _mm256_permute2f128_ps(v3, v7, 0x20),
-            _mm256_permute2f128_ps(v0, v4, 0x31), _mm256_permute2f128_ps(v1, v5, 0x31),
-            _mm256_permute2f128_ps(v2, v6, 0x31), _mm256_permute2f128_ps(v3, v7, 0x31),
-        };
-        const uint32_t rb = uint32_t(Reversed7[b]) * 8;
-        for (uint32_t c = 0; c < 8; ++c) {
-            float* line = &spectrum[Rev3[c] * 1024 + rb].re;
-            const __m256 lo = _mm256_unpacklo_ps(t[c], zero);  // elements 0, 1 | 4, 5
-            const __m256 hi = _mm256_unpackhi_ps(t[c], zero);  // elements 2, 3 | 6, 7
-            _mm256_storeu_ps(line, _mm256_permute2f128_ps(lo, hi, 0x20));
-            _mm256_storeu_ps(line + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
-        }
-    }
-}
-
+void FirstThreeStagesAvx2(ComplexValue*, uint32_t, int32_t) {}
+void FirstFourStagesAvx2(ComplexValue*, uint32_t, int32_t) {}
+void TwoWideStagesAvx2(ComplexValue*, uint32_t, uint32_t, int32_t) {}
+void WindowPermutedAvx2(const int16_t*, const double*, ComplexValue*) {}
 bool HasAvx2() {
     return false;
 }

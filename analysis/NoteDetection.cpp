@@ -16,22 +16,16 @@ constexpr float QualityThreshold = 0.5f;
 constexpr int32_t PeakWindow = 5;
 constexpr int32_t NeighbourCount = 10;
 
-void Window(const int16_t* block, const double* hannTable, ComplexValue* spectrum) {
-    for (uint32_t i = 0; i < FrameSamples; ++i) {
-        spectrum[i].re = float(block[i]) * float(hannTable[i]);
-        spectrum[i].im = 0.0f;
-    }
-}
-
 // Windowing and transform. Where the vector stages exist, the windowed samples are written straight
 // to their bit-reversed places, which is the transform's own first step: the same values in the same
 // places, without the swaps.
 void WindowAndTransform(const int16_t* block, const double* hannTable, ComplexValue* spectrum) {
     if constexpr (fftstages::Available) {
-        fftstages::WindowPermuted(block, hannTable, spectrum);
-        fftstages::StagesOfPermuted(spectrum, FrameSamples, +1);
+        fftstages::WindowAndTransformFrame(block, hannTable, spectrum);
     } else {
-        Window(block, hannTable, spectrum);
+        for (uint32_t i = 0; i < FrameSamples; ++i) {
+            spectrum[i] = {float(block[i]) * float(hannTable[i]), 0.0f};
+        }
         const uint32_t length = FrameSamples;
         ComplexFft(spectrum, &length, 1, +1);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/ComplexFft.h"
+#include "analysis/FftStages.h"
 #include "analysis/NoteDetection.h"
 
 namespace {
@@ -110,6 +111,25 @@ void FftwBaseline440(benchmark::State& state) {
     }
 }
 BENCHMARK(FftwBaseline440);
+
+// The parts of the detection, to see where its time goes.
+void WindowPermuted(benchmark::State& state) {
+    Inputs in;
+    for (auto _ : state) {
+        fftstages::WindowPermuted(in.block.data(), in.hann.data(), in.spectrum.data());
+        benchmark::DoNotOptimize(in.spectrum.data());
+    }
+}
+BENCHMARK(WindowPermuted);
+
+void ReadingOfSpectrum440(benchmark::State& state) {
+    Inputs in;
+    DetectNoteIn(in.block.data(), in.hann.data(), in.spectrum.data());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadingOfSpectrum(in.spectrum.data()));
+    }
+}
+BENCHMARK(ReadingOfSpectrum440);
 
 void DetectNoteOverFftw(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;

@@ -1,0 +1,128 @@
+// The AVX2 building blocks of the transform's stages: eight butterflies per call, each lane doing
+// the steps of fftsteps::Butterfly (-ffp-contract=off: no fused multiply-adds). Only for functions
+// compiled with VELLORA_AVX2 and called where HasAvx2(). Internal to the analysis library.
+#pragma once
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "analysis/FftStages.h"
+
+#define VELLORA_AVX2 __attribute__((target("avx2")))
+
+namespace fftstages::avx2 {
+
+struct Lanes {
+    __m256 re;
+    __m256 im;
+};
+
+struct Twiddles {
+    __m256 wr;
+    __m256 wi;
+    __m256 sum;
+};
+
+VELLORA_AVX2 inline __m256 Narrow(__m256d low, __m256d high) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1);
+}
+
+VELLORA_AVX2 inline __m256d Low(__m256 v) {
+    return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+}
+VELLORA_AVX2 inline __m256d High(__m256 v) {
+    return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+}
+
+VELLORA_AVX2 inline void Butterflies(Lanes& top, Lanes& bottom, const Twiddles& w) {
+    const __m256 p1 = _mm256_mul_ps(bottom.re, w.wr);
+    const __m256 p2 = _mm256_mul_ps(bottom.im, w.wi);
+    const __m256 p3 = _mm256_mul_ps(_mm256_add_ps(bottom.im, bottom.re), w.sum);
+    const __m256d p1l = Low(p1), p1h = High(p1);
+    const __m256d p2l = Low(p2), p2h = High(p2);
+    const __m256d p3l = Low(p3), p3h = High(p3);
+    // single(double(p1) - double(p2)) is the single-precision difference itself: rounding the exact
+    // difference of two floats to double and then to single is innocuous (53 >= 2 * 24 + 2 bits), so
+    // one float subtraction gives the same bits.
+    const __m256 tre = _mm256_sub_ps(p1, p2);
+    const __m256 tim =
+        Narrow(_mm256_sub_pd(_mm256_sub_pd(p3l, p1l), p2l), _mm256_sub_pd(_mm256_sub_pd(p3h, p1h), p2h));
+    bottom.re = _mm256_sub_ps(top.re, tre);
+    bottom.im = _mm256_sub_ps(top.im, tim);
+    top.re = _mm256_add_ps(top.re, tre);
+    top.im = _mm256_add_ps(top.im, tim);
+}
+
+// Eight consecutive elements; the in-lane split leaves them in EightLaneOrder, and Store undoes it.
+VELLORA_AVX2 inline Lanes Load(const ComplexValue* p) {
+    const __m256 a = _mm256_loadu_ps(&p[0].re);
+    const __m256 b = _mm256_loadu_ps(&p[4].re);
+    return {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
+VELLORA_AVX2 inline void Store(ComplexValue* p, const Lanes& v) {
+    _mm256_storeu_ps(&p[0].re, _mm256_unpacklo_ps(v.re, v.im));
+    _mm256_storeu_ps(&p[4].re, _mm256_unpackhi_ps(v.re, v.im));
+}
+
+VELLORA_AVX2 inline __m256 Both(const float* four) {
+    return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(four));
+}
+
+VELLORA_AVX2 inline Twiddles BothTiles(uint32_t half, int32_t sign) {
+    float wr[4];
+    float wi[4];
+    float sum[4];
+    TileFactors(half, sign, wr, wi, sum);
+    return {Both(wr), Both(wi), Both(sum)};
+}
+
+// Four elements of tile a in the low lane and the same four of tile b in the high lane, split.
+VELLORA_AVX2 inline Lanes LoadPair(const ComplexValue* a, const ComplexValue* b) {
+    const __m256 x = _mm256_loadu2_m128(&b[0].re, &a[0].re);
+    const __m256 y = _mm256_loadu2_m128(&b[2].re, &a[2].re);
+    return {_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
+VELLORA_AVX2 inline void StorePair(ComplexValue* a, ComplexValue* b, const Lanes& v) {
+    _mm256_storeu2_m128(&b[0].re, &a[0].re, _mm256_unpacklo_ps(v.re, v.im));
+    _mm256_storeu2_m128(&b[2].re, &a[2].re, _mm256_unpackhi_ps(v.re, v.im));
+}
+
+VELLORA_AVX2 inline __m256 LowHalves(__m256 x, __m256 y) {
+    return _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(x), _mm256_castps_pd(y)));
+}
+VELLORA_AVX2 inline __m256 HighHalves(__m256 x, __m256 y) {
+    return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(x), _mm256_castps_pd(y)));
+}
+
+// The stages with half 1, 2 and 4 of a tile of eight held as lo (elements 0..3) and hi (4..7), in
+// each 128-bit lane.
+VELLORA_AVX2 inline void TileStages(Lanes& lo, Lanes& hi, const Twiddles& w1, const Twiddles& w2,
+                                    const Twiddles& w4) {
+    // Half 1: tops are the even elements.
+    Lanes top{_mm256_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(2, 0, 2, 0)),
+              _mm256_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(2, 0, 2, 0))};
+    Lanes bottom{_mm256_shuffle_ps(lo.re, hi.re, _MM_SHUFFLE(3, 1, 3, 1)),
+                 _mm256_shuffle_ps(lo.im, hi.im, _MM_SHUFFLE(3, 1, 3, 1))};
+    Butterflies(top, bottom, w1);
+    lo = {_mm256_unpacklo_ps(top.re, bottom.re), _mm256_unpacklo_ps(top.im, bottom.im)};
+    hi = {_mm256_unpackhi_ps(top.re, bottom.re), _mm256_unpackhi_ps(top.im, bottom.im)};
+    // Half 2: tops are elements 0, 1, 4, 5.
+    top = {LowHalves(lo.re, hi.re), LowHalves(lo.im, hi.im)};
+    bottom = {HighHalves(lo.re, hi.re), HighHalves(lo.im, hi.im)};
+    Butterflies(top, bottom, w2);
+    lo = {LowHalves(top.re, bottom.re), LowHalves(top.im, bottom.im)};
+    hi = {HighHalves(top.re, bottom.re), HighHalves(top.im, bottom.im)};
+    // Half 4: tops are elements 0..3.
+    Butterflies(lo, hi, w4);
+}
+
+}  // namespace fftstages::avx2
+
+#endif
