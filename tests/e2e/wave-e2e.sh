@@ -7,7 +7,7 @@ set -euo pipefail
 probe=$1
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb pulseaudio pactl pacat parecord sox; do
-  command -v "$tool" >/dev/null || { echo "wave-e2e: $tool is not installed (scripts/bootstrap)"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "wave-e2e: $tool is not installed (scripts/bootstrap)"; exit "$([ -n "${CI:-}" ] && echo 1 || echo 77)"; }
 done
 # shellcheck source=harness.sh
 source "$here/harness.sh"
@@ -28,11 +28,10 @@ timeout -k 5 60 "$probe" capture 12 --index --timeout 40
 
 step "playback: a looped 546.875 Hz buffer, then reset"
 harness_feed 0   # a silent microphone
-harness_record_sink 9 "$HARNESS_DIR/spk.wav" &
-recorder=$!
+harness_record_sink_start "$HARNESS_DIR/spk.wav"
 sleep 1
-timeout -k 5 30 "$probe" play 546.875 4 3
-wait "$recorder"
+timeout -k 5 30 "$probe" play 546.875 4 2.5   # the tone for 4 s, then 2.5 s of reset device
+harness_record_sink_stop
 "$probe" check-playback "$HARNESS_DIR/spk.wav" 546.875 3 1.5
 
 step "device loss: the sound server dies during capture"
