@@ -8,6 +8,7 @@
 #include "app/MeasurementRecords.h"
 #include "app/WinMain.h"
 #include "audio/AudioLink.h"
+#include "audio/ReferenceTone.h"
 #include "display/WaveformTrace.h"
 #include "resources/ProgramResources.h"
 
@@ -70,6 +71,12 @@ TEST_F(MainWindowTest, AnswersEachMessageAsItsHandlerSays) {
     }
     EXPECT_TRUE(DialogIds().empty());
     EXPECT_EQ(Running, 1);
+
+    // The stylus goes to the reference tone: a press on the keyboard (client coordinates) plays it.
+    EXPECT_EQ(MainWndProc(window, WM_LBUTTONDOWN, 1, MAKELPARAM(120, 150)), 0);
+    EXPECT_TRUE(TonePlaying);
+    EXPECT_EQ(MainWndProc(window, WM_LBUTTONUP, 0, MAKELPARAM(120, 150)), 0);
+    EXPECT_FALSE(TonePlaying);
 
     // WM_CLOSE is the default's: the window goes, WM_DESTROY closes the audio and ends the loop with 0.
     EXPECT_EQ(MainWndProc(window, WM_CLOSE, 0, 0), 0);
