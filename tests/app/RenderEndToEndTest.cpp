@@ -1,6 +1,7 @@
 // vellora-render end to end: the demo through the real command line (readings and frames on disk), the
 // frame of a 440 Hz tone, the boxes of the start's faults, and refusals of bad usage.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -216,6 +217,41 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
         EXPECT_NE(c.errors.find(k.message), std::string::npos) << k.args << "\n" << c.errors;
     }
     fs::remove(dir.string() + "-events.txt");
+    fs::remove_all(dir);
+}
+
+// Zero crossings upwards per second over samples [from, to) of a track at 8000 Hz.
+double CrossingRate(const std::vector<short>& s, size_t from, size_t to) {
+    int crossings = 0;
+    for (size_t i = from + 1; i < to && i < s.size(); ++i) {
+        crossings += s[i - 1] < 0 && s[i] >= 0 ? 1 : 0;
+    }
+    return crossings * 8000.0 / static_cast<double>(to - from);
+}
+
+TEST(RenderTone, APressAtX120PlaysItsToneIntoTheOutputAndTheReleaseStopsIt) {
+    fs::path dir = TempDir("tone");
+    fs::create_directories(dir);
+    std::ofstream(dir / "press.txt") << "1 press 120 180\n3 release\n";
+    Command c = RunRender("--input silence --duration 5 --events " + (dir / "press.txt").string() +
+                              " --output " + (dir / "out.wav").string(),
+                          dir);
+    ASSERT_EQ(c.exitCode, 0) << c.errors;
+    SF_INFO info{};
+    SNDFILE* file = sf_open((dir / "out.wav").string().c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(info.samplerate, 8000);
+    std::vector<short> track(static_cast<size_t>(info.frames));
+    sf_read_short(file, track.data(), info.frames);
+    sf_close(file);
+    // The track holds what the device played, sample i at i / 8000 s: the tone from the press on.
+    ASSERT_GE(track.size(), 8000u * 5 / 2);
+    EXPECT_NEAR(CrossingRate(track, 8000 * 3 / 2, 8000 * 5 / 2), 546.875, 1.5);
+    int loudest = 0;
+    for (size_t i = 8000 * 13 / 4; i < track.size(); ++i) {
+        loudest = std::max(loudest, std::abs(static_cast<int>(track[i])));
+    }
+    EXPECT_EQ(loudest, 0) << "nothing plays after the release";
     fs::remove_all(dir);
 }
 

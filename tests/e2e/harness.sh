@@ -5,6 +5,7 @@
 #                              HARNESS_LAT=20 ms stream latency, 250 for cost measurements)
 #   harness_feed HZ|FILE       what the microphone hears from now on (a sine, or a sound file looped)
 #   harness_record_sink S OUT  record S seconds of what was played to `spk` into OUT.wav
+#   harness_record_sink_start OUT / harness_record_sink_stop   the same, for as long as it takes
 #   harness_window TITLE [S]   the X window id of a visible window with that title
 #   harness_shot OUT.png [ID]  a screenshot of a window (or the whole screen)
 #   harness_kill_sound_server  the sound server dies (for device-loss tests)
@@ -88,6 +89,18 @@ _harness_wait_stream() {   # until client pid $1 has a playback stream (up to 10
 harness_record_sink() {
   timeout -s INT "$1" parecord -d spk.monitor --rate="${HARNESS_RATE:-8000}" --channels=1 \
       --format=s16le --latency-msec="${HARNESS_LAT:-20}" --file-format=wav "$2" || [ $? -eq 124 ]
+}
+
+harness_record_sink_start() {   # harness_record_sink_start OUT.wav: records `spk` until harness_record_sink_stop
+  parecord -d spk.monitor --rate="${HARNESS_RATE:-8000}" --channels=1 --format=s16le \
+      --latency-msec="${HARNESS_LAT:-20}" --file-format=wav "$1" &
+  HARNESS_RECORD_PID=$!; echo $! >>"$HARNESS_DIR/pids"
+}
+
+harness_record_sink_stop() {
+  [ -n "${HARNESS_RECORD_PID:-}" ] || return 0
+  kill -INT "$HARNESS_RECORD_PID" 2>/dev/null || true; wait "$HARNESS_RECORD_PID" 2>/dev/null || true
+  unset HARNESS_RECORD_PID
 }
 
 harness_kill_sound_server() {   # the sound server goes away, as when it crashes

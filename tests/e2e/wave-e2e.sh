@@ -28,11 +28,10 @@ timeout -k 5 60 "$probe" capture 12 --index --timeout 40
 
 step "playback: a looped 546.875 Hz buffer, then reset"
 harness_feed 0   # a silent microphone
-harness_record_sink 9 "$HARNESS_DIR/spk.wav" &
-recorder=$!
+harness_record_sink_start "$HARNESS_DIR/spk.wav"
 sleep 1
-timeout -k 5 30 "$probe" play 546.875 4 3
-wait "$recorder"
+timeout -k 5 30 "$probe" play 546.875 4 2.5   # the tone for 4 s, then 2.5 s of reset device
+harness_record_sink_stop
 "$probe" check-playback "$HARNESS_DIR/spk.wav" 546.875 3 1.5
 
 step "device loss: the sound server dies during capture"
