@@ -28,7 +28,7 @@ struct NoteName {
     WCHAR text[3];
 };
 NoteName NameOf(int32_t noteIndex) {
-    const int32_t i = (noteIndex >= 0 && noteIndex < 12) ? noteIndex : 0;
+    const size_t i = (noteIndex >= 0 && noteIndex < 12) ? static_cast<size_t>(noteIndex) : 0;
     return {{static_cast<WCHAR>(NoteNames[2 * i]), static_cast<WCHAR>(NoteNames[2 * i + 1]), 0}};
 }
 

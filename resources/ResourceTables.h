@@ -9,7 +9,7 @@ extern const DLGTEMPLATEW RecordBufferErrorDialogTemplate;  // 105
 extern const DLGTEMPLATEW AudioErrorDialogTemplate;         // 106
 extern const ICONGROUPW AppIconPictures;                    // 101
 
-// The Info box's own lines (also used by the guide's tests).
+// The Info box's own lines.
 extern const wchar_t InfoVersionText[];
 extern const wchar_t InfoNoticeText[];
 extern const wchar_t InfoGuideText[];

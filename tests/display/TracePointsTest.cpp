@@ -41,7 +41,7 @@ TEST(TracePoints, HandheldWidthUsesEvery33rdSampleUpToTheExtraColumn) {
     // Each sample value encodes its index, so the row says which sample a column read.
     std::vector<int16_t> block(FrameSamples, -1000);
     for (uint32_t k = 0; k <= 240; ++k) {
-        block[k * 33] = static_cast<int16_t>(-1000 + 2000 * (k % 2));
+        block[size_t{k} * 33] = static_cast<int16_t>(-1000 + 2000 * (k % 2));
     }
     std::vector<POINT> points;
     ComputeTracePoints(block.data(), {1000, -1000}, kHandheld, 241, points);
@@ -59,7 +59,7 @@ TEST(TracePoints, NarrowerClientHoldsTheLastSample) {
     ASSERT_EQ(SampleStepFor(narrow.TraceRect), 40u);  // 8192 / 201
     std::vector<int16_t> block(FrameSamples, 0);
     block[FrameSamples - 1] = 1000;
-    block[204 * 40] = -1000;
+    block[size_t{204} * 40] = -1000;
     std::vector<POINT> points;
     ComputeTracePoints(block.data(), {1000, -1000}, narrow, 241, points);
     ASSERT_EQ(points.size(), 241u);

@@ -7,7 +7,7 @@ set -euo pipefail
 probe=$1
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb pulseaudio pactl pacat parecord sox; do
-  command -v "$tool" >/dev/null || { echo "wave-e2e: $tool is not installed (scripts/bootstrap)"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "wave-e2e: $tool is not installed (scripts/bootstrap)"; exit "$([ -n "${CI:-}" ] && echo 1 || echo 77)"; }
 done
 # shellcheck source=harness.sh
 source "$here/harness.sh"

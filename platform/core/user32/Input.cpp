@@ -45,6 +45,13 @@ void DeliverStylus(const InputEvent& event) {
 }
 
 void DeliverKey(const InputEvent& event) {
+    // Escape closes an open pop-up menu and goes no further.
+    Window* popup = g_capture != nullptr ? Find(g_capture) : nullptr;
+    if (popup != nullptr && popup->kind == WindowKind::Popup && event.virtualKey == VK_ESCAPE) {
+        if (event.kind == InputEvent::Kind::KeyDown)
+            DestroyWindow(popup->handle);
+        return;
+    }
     Window* target = Find(Foreground());
     if (target == nullptr || !AcceptsInput(*target))
         return;

@@ -232,6 +232,9 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect);
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
 BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+// Local top-level windows first. When none matches, the name is claimed for this process from the host
+// (one step, so of two programs started at once only one finds nothing); a name another process holds
+// gives a handle standing for that process's window, which SetForegroundWindow brings to the front.
 HWND WINAPI FindWindowW(LPCWSTR className, LPCWSTR windowName);
 // Accepts a handle with its lowest bit set: then the window's owned windows come forward too.
 BOOL WINAPI SetForegroundWindow(HWND hwnd);

@@ -60,10 +60,14 @@ TEST_F(Shell, FileOpensItsMenuAndExitSendsItsCommand) {
     host.Tap(200'000, 10, kBarY);     // File: opens the pop-up
     host.Tap(300'000, 200, 100);      // outside: closes it, nothing is chosen
     host.Tap(400'000, 10, kBarY);
-    host.Tap(500'000, 10, kExitY);  // Exit
+    host.PressKey(450'000, VK_ESCAPE);  // closes it too
+    host.Tap(500'000, 10, kExitY);      // where Exit was: the window below gets the tap
+    host.Tap(600'000, 10, kBarY);
+    host.Tap(700'000, 10, kExitY);  // Exit
     EXPECT_EQ(Run(), 7);
+    EXPECT_TRUE(Got(main, WM_KEYDOWN).empty()) << "the Escape that closed the menu";
+    EXPECT_EQ(Got(main, WM_LBUTTONDOWN).size(), 1u);
     EXPECT_EQ(Commands(main), (std::vector<WORD>{kCmdInfo, kCmdExit}));
-    EXPECT_TRUE(Got(main, WM_LBUTTONDOWN).empty()) << "the tap that closed the pop-up went nowhere else";
 }
 
 TEST_F(Shell, TheOpenMenuAndTheTopBarAppearInTheFrames) {
