@@ -5,7 +5,7 @@ xvfb_pid='' app_pid=''
 xvfb_require_tools() {
   local tool
   for tool in Xvfb xdotool import compare convert; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit "$([ -n "${CI:-}" ] && echo 1 || echo 77)"; }
   done
 }
 xvfb_cleanup() {
