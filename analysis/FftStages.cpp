@@ -104,6 +104,40 @@ Kernels KernelsInUse() {
     return kernelsInUse.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// One row of at least 64 elements. Index bits (a: 3, b: bits - 6, c: 3) go to (rev c, rev b, rev a),
+// so the 8 x 8 elements of group b (eight runs of eight) land in group rev b: both groups are read
+// whole, then written, each line of eight filled at once.
+void BitReverseByGroups(ComplexValue* r, uint32_t bits) {
+    constexpr uint32_t Rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const uint32_t stride = 1u << (bits - 3);
+    ComplexValue first[8][8];
+    ComplexValue second[8][8];
+    for (uint32_t b = 0; b < (1u << (bits - 6)); ++b) {
+        const uint32_t rb = bits > 6 ? Reversed(b, bits - 6) : 0;
+        if (rb < b) {
+            continue;  // done with its partner
+        }
+        for (uint32_t a = 0; a < 8; ++a) {
+            for (uint32_t c = 0; c < 8; ++c) {
+                first[a][c] = r[a * stride + b * 8 + c];
+                second[a][c] = r[a * stride + rb * 8 + c];
+            }
+        }
+        for (uint32_t c = 0; c < 8; ++c) {
+            ComplexValue* toRb = r + Rev3[c] * stride + rb * 8;
+            ComplexValue* toB = r + Rev3[c] * stride + b * 8;
+            for (uint32_t k = 0; k < 8; ++k) {
+                toRb[k] = first[Rev3[k]][c];
+                toB[k] = second[Rev3[k]][c];
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void BitReverseRows(ComplexValue* data, uint32_t total, uint32_t span) {
     uint32_t bits = 0;
     while ((1u << bits) < span) {
@@ -111,6 +145,10 @@ void BitReverseRows(ComplexValue* data, uint32_t total, uint32_t span) {
     }
     for (uint32_t row = 0; row < total; row += span) {
         ComplexValue* r = data + row;
+        if (bits >= 6) {
+            BitReverseByGroups(r, bits);
+            continue;
+        }
         for (uint32_t i = 0; i < span; ++i) {
             // Swap each pair once, without a hard-to-predict branch: the later visit writes back what is
             // there.

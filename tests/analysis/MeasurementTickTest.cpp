@@ -217,6 +217,11 @@ struct SkipCase {
     bool haveSpectrum = true;
 };
 
+void PrintTo(const SkipCase& c, std::ostream* os) {
+    *os << c.name << " (running " << c.running << ", block " << c.haveBlock << ", spectrum " << c.haveSpectrum
+        << ")";
+}
+
 class TickRearm : public MeasurementTickTest, public testing::WithParamInterface<SkipCase> {};
 
 TEST_P(TickRearm, TimerFollowsTickPeriod) {

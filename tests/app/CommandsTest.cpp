@@ -128,6 +128,11 @@ struct FailedStep {
     bool captureBlock, spectrumBuffer;
 };
 
+void PrintTo(const FailedStep& s, std::ostream* os) {
+    *os << s.name << " (allocation " << s.allocationAfterLink << " after the link fails; keeps block "
+        << s.captureBlock << ", spectrum " << s.spectrumBuffer << ")";
+}
+
 class StartFailure : public TunerDevice, public testing::WithParamInterface<FailedStep> {};
 
 TEST_P(StartFailure, ShowsTheMemoryDialogKeepsWhatWasMadeAndEndsWithZero) {

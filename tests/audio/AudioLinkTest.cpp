@@ -71,6 +71,12 @@ struct OutputCase {
     std::vector<std::wstring> boxes;
 };
 
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name << " (accepts {";
+    for (size_t i = 0; i < c.accepts.size(); ++i) *os << (i ? "," : "") << c.accepts[i];
+    *os << "}, ready " << c.ready << ", chosen " << c.chosen << ", " << c.boxes.size() << " boxes)";
+}
+
 class OutputSearchTest : public AudioRig, public ::testing::WithParamInterface<OutputCase> {};
 
 TEST_P(OutputSearchTest, FirstDeviceThatAcceptsTheFormatIsOpened) {
@@ -153,6 +159,12 @@ struct BufferFaultCase {
     int outputCount;
     size_t liveBlocks;
 };
+
+void PrintTo(const BufferFaultCase& c, std::ostream* os) {
+    *os << c.name << " (allocation " << c.failAllocation << " fails, " << DescribeFaults(c.waveFaults)
+        << "; ready " << c.ready << ", " << c.inputCount << " in, " << c.outputCount << " out, "
+        << c.liveBlocks << " blocks)";
+}
 
 class BufferFaultTest : public AudioRig, public ::testing::WithParamInterface<BufferFaultCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MeasurementRecords.h"
@@ -23,6 +24,24 @@ inline platform::winmm::WaveFaults FailingCall(platform::winmm::FaultAt platform
     platform::winmm::WaveFaults faults;
     (faults.*which).at = at;
     return faults;
+}
+
+// The hooks of `faults` that fail, for test names and failure messages: "inAdd from call 1".
+inline std::string DescribeFaults(const platform::winmm::WaveFaults& faults) {
+    using platform::winmm::FaultAt;
+    using platform::winmm::WaveFaults;
+    const std::pair<const char*, FaultAt WaveFaults::*> hooks[] = {{"inPrepare", &WaveFaults::inPrepare},
+                                                                   {"inAdd", &WaveFaults::inAdd},
+                                                                   {"inStart", &WaveFaults::inStart},
+                                                                   {"outPrepare", &WaveFaults::outPrepare},
+                                                                   {"outWrite", &WaveFaults::outWrite}};
+    std::string out;
+    for (const auto& [name, hook] : hooks) {
+        const FaultAt& fault = faults.*hook;
+        if (fault.at != 0)
+            out += (out.empty() ? "" : ", ") + std::string(name) + " from call " + std::to_string(fault.at);
+    }
+    return out.empty() ? "no wave faults" : out;
 }
 
 class AudioRig : public ::testing::Test {
@@ -61,7 +80,7 @@ class AudioRig : public ::testing::Test {
         int captureData = 0;  // MM_WIM_DATA
         int outputDone = 0;   // MM_WOM_DONE
         int closeRequests = 0;
-        int dialogsClosed = 0;  // real modal dialogs found up and closed with OK
+        int dialogsClosed = 0;          // real modal dialogs found up and closed with OK
         std::vector<WAVEHDR*> headers;  // of the MM_WIM_DATA messages, in order
     };
     static Received& Got();

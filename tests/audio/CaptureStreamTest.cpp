@@ -60,6 +60,10 @@ struct ShortCase {
     bool copied;
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.bytesRecorded << " bytes recorded, copied " << c.copied << ")";
+}
+
 class CaptureCopyTest : public AudioRig, public ::testing::WithParamInterface<ShortCase> {};
 
 // The handler alone, on a header of the ring that a reset handed back with `bytesRecorded` bytes.
@@ -145,6 +149,11 @@ struct RingCase {
     unsigned buffers;
 };
 
+void PrintTo(const RingCase& c, std::ostream* os) {
+    *os << c.name << " (allocation " << c.failAllocation << " fails, " << c.inputCount << " in the ring, "
+        << c.buffers << " buffers)";
+}
+
 class RingPositionTest : public CaptureTest, public ::testing::WithParamInterface<RingCase> {};
 
 TEST_P(RingPositionTest, PositionAfterKBuffersIsKModInputCount) {
@@ -196,6 +205,10 @@ struct NothingQueuedCase {
     const char* name;
     int ringSize;
 };
+
+void PrintTo(const NothingQueuedCase& c, std::ostream* os) {
+    *os << c.name << " (ring of " << c.ringSize << ")";
+}
 
 class NothingQueuedTest : public CaptureTest, public ::testing::WithParamInterface<NothingQueuedCase> {};
 
@@ -255,6 +268,10 @@ struct RecycleFaultCase {
     platform::winmm::WaveFaults faults;
     int positionAfter;
 };
+
+void PrintTo(const RecycleFaultCase& c, std::ostream* os) {
+    *os << c.name << " (" << DescribeFaults(c.faults) << ", position after " << c.positionAfter << ")";
+}
 
 class RecycleFaultTest : public CaptureTest, public ::testing::WithParamInterface<RecycleFaultCase> {};
 

@@ -61,6 +61,10 @@ struct BorderCase {
     int y;
 };
 
+void PrintTo(const BorderCase& c, std::ostream* os) {
+    *os << c.name << " (press at " << c.x << "," << c.y << ")";
+}
+
 class ToneBorderTest : public ToneTest, public ::testing::WithParamInterface<BorderCase> {};
 
 TEST_P(ToneBorderTest, PressOnOrOutsideTheBorderPlaysNothingButClearsTheFlag) {

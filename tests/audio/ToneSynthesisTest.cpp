@@ -27,6 +27,11 @@ struct MappingCase {
     float tone;
 };
 
+void PrintTo(const MappingCase& c, std::ostream* os) {
+    *os << c.name << " (offset " << c.offset << ": " << c.gridSteps << " steps, " << c.periods << " periods, "
+        << c.tone << " Hz)";
+}
+
 class ToneMappingTest : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(ToneMappingTest, PressMapsOntoTheFrequencyGrid) {
@@ -91,6 +96,11 @@ struct ToneBufferCase {
     uint32_t hash;
     int peak;
 };
+
+void PrintTo(const ToneBufferCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.frequency << " Hz: sum " << c.sum << ", hash 0x" << std::hex << c.hash
+        << std::dec << ", peak " << c.peak << ")";
+}
 
 class ToneBufferTest : public ::testing::TestWithParam<ToneBufferCase> {};
 

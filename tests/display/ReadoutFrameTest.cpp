@@ -228,6 +228,11 @@ struct FormatCase {
     const wchar_t* qualityLine;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name << " (f " << c.frequency << ", Q " << c.quality << ": "
+        << testing::PrintToString(c.frequencyLine) << ", " << testing::PrintToString(c.qualityLine) << ")";
+}
+
 class TextLines : public SurfaceFixture, public testing::WithParamInterface<FormatCase> {};
 
 // "f=%5.1fHz" and "Q=%5.3f": at least five characters, right-aligned; values that are not finite print

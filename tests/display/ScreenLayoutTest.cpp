@@ -47,6 +47,12 @@ struct LayoutCase {
     POINT noteFrame[5];
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name << " (client ";
+    PrintTo(c.client, os);
+    *os << ")";
+}
+
 const LayoutCase kLayouts[] = {
     {"handheld 240x294",
      {0, 0, 240, 294},

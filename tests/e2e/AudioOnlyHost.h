@@ -7,13 +7,13 @@
 #include <mutex>
 
 #include "backends/sdl2/Sdl2Audio.h"
-#include "host/Host.h"
+#include "host/AudioForwarding.h"
 
 namespace vellora_probe {
 
 using platform::Micros;
 
-class AudioOnlyHost final : public platform::Host {
+class AudioOnlyHost final : public platform::AudioForwarding<AudioOnlyHost> {
     // Declared first so that they outlive `audio`, whose callbacks wake through them until it closes.
     std::mutex mutex_;
     std::condition_variable wakeups_;
@@ -36,29 +36,8 @@ class AudioOnlyHost final : public platform::Host {
     std::optional<platform::InputEvent> NextInput() override { return std::nullopt; }
     void Present(const platform::ScreenImage&, const std::wstring&) override {}
 
-    platform::AudioStatus OpenCapture(const platform::AudioFormat& f) override {
-        return audio.OpenCapture(f);
-    }
-    void StartCapture() override { audio.StartCapture(); }
-    void StopCapture() override { audio.StopCapture(); }
-    size_t ReadCapture(int16_t* s, size_t n) override { return audio.ReadCapture(s, n); }
-    bool CaptureLost() override { return audio.CaptureLost(); }
-    void CloseCapture() override { audio.CloseCapture(); }
-    unsigned PlaybackDeviceCount() override { return audio.PlaybackDeviceCount(); }
-    platform::AudioStatus QueryPlayback(unsigned d, const platform::AudioFormat& f) override {
-        return audio.QueryPlayback(d, f);
-    }
-    platform::AudioStatus OpenPlayback(unsigned d, const platform::AudioFormat& f) override {
-        return audio.OpenPlayback(d, f);
-    }
-    size_t PlaybackRoom() override { return audio.PlaybackRoom(); }
-    void WritePlayback(const int16_t* s, size_t n) override { audio.WritePlayback(s, n); }
-    void FlushPlayback() override { audio.FlushPlayback(); }
-    void PausePlayback(bool p) override { audio.PausePlayback(p); }
-    bool PlaybackLost() override { return audio.PlaybackLost(); }
-    void ClosePlayback() override { audio.ClosePlayback(); }
-
     platform::sdl2::Sdl2Audio audio;
+    platform::sdl2::Sdl2Audio& AudioTarget() { return audio; }
 
   private:
     void Wake() {

@@ -2,7 +2,7 @@
 # The wave-audio operations on the real SDL2 devices under the harness: a tone into the virtual
 # microphone comes back as full buffers at its pitch; the index signal comes back without a gap; a looped
 # 546.875 Hz buffer reaches the speaker sink at that pitch, and reset silences it; a sound server that
-# dies turns into a failing buffer operation.
+# dies turns into a failing buffer operation; with no sound server at all the open fails at once.
 set -euo pipefail
 probe=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,9 +13,17 @@ done
 source "$here/harness.sh"
 HARNESS_DIR=$(mktemp -d)
 trap 'harness_down; rm -rf "$HARNESS_DIR"' EXIT
-harness_up
-
 step() { echo "== $*"; }
+
+step "no sound server: the open fails at once and says why"
+echo 'autospawn = no' >"$HARNESS_DIR/none.conf"
+status=0
+env -u SDL_AUDIODRIVER PULSE_SERVER="unix:$HARNESS_DIR/no-server" PULSE_CLIENTCONFIG="$HARNESS_DIR/none.conf" \
+    timeout -k 5 20 "$probe" capture 1 2>"$HARNESS_DIR/none.err" || status=$?
+cat "$HARNESS_DIR/none.err"
+[ "$status" -eq 1 ] && grep -q '^vellora: sound: ' "$HARNESS_DIR/none.err"
+
+harness_up
 
 step "tone: 440 Hz into the microphone"
 harness_feed 440

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Faults on the real path: vellora under Xvfb and PulseAudio, then one of the two servers goes away.
-#   faults-e2e.sh VELLORA sound-server   the sound server dies: dialog 105, OK, exit code 0 in seconds
-#   faults-e2e.sh VELLORA x-server       the X server dies: the process ends by itself, not by a signal
+#   faults-e2e.sh VELLORA sound-server REFERENCE   the sound server dies: dialog 105 (the screen that
+#                                                  REFERENCE draws headless), OK, exit code 0 in seconds
+#   faults-e2e.sh VELLORA x-server REFERENCE       the X server dies: the process ends by itself, not by
+#                                                  a signal, so without a core dump
 # Needs tests/e2e/harness.sh; leaves no process behind (the harness kills only what it started).
 set -euo pipefail
-app=${1:?usage: faults-e2e.sh VELLORA sound-server|x-server}
-case_name=${2:?usage: faults-e2e.sh VELLORA sound-server|x-server}
+usage="usage: faults-e2e.sh VELLORA sound-server|x-server REFERENCE"
+app=${1:?$usage}
+case_name=${2:?$usage}
+reference=${3:?$usage}
+for tool in Xvfb pulseaudio pactl pacat sox xdotool import convert compare; do
+  command -v "$tool" >/dev/null || { echo "faults-e2e: $tool is not installed (scripts/bootstrap)"; exit "$([ -n "${CI:-}" ] && echo 1 || echo 77)"; }
+done
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 # shellcheck source=/dev/null
@@ -21,6 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+"$reference" "$work/dialog-105.png" || fail "cannot draw the expected dialog 105"
 harness_up
 ulimit -c 0   # a crash must show in the exit status, not fill the disk
 "$app" >"$work/stdout" 2>"$work/stderr" &
@@ -30,19 +38,22 @@ wait_for_note "$wid" 10 || fail "the tuner did not start measuring"
 
 case "$case_name" in
   sound-server)
-    kill_harness_process pulseaudio
+    harness_kill_sound_server
+    t0=$(date +%s%N)
     wait_for_dialog "$wid" 105 8 || fail "dialog 105 did not appear after the sound server went away"
+    echo "dialog 105 after $(( ($(date +%s%N) - t0) / 1000000 )) ms"
     close_dialog "$wid"
     wait_exit "$app_pid" 5 || fail "the program did not exit within 5 s of OK"
     app_pid=
     [ "$exit_status" -eq 0 ] || fail "exit code $exit_status, expected 0"
     ;;
   x-server)
-    kill_harness_process Xvfb
+    kill_harness_process Xvfb 2>/dev/null
+    t0=$(date +%s%N)
     wait_exit "$app_pid" 5 || fail "the program still runs 5 s after the X server went away"
     app_pid=
     [ "$exit_status" -lt 128 ] || fail "the program ended by signal $((exit_status - 128))"
     ;;
   *) fail "unknown case $case_name" ;;
 esac
-echo "faults-e2e $case_name: passed (exit code $exit_status)"
+echo "faults-e2e $case_name: passed (exit code $exit_status, $(( ($(date +%s%N) - t0) / 1000000 )) ms after the fault)"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers of faults-e2e.sh (sourced): finding the window, waiting, killing one of the harness's servers.
 # Expects $work, $app_pid and the harness's $HARNESS_DIR.
 
@@ -57,10 +58,21 @@ wait_for_dialog() {   # wait_for_dialog WINDOW ID TIMEOUT
   return 1
 }
 
-dialog_shown() {   # dialog_shown WINDOW ID: the window shows that error dialog
-  false
+dialog_shown() {   # dialog_shown WINDOW ID: the window shows that error dialog, pixel for pixel
+  local name diff
+  name=$(xdotool getwindowname "$1" 2>/dev/null) || return 1
+  [ "$name" = "ZEPO Error" ] || return 1
+  harness_shot "$work/shot.png" "$1" || return 1
+  # The host shows the 240 x 320 device screen scaled by a whole factor; one pixel of each block.
+  convert "$work/shot.png" -sample '240x320!' "$work/shot-device.png" || return 1
+  diff=$(compare -metric AE "$work/dialog-$2.png" "$work/shot-device.png" null: 2>&1) || true
+  [ "${diff%% *}" = 0 ] && return 0
+  cp "$work/shot-device.png" "/tmp/faults-e2e-dialog-$2.png"
+  echo "faults-e2e: the dialog differs from dialog $2 in ${diff%% *} pixels (/tmp/faults-e2e-dialog-$2.png)" >&2
+  return 1
 }
 
-close_dialog() {   # close_dialog WINDOW: the OK of the dialog's caption
-  xdotool key --window "$1" Return
+close_dialog() {   # close_dialog WINDOW: Enter is the OK of the dialog's caption
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key Return
 }

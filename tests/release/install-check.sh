@@ -39,6 +39,9 @@ expect_file "share/metainfo/$app_id.metainfo.xml"
 appstreamcli validate --no-net "$tmp/share/metainfo/$app_id.metainfo.xml" >"$tmp/as.log" 2>&1 ||
   { cat "$tmp/as.log" >&2; fail "metainfo does not validate"; }
 grep -q "version=\"$version\"" "$tmp/share/metainfo/$app_id.metainfo.xml" || fail "metainfo lacks release $version"
+# The whole tree: the metainfo's launchable names the installed desktop entry, and so on.
+appstreamcli validate-tree --no-net "$tmp" >"$tmp/as-tree.log" 2>&1 ||
+  { cat "$tmp/as-tree.log" >&2; fail "the installed tree does not validate"; }
 
 for page in vellora vellora-render vellora-analyse; do
   expect_file "share/man/man1/$page.1"

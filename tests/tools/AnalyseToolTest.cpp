@@ -68,6 +68,10 @@ TEST_F(ToolTest, HopSetsTheBlockStarts) {
     }
 }
 
+std::string Half(const std::string& bytes) {
+    return bytes.substr(0, bytes.size() / 2);
+}
+
 // Each bad file gets one line naming it and the reason; the good file after it is still analysed.
 TEST_F(ToolTest, BadFilesAreReportedAndTheRestAnalysed) {
     const std::string good = WriteWav("good.wav", 8000, 1, Tone(440, 8000, 1.1));
@@ -86,6 +90,10 @@ TEST_F(ToolTest, BadFilesAreReportedAndTheRestAnalysed) {
         {"missing", Path("nowhere.wav"), "No such file or directory", 0},
         {"empty", WriteBytes("empty.wav", ""), "empty", 0},
         {"truncated", WriteBytes("cut.wav", bytes.substr(0, bytes.size() / 2)), "truncated", 1},
+        {"truncated AIFF", WriteBytes("cut.aiff", Half(SoundBytes(SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 3.0))),
+         "truncated", 1},
+        {"truncated FLAC", WriteBytes("cut.flac", Half(SoundBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 3.0))),
+         "truncated", 1},
         {"corrupt", WriteBytes("noise.wav", std::string(5000, '\x5a')), "not a readable sound file", 0},
         {"header only", WriteBytes("header.wav", bytes.substr(0, 40)), "not a readable sound file", 0},
         {"directory", dir_.string(), "is a directory", 0},

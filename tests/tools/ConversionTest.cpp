@@ -46,8 +46,8 @@ class VectorDecoder : public analyse::Decoder {
 // Converting in segments must give the samples of one converter over the whole sound (up to the last
 // bit of rounding): a segment placed one sample off, a lost or doubled stretch, shows at once.
 TEST(Conversion, SegmentsJoinSeamlessly) {
-    for (int rate : {44100, 48000, 11025, 22050}) {
-        std::vector<float> sound(size_t(rate) * 13 + 777);
+    for (int rate : {44100, 48000, 11025, 22050, 192000, 7999}) {
+        std::vector<float> sound(size_t(rate) * (rate > 100000 ? 3 : 13) + 777);
         uint32_t lcg = 5;
         for (size_t i = 0; i < sound.size(); ++i) {
             lcg = lcg * 1664525u + 1013904223u;

@@ -66,6 +66,22 @@ class ToolTest : public ::testing::Test {
         return path;
     }
 
+    // The bytes of a tone written in a libsndfile format (SF_FORMAT_...), for cutting up.
+    std::string SoundBytes(int format, double seconds) const {
+        const std::string path = Path("whole.sound");
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = format;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
+        const std::vector<float> tone = Tone(440, 44100, seconds);
+        sf_writef_float(f, tone.data(), sf_count_t(tone.size()));
+        sf_close(f);
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
     // Writes 16-bit samples exactly.
     std::string WriteWav16(const std::string& name, int rate, const std::vector<int16_t>& samples) const {
         const std::string path = Path(name);

@@ -178,6 +178,7 @@ bool HeaderPromisesMore(SNDFILE* file) {
     std::istringstream lines(std::string(log.data()));
     std::string line;
     while (std::getline(lines, line)) {
+        line.erase(0, line.find_first_not_of(" \t"));
         if ((line.rfind("data", 0) == 0 || line.rfind("SSND", 0) == 0) &&
             line.find("(should be") != std::string::npos) {
             const size_t colon = line.find(':');
@@ -234,6 +235,7 @@ class SndfileDecoder : public Decoder {
         d->sampleRate_ = info.samplerate;
         d->channels_ = info.channels;
         d->truncated_ = HeaderPromisesMore(d->file_);
+        d->announced_ = info.frames;
         d->frames_.resize(size_t(std::max(1, 65536 / info.channels)) * size_t(info.channels));
         return d;
     }
@@ -249,6 +251,7 @@ class SndfileDecoder : public Decoder {
             Finish();
             return 0;
         }
+        framesRead_ += got;
         const float scale = 32768.0f / float(channels_);
         for (sf_count_t i = 0; i < got; ++i) {
             const float* frame = frames_.data() + size_t(i) * size_t(channels_);
@@ -258,18 +261,24 @@ class SndfileDecoder : public Decoder {
             }
             out[i] = sum * scale;
         }
+        if (sf_error(file_) != SF_ERR_NO_ERROR) {
+            Finish();  // these frames still count; the next read ends with the error
+        }
         return size_t(got);
     }
 
   private:
     SndfileDecoder() = default;
 
+    // A decoding error, fewer frames than the header announces, or no sound at all ends in an error.
     void Finish() {
         ended_ = true;
         if (sf_error(file_) != SF_ERR_NO_ERROR) {
-            error_ = std::string("read error: ") + sf_strerror(file_);
-        } else if (truncated_) {
+            error_ = std::string("corrupt or truncated: ") + sf_strerror(file_);
+        } else if (truncated_ || (announced_ != SF_COUNT_MAX && framesRead_ < announced_)) {
             error_ = "truncated: the file ends before the sound its header announces";
+        } else if (framesRead_ == 0) {
+            error_ = "no sound could be decoded from it";
         }
     }
 
@@ -279,6 +288,8 @@ class SndfileDecoder : public Decoder {
     int channels_ = 1;
     bool truncated_ = false;
     bool ended_ = false;
+    sf_count_t announced_ = SF_COUNT_MAX;  // frames the header announces (unknown for some formats)
+    sf_count_t framesRead_ = 0;
     std::vector<float> frames_;
 };
 

@@ -24,7 +24,9 @@ SegmentPlan PlanSegments(int inputRate) {
     const uint64_t g = std::gcd(uint64_t(inputRate), uint64_t(OutputRate));
     const uint64_t unitIn = uint64_t(inputRate) / g;  // input samples that give a whole number of outputs
     const uint64_t unitOut = uint64_t(OutputRate) / g;
-    const uint64_t units = std::max<uint64_t>(1, (4 * uint64_t(inputRate)) / unitIn);
+    // About four seconds, but never more than 2^18 input samples, so that memory stays small at high rates.
+    const uint64_t span = std::min<uint64_t>(4 * uint64_t(inputRate), uint64_t(1) << 18);
+    const uint64_t units = std::max<uint64_t>(1, span / unitIn);
     plan.inputPerSegment = units * unitIn;
     plan.outputPerSegment = units * unitOut;
     const uint64_t contextUnits = (uint64_t(inputRate) / 20 + unitIn - 1) / unitIn;

@@ -1,10 +1,10 @@
 // Conversion of decoded sound to the tuner's 8000 samples/s, 16-bit.
 //
-// Long files are converted in parallel: the stream is cut into fixed segments of about four seconds,
-// each starting on an input sample that falls exactly on an output sample, and each segment is
-// converted by its own converter that first runs through 50 ms of the sound before it (and on through
-// 50 ms after it), so that its filter sees the same neighbourhood as one converter over the whole
-// file. The cut depends on the sample rate only, so the output does not depend on the thread count.
+// Long files are converted in parallel: the stream is cut into fixed segments of about four seconds
+// (shorter at high sample rates), each starting on an input sample that falls exactly on an output
+// sample, and each segment is converted by its own converter that first runs through 50 ms of the
+// sound before it (and on through 50 ms after it), so that its filter sees the same neighbourhood as
+// one converter over the whole file. The cut depends on the sample rate only, so the output does not depend on the thread count.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@ namespace {
 
 // A program that keeps waiting with nothing left to happen even after being closed would spin forever.
 constexpr int kIdleWaitsBeforeGivingUp = 10'000;
+constexpr int kStalledWaitsBeforeNudge = 1'000;
 
 InputEvent Stylus(InputEvent::Kind kind, int x, int y) {
     InputEvent event;
@@ -119,6 +120,13 @@ void HeadlessHost::WaitUntil(Micros deadline) {
         close.kind = InputEvent::Kind::Close;
         ready_.push_back(close);
         return;
+    }
+    // A device that keeps saying it is ready now without the program taking anything would stop the
+    // clock for good; after many such waits time moves on by a microsecond.
+    stalledWaits_ = target <= now_ ? stalledWaits_ + 1 : 0;
+    if (stalledWaits_ > kStalledWaitsBeforeNudge) {
+        target = now_ + 1;
+        stalledWaits_ = 0;
     }
     MoveClockTo(target);
     audio_.AdvanceTo(now_);

@@ -116,6 +116,7 @@ class HeadlessHost : public Host {
     bool keepFrames_ = true;
     bool idle_ = false;
     int idleWaits_ = 0;
+    int stalledWaits_ = 0;
     bool raisePending_ = false;
     std::deque<Scripted> script_;  // sorted by time, stable
     std::deque<InputEvent> ready_;

@@ -43,6 +43,7 @@ class SingleInstance {
 
     // Claimed: this process holds the name from now on. HeldByOther: a live process of this user holds it.
     // Without a usable directory or socket the answer is Claimed: better to run alone than not at all.
+    // An object holds one name; once it holds one, every further claim answers Claimed.
     InstanceClaim Claim(const std::string& key);
     // Sends "raise" to the holder of `key`; false when nobody of this user holds it.
     bool RaiseOther(const std::string& key);

@@ -144,6 +144,7 @@ class FreeTypeFace final : public FontFace {
             const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
             std::copy_n(row, image.width, image.coverage.begin() + static_cast<ptrdiff_t>(y) * image.width);
         }
+        IndexSpans(image);
         return image;
     }
 
@@ -208,6 +209,26 @@ std::shared_ptr<FontFace> FaceFor(const LOGFONTW& font) {
         face = Open(file, font);
     }
     return face;
+}
+
+void IndexSpans(GlyphImage& image) {
+    image.spans.clear();
+    for (int y = 0; y < image.rows; ++y) {
+        const uint8_t* row = image.coverage.data() + static_cast<ptrdiff_t>(y) * image.width;
+        int x = 0;
+        while (x < image.width) {
+            if (row[x] == 0) {
+                ++x;
+                continue;
+            }
+            const bool opaque = row[x] == 255;
+            const int begin = x;
+            while (x < image.width && row[x] != 0 && (row[x] == 255) == opaque) {
+                ++x;
+            }
+            image.spans.push_back(GlyphSpan{y, begin, x, opaque});
+        }
+    }
 }
 
 }  // namespace platform::gdi

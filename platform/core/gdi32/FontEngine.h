@@ -11,6 +11,12 @@
 
 namespace platform::gdi {
 
+// A run of covered pixels in one row of a glyph: all fully covered, or all partly covered.
+struct GlyphSpan {
+    int row = 0, begin = 0, end = 0;  // columns [begin, end) of the coverage bitmap
+    bool opaque = false;              // every pixel's coverage is 255
+};
+
 struct GlyphImage {
     int width = 0;  // coverage bitmap size in pixels
     int rows = 0;
@@ -18,7 +24,11 @@ struct GlyphImage {
     int top = 0;                    // from the baseline up to the bitmap's top row
     int advance = 0;                // whole pixels
     std::vector<uint8_t> coverage;  // 0 = background, 255 = text colour; rows * width
+    std::vector<GlyphSpan> spans;   // the non-zero coverage by rows, left to right; see IndexSpans
 };
+
+// Fills `image.spans` from its coverage, so drawing skips uncovered pixels without looking at them.
+void IndexSpans(GlyphImage& image);
 
 // One font file at one size. Text cells are ascent + descent pixels tall, the baseline `ascent` below
 // the cell's top.

@@ -1,5 +1,6 @@
 // Rectangles, lines, pixels and block copies. Every operation clips first, then runs a tight loop.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "GdiObjects.h"
@@ -38,9 +39,81 @@ void FillSurface(Surface& surface, const RECT& r, uint32_t pixel) {
     }
 }
 
+// Quotient and remainder of a non-negative numerator; 64-bit division whenever the numerator fits.
+struct Division {
+    int64_t quotient, remainder;
+};
+Division Divide(Wide numerator, int64_t denominator) {
+    if (numerator <= INT64_MAX) {
+        const auto n = static_cast<int64_t>(numerator);
+        return {n / denominator, n % denominator};
+    }
+    return {static_cast<int64_t>(numerator / denominator), static_cast<int64_t>(numerator % denominator)};
+}
+
+int64_t Narrow(Wide value) {
+    return static_cast<int64_t>(std::clamp<Wide>(value, INT64_MIN, INT64_MAX));
+}
+
+// Narrows the step range [first, last] to the steps whose minor offset lies in [lo, hi]. The offset of step
+// i is floor((2 i A + S) / 2S) with A = |minor| <= S = steps: it starts at 0, never decreases and ends at
+// most at A, so a clip holding [0, A] costs no division.
+void ClipMinor(int64_t absMinor, int64_t steps, int64_t lo, int64_t hi, int64_t& first, int64_t& last) {
+    if (lo <= 0 && hi >= absMinor) {
+        return;
+    }
+    if (hi < 0 || lo > absMinor) {
+        last = first - 1;
+        return;
+    }
+    const int64_t twoA = 2 * absMinor;  // > 0 here: A == 0 lies in one of the cases above
+    if (lo > 0) {                       // offset(i) >= lo  <=>  i >= ceil((2 S lo - S) / 2A)
+        const Wide n = Wide{2} * steps * lo - steps;
+        first = std::max(first, Narrow((n + twoA - 1) / twoA));
+    }
+    if (hi < absMinor) {  // offset(i) <= hi  <=>  2 i A < 2 S hi + S  <=>  i <= (2 S hi + S - 1) / 2A
+        last = std::min(last, Narrow((Wide{2} * steps * hi + steps - 1) / twoA));
+    }
+}
+
+// The pixels of a clipped line from index `at`: each step moves along the major axis, and along the minor
+// axis too whenever the remainder reaches the denominator. For lines close to the diagonal.
+void StepPixels(uint32_t* pixels, ptrdiff_t at, ptrdiff_t majorStride, ptrdiff_t minorStride, int64_t count,
+                int64_t remainder, int64_t increment, int64_t denominator, uint32_t pixel) {
+    for (; count > 0; --count) {
+        pixels[at] = pixel;
+        at += majorStride;
+        remainder += increment;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            at += minorStride;
+        }
+    }
+}
+
+// The same pixels as StepPixels, drawn as runs along the major axis between two minor steps: for steep and
+// shallow lines, whose runs are long. A run from remainder r has ceil((D - r) / I) pixels; after the first
+// run r < I, and the length is D / I or one more.
+void StepRuns(uint32_t* pixels, ptrdiff_t at, ptrdiff_t majorStride, ptrdiff_t minorStride, int64_t count,
+              int64_t remainder, int64_t increment, int64_t denominator, uint32_t pixel) {
+    const int64_t shortRun = increment == 0 ? count : denominator / increment;
+    int64_t run = increment == 0 ? count : (denominator - remainder + increment - 1) / increment;
+    while (count > 0) {
+        const int64_t drawn = std::min(run, count);
+        for (int64_t k = 0; k < drawn; ++k) {
+            pixels[at] = pixel;
+            at += majorStride;
+        }
+        count -= drawn;
+        remainder += drawn * increment - denominator;
+        at += minorStride;
+        run = remainder + shortRun * increment >= denominator ? shortRun : shortRun + 1;
+    }
+}
+
 // One line from (x0, y0) towards (x1, y1) in surface coordinates; the end point is not drawn. The minor
-// coordinate of step i is i * minor / major rounded to nearest, halves away from the start. Only the steps
-// whose major coordinate lies inside the clip are visited, so lines far outside cost nothing.
+// coordinate of step i is i * minor / major rounded to nearest, halves away from the start. The line is
+// clipped once to the steps whose pixels lie inside the clip on both axes; the loop then steps an index.
 void DrawLine(Surface& surface, const RECT& clip, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
               uint32_t pixel) {
     const int64_t dx = x1 - x0, dy = y1 - y0;
@@ -63,27 +136,33 @@ void DrawLine(Surface& surface, const RECT& clip, int64_t x0, int64_t y0, int64_
         first = std::max<int64_t>(0, majorStart - (hi - 1));
         last = std::min<int64_t>(steps - 1, majorStart - lo);
     }
+    const int64_t absMinor = minor < 0 ? -minor : minor;
+    // ... and whose minor coordinate lies in [minorLo, minorHi).
+    if (minorStep > 0) {
+        ClipMinor(absMinor, steps, minorLo - minorStart, minorHi - 1 - minorStart, first, last);
+    } else {
+        ClipMinor(absMinor, steps, minorStart - (minorHi - 1), minorStart - minorLo, first, last);
+    }
     if (first > last) {
         return;
     }
-    const int64_t absMinor = minor < 0 ? -minor : minor;
     const int64_t denominator = 2 * steps;
     // numerator(i) = 2 * i * |minor| + steps; offset = numerator / denominator.
-    const Wide start = Wide{2} * first * absMinor + steps;
-    int64_t offset = static_cast<int64_t>(start / denominator);
-    int64_t remainder = static_cast<int64_t>(start % denominator);
-    for (int64_t i = first; i <= last; ++i) {
-        const int64_t m = majorStart + majorStep * i;
-        const int64_t n = minorStart + minorStep * offset;
-        if (n >= minorLo && n < minorHi) {
-            const int64_t x = xMajor ? m : n, y = xMajor ? n : m;
-            surface.pixels[static_cast<size_t>(y) * surface.width + static_cast<size_t>(x)] = pixel;
-        }
-        remainder += 2 * absMinor;
-        if (remainder >= denominator) {
-            remainder -= denominator;
-            ++offset;
-        }
+    const Division start =
+        first == 0 ? Division{0, steps} : Divide(Wide{2} * first * absMinor + steps, denominator);
+    const int64_t m = majorStart + majorStep * first, n = minorStart + minorStep * start.quotient;
+    const int64_t width = surface.width;
+    uint32_t* const pixels = surface.pixels.data();
+    ptrdiff_t at = xMajor ? n * width + m : m * width + n;
+    const ptrdiff_t majorStride = xMajor ? majorStep : majorStep * width;
+    const ptrdiff_t minorStride = xMajor ? minorStep * width : minorStep;
+    const int64_t increment = 2 * absMinor;
+    if (4 * increment > denominator) {
+        StepPixels(pixels, at, majorStride, minorStride, last - first + 1, start.remainder, increment,
+                   denominator, pixel);
+    } else {
+        StepRuns(pixels, at, majorStride, minorStride, last - first + 1, start.remainder, increment,
+                 denominator, pixel);
     }
 }
 

@@ -8,14 +8,14 @@
 namespace platform::gdi {
 namespace {
 
-// (fg * a + bg * (255 - a)) / 255, rounded, per channel.
+// (fg * a + bg * (255 - a)) / 255, rounded, per channel. Red and blue share one word in two 16-bit lanes
+// (255 * 255 + 128 still fits a lane); (t + (t >> 8)) >> 8 with t = x + 128 is (x + 127) / 255 exactly for
+// every x up to 255 * 255.
 uint32_t Blend(uint32_t bg, uint32_t fg, uint32_t a) {
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const uint32_t b = (bg >> shift) & 0xFF, f = (fg >> shift) & 0xFF;
-        out |= ((f * a + b * (255 - a) + 127) / 255) << shift;
-    }
-    return out;
+    constexpr uint32_t RedBlue = 0x00FF00FF;
+    const uint32_t rb = (fg & RedBlue) * a + (bg & RedBlue) * (255 - a) + 0x00800080;
+    const uint32_t g = ((fg >> 8) & 0xFF) * a + ((bg >> 8) & 0xFF) * (255 - a) + 128;
+    return (((rb + ((rb >> 8) & RedBlue)) >> 8) & RedBlue) | (((g + (g >> 8)) >> 8) << 8);
 }
 
 void FillBox(Surface& s, const RECT& clip, int64_t left, int64_t top, int64_t right, int64_t bottom,
@@ -32,16 +32,20 @@ void FillBox(Surface& s, const RECT& clip, int64_t left, int64_t top, int64_t ri
 void DrawGlyph(Surface& s, const RECT& clip, const GlyphImage& g, int64_t x, int64_t y, uint32_t pixel) {
     const int64_t left = std::max<int64_t>(x, clip.left), right = std::min<int64_t>(x + g.width, clip.right);
     const int64_t top = std::max<int64_t>(y, clip.top), bottom = std::min<int64_t>(y + g.rows, clip.bottom);
-    for (int64_t row = top; row < bottom; ++row) {
-        const uint8_t* cover = g.coverage.data() + (row - y) * g.width;
+    for (const GlyphSpan& span : g.spans) {
+        const int64_t row = y + span.row;
+        const int64_t begin = std::max(x + span.begin, left), end = std::min(x + span.end, right);
+        if (row < top || row >= bottom || begin >= end) {
+            continue;
+        }
         uint32_t* out = s.pixels.data() + row * s.width;
-        for (int64_t col = left; col < right; ++col) {
-            const uint32_t a = cover[col - x];
-            if (a == 255) {
-                out[col] = pixel;
-            } else if (a != 0) {
-                out[col] = Blend(out[col], pixel, a);
-            }
+        if (span.opaque) {
+            std::fill(out + begin, out + end, pixel);
+            continue;
+        }
+        const uint8_t* cover = g.coverage.data() + span.row * g.width - x;
+        for (int64_t col = begin; col < end; ++col) {
+            out[col] = Blend(out[col], pixel, cover[col]);
         }
     }
 }

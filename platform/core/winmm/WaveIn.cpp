@@ -2,19 +2,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "WaveDevices.h"
-#include "WaveFaults.h"
-#include "WavePoll.h"
+#include "WaveCalls.h"
 
 namespace platform::winmm {
 namespace {
 
 constexpr size_t kChunkSamples = 1024;
 
-// The device behind `handle`, or null for a handle that is not open (never opened, closed, garbage).
 InputDevice* Find(HWAVEIN handle) {
-    auto& slot = InputSlot();
-    return slot && handle != nullptr && slot->handle == handle ? slot.get() : nullptr;
+    return FindDevice(InputSlot(), handle);
 }
 
 void CompleteFront(InputDevice& device) {
@@ -60,12 +56,6 @@ void Lose(InputDevice& device) {
     device.started = false;
     if (!device.queue.empty())
         CompleteFront(device);
-}
-
-MMRESULT CheckBufferCall(InputDevice* device, const WAVEHDR* header, UINT headerSize) {
-    if (device == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    return CheckHeaderArgument(header, headerSize);
 }
 
 // Stops the host stream, moving in first what it has already captured.
@@ -122,59 +112,24 @@ MMRESULT WINAPI waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX form
     platform::Host& host = platform::CurrentHost();
     if (MMRESULT r = FromAudioStatus(host.OpenCapture(HostFormat(*format))))
         return r;
-    EnsurePolled();
-    slot = std::make_unique<InputDevice>();
-    slot->handle = reinterpret_cast<HWAVEIN>(NextHandleValue());
-    slot->host = &host;
-    slot->format = *format;
-    slot->callback = target;
-    *device = slot->handle;
-    Notify(slot->callback, MM_WIM_OPEN, reinterpret_cast<WPARAM>(slot->handle), nullptr);
+    InstallDevice(slot, device, host, *format, target, MM_WIM_OPEN);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT headerSize) {
-    InputDevice* device = Find(handle);
-    if (MMRESULT r = CheckBufferCall(device, header, headerSize))
-        return r;
-    if (IsQueued(header))
-        return WAVERR_STILLPLAYING;
-    if (device->lost)
-        return MMSYSERR_NODRIVER;
-    if (MMRESULT r = CountFaultCall(&WaveFaults::inPrepare))
-        return r;
-    SetFlags(*header, WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return PrepareHeader(Find(handle), header, headerSize, &WaveFaults::inPrepare);
 }
 
 MMRESULT WINAPI waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT headerSize) {
-    InputDevice* device = Find(handle);
-    if (MMRESULT r = CheckBufferCall(device, header, headerSize))
-        return r;
-    if (IsQueued(header))
-        return WAVERR_STILLPLAYING;
-    // Also on a lost device: afterwards the application may free the header.
-    SetFlags(*header, 0, WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return UnprepareHeader(Find(handle), header, headerSize);
 }
 
 MMRESULT WINAPI waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT headerSize) {
     InputDevice* device = Find(handle);
-    if (MMRESULT r = CheckBufferCall(device, header, headerSize))
-        return r;
-    if (!(LoadFlags(*header) & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (IsQueued(header))
-        return WAVERR_STILLPLAYING;
-    if (header->dwBufferLength < sizeof(int16_t))
-        return MMSYSERR_INVALPARAM;
-    if (device->lost)
-        return MMSYSERR_NODRIVER;
-    if (MMRESULT r = CountFaultCall(&WaveFaults::inAdd))
+    if (MMRESULT r = CheckEnqueue(device, header, headerSize, sizeof(int16_t), &WaveFaults::inAdd))
         return r;
     header->dwBytesRecorded = 0;
-    SetFlags(*header, WHDR_INQUEUE, WHDR_DONE);
-    device->queue.push_back(Queued{header, header->dwBufferLength & ~DWORD{1}, 0});
+    Enqueue(*device, *header);
     return MMSYSERR_NOERROR;
 }
 
@@ -225,7 +180,6 @@ MMRESULT WINAPI waveInClose(HWAVEIN handle) {
         return WAVERR_STILLPLAYING;
     if (platform::Host* host = LiveHost(device->host))
         host->CloseCapture();
-    Notify(device->callback, MM_WIM_CLOSE, reinterpret_cast<WPARAM>(device->handle), nullptr);
-    InputSlot().reset();
+    RemoveDevice(InputSlot(), MM_WIM_CLOSE);
     return MMSYSERR_NOERROR;
 }

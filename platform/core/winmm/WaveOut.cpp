@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "WaveDevices.h"
-#include "WaveFaults.h"
-#include "WavePoll.h"
+#include "WaveCalls.h"
 
 namespace platform::winmm {
 namespace {
@@ -13,8 +11,7 @@ namespace {
 constexpr size_t kChunkSamples = 1024;
 
 OutputDevice* Find(HWAVEOUT handle) {
-    auto& slot = OutputSlot();
-    return slot && handle != nullptr && slot->handle == handle ? slot.get() : nullptr;
+    return FindDevice(OutputSlot(), handle);
 }
 
 void CompleteFront(OutputDevice& device) {
@@ -90,12 +87,6 @@ void Lose(OutputDevice& device) {
     ReturnAll(device);
 }
 
-MMRESULT CheckBufferCall(OutputDevice* device, const WAVEHDR* header, UINT headerSize) {
-    if (device == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    return CheckHeaderArgument(header, headerSize);
-}
-
 // Stops playback at once: nothing more reaches the host and what it still holds is dropped.
 void Stop(OutputDevice& device) {
     if (Host* host = LiveHost(device.host); host != nullptr && !device.lost)
@@ -149,55 +140,24 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX fo
         return MMSYSERR_ALLOCATED;
     if (MMRESULT r = FromAudioStatus(host.OpenPlayback(id, HostFormat(*format))))
         return r;
-    EnsurePolled();
-    slot = std::make_unique<OutputDevice>();
-    slot->handle = reinterpret_cast<HWAVEOUT>(NextHandleValue());
-    slot->host = &host;
-    slot->format = *format;
-    slot->callback = target;
-    *device = slot->handle;
-    Notify(slot->callback, MM_WOM_OPEN, reinterpret_cast<WPARAM>(slot->handle), nullptr);
+    InstallDevice(slot, device, host, *format, target, MM_WOM_OPEN);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT headerSize) {
-    OutputDevice* device = Find(handle);
-    if (MMRESULT r = CheckBufferCall(device, header, headerSize))
-        return r;
-    if (IsQueued(header))
-        return WAVERR_STILLPLAYING;
-    if (device->lost)
-        return MMSYSERR_NODRIVER;
-    if (MMRESULT r = CountFaultCall(&WaveFaults::outPrepare))
-        return r;
-    SetFlags(*header, WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return PrepareHeader(Find(handle), header, headerSize, &WaveFaults::outPrepare);
 }
 
 MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT headerSize) {
-    OutputDevice* device = Find(handle);
-    if (MMRESULT r = CheckBufferCall(device, header, headerSize))
-        return r;
-    if (IsQueued(header))
-        return WAVERR_STILLPLAYING;
-    SetFlags(*header, 0, WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return UnprepareHeader(Find(handle), header, headerSize);
 }
 
+// Any length is taken, even one too short for a sample: such a buffer plays nothing and comes back done.
 MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT headerSize) {
     OutputDevice* device = Find(handle);
-    if (MMRESULT r = CheckBufferCall(device, header, headerSize))
+    if (MMRESULT r = CheckEnqueue(device, header, headerSize, 0, &WaveFaults::outWrite))
         return r;
-    if (!(LoadFlags(*header) & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (IsQueued(header))
-        return WAVERR_STILLPLAYING;
-    if (device->lost)
-        return MMSYSERR_NODRIVER;
-    if (MMRESULT r = CountFaultCall(&WaveFaults::outWrite))
-        return r;
-    SetFlags(*header, WHDR_INQUEUE, WHDR_DONE);
-    device->queue.push_back(Queued{header, header->dwBufferLength & ~DWORD{1}, 0});
+    Enqueue(*device, *header);
     PollOutput(*device);
     return MMSYSERR_NOERROR;
 }
@@ -242,8 +202,7 @@ MMRESULT WINAPI waveOutClose(HWAVEOUT handle) {
     Stop(*device);
     if (platform::Host* host = LiveHost(device->host))
         host->ClosePlayback();
-    Notify(device->callback, MM_WOM_CLOSE, reinterpret_cast<WPARAM>(device->handle), nullptr);
-    OutputSlot().reset();
+    RemoveDevice(OutputSlot(), MM_WOM_CLOSE);
     return MMSYSERR_NOERROR;
 }
 

@@ -86,3 +86,13 @@ TEST(HeadlessFrames, FramesAreKeptOrHandedOnAndSavedAsPng) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeadlessClock, WaitsThatNeverLetTimePassAreNudgedOn) {
+    HeadlessHost host;
+    for (int i = 0; i < 5000 && host.Now() == 0; ++i) host.WaitUntil(0);
+    EXPECT_EQ(host.Now(), 1) << "a loop whose deadline is always now would otherwise never end";
+}
+
+}  // namespace

@@ -5,11 +5,12 @@
 
 #include "Demo.h"
 #include "backends/sdl2/Sdl2Host.h"
+#include "host/AudioForwarding.h"
 
 namespace {
 
 // Passes everything to the SDL2 host and keeps a copy of each presented screen.
-class RecordingHost final : public platform::Host {
+class RecordingHost final : public platform::AudioForwarding<RecordingHost> {
   public:
     RecordingHost(platform::sdl2::Sdl2Host& inner, std::string directory)
         : inner_(inner), directory_(std::move(directory)) {}
@@ -23,27 +24,7 @@ class RecordingHost final : public platform::Host {
         inner_.Present(screen, title);
         Save(screen);
     }
-    platform::AudioStatus OpenCapture(const platform::AudioFormat& f) override {
-        return inner_.OpenCapture(f);
-    }
-    void StartCapture() override { inner_.StartCapture(); }
-    void StopCapture() override { inner_.StopCapture(); }
-    size_t ReadCapture(int16_t* s, size_t n) override { return inner_.ReadCapture(s, n); }
-    bool CaptureLost() override { return inner_.CaptureLost(); }
-    void CloseCapture() override { inner_.CloseCapture(); }
-    unsigned PlaybackDeviceCount() override { return inner_.PlaybackDeviceCount(); }
-    platform::AudioStatus QueryPlayback(unsigned d, const platform::AudioFormat& f) override {
-        return inner_.QueryPlayback(d, f);
-    }
-    platform::AudioStatus OpenPlayback(unsigned d, const platform::AudioFormat& f) override {
-        return inner_.OpenPlayback(d, f);
-    }
-    size_t PlaybackRoom() override { return inner_.PlaybackRoom(); }
-    void WritePlayback(const int16_t* s, size_t n) override { inner_.WritePlayback(s, n); }
-    void FlushPlayback() override { inner_.FlushPlayback(); }
-    void PausePlayback(bool p) override { inner_.PausePlayback(p); }
-    bool PlaybackLost() override { return inner_.PlaybackLost(); }
-    void ClosePlayback() override { inner_.ClosePlayback(); }
+    platform::sdl2::Sdl2Host& AudioTarget() { return inner_; }
 
   private:
     void Save(const platform::ScreenImage& screen) {

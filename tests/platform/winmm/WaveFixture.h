@@ -11,17 +11,18 @@
 #include "backends/headless/SimAudio.h"
 #include "core/winmm/WaveFaults.h"
 #include "core/winmm/WavePoll.h"
-#include "host/Host.h"
+#include "host/AudioForwarding.h"
 #include "win32/windows.h"
 
 namespace vellora_test {
 
 using platform::Micros;
 
-class SimHost final : public platform::Host {
+class SimHost final : public platform::AudioForwarding<SimHost> {
   public:
     platform::headless::SimAudio audio;
     Micros now = 0;
+    platform::headless::SimAudio& AudioTarget() { return audio; }
 
     Micros Now() override { return now; }
     void WaitUntil(Micros deadline) override {
@@ -30,28 +31,6 @@ class SimHost final : public platform::Host {
     }
     std::optional<platform::InputEvent> NextInput() override { return std::nullopt; }
     void Present(const platform::ScreenImage&, const std::wstring&) override {}
-
-    platform::AudioStatus OpenCapture(const platform::AudioFormat& f) override {
-        return audio.OpenCapture(f);
-    }
-    void StartCapture() override { audio.StartCapture(); }
-    void StopCapture() override { audio.StopCapture(); }
-    size_t ReadCapture(int16_t* s, size_t n) override { return audio.ReadCapture(s, n); }
-    bool CaptureLost() override { return audio.CaptureLost(); }
-    void CloseCapture() override { audio.CloseCapture(); }
-    unsigned PlaybackDeviceCount() override { return audio.PlaybackDeviceCount(); }
-    platform::AudioStatus QueryPlayback(unsigned d, const platform::AudioFormat& f) override {
-        return audio.QueryPlayback(d, f);
-    }
-    platform::AudioStatus OpenPlayback(unsigned d, const platform::AudioFormat& f) override {
-        return audio.OpenPlayback(d, f);
-    }
-    size_t PlaybackRoom() override { return audio.PlaybackRoom(); }
-    void WritePlayback(const int16_t* s, size_t n) override { audio.WritePlayback(s, n); }
-    void FlushPlayback() override { audio.FlushPlayback(); }
-    void PausePlayback(bool p) override { audio.PausePlayback(p); }
-    bool PlaybackLost() override { return audio.PlaybackLost(); }
-    void ClosePlayback() override { audio.ClosePlayback(); }
     void StopSimpleSound() override { audio.StopSimpleSound(); }
 };
 

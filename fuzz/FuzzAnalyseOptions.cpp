@@ -1,0 +1,34 @@
+// vellora-analyse's command line: the input is split at NUL bytes into arguments. Any command line gets
+// either options or one error message, never a crash; accepted options are within their ranges.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Options.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string> args;
+    std::string current;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            args.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(static_cast<char>(data[i]));
+        }
+    }
+    if (!current.empty())
+        args.push_back(current);
+
+    analyse::ParseResult result = analyse::ParseArguments(args);
+    if (!result.error.empty())
+        return 0;
+    const analyse::Options& o = result.options;
+    if (o.help || o.version)
+        return 0;
+    if (o.hop == 0 || !(o.a4 > 0.0) || !std::isfinite(o.a4) || (o.files.empty() && !o.demo))
+        std::abort();
+    return 0;
+}
