@@ -1,5 +1,6 @@
 // Rectangles, lines, pixels and block copies. Every operation clips first, then runs a tight loop.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "GdiObjects.h"
@@ -75,6 +76,41 @@ void ClipMinor(int64_t absMinor, int64_t steps, int64_t lo, int64_t hi, int64_t&
     }
 }
 
+// The pixels of a clipped line from index `at`: each step moves along the major axis, and along the minor
+// axis too whenever the remainder reaches the denominator. For lines close to the diagonal.
+void StepPixels(uint32_t* pixels, ptrdiff_t at, ptrdiff_t majorStride, ptrdiff_t minorStride, int64_t count,
+                int64_t remainder, int64_t increment, int64_t denominator, uint32_t pixel) {
+    for (; count > 0; --count) {
+        pixels[at] = pixel;
+        at += majorStride;
+        remainder += increment;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            at += minorStride;
+        }
+    }
+}
+
+// The same pixels as StepPixels, drawn as runs along the major axis between two minor steps: for steep and
+// shallow lines, whose runs are long. A run from remainder r has ceil((D - r) / I) pixels; after the first
+// run r < I, and the length is D / I or one more.
+void StepRuns(uint32_t* pixels, ptrdiff_t at, ptrdiff_t majorStride, ptrdiff_t minorStride, int64_t count,
+              int64_t remainder, int64_t increment, int64_t denominator, uint32_t pixel) {
+    const int64_t shortRun = increment == 0 ? count : denominator / increment;
+    int64_t run = increment == 0 ? count : (denominator - remainder + increment - 1) / increment;
+    while (count > 0) {
+        const int64_t drawn = std::min(run, count);
+        for (int64_t k = 0; k < drawn; ++k) {
+            pixels[at] = pixel;
+            at += majorStride;
+        }
+        count -= drawn;
+        remainder += drawn * increment - denominator;
+        at += minorStride;
+        run = remainder + shortRun * increment >= denominator ? shortRun : shortRun + 1;
+    }
+}
+
 // One line from (x0, y0) towards (x1, y1) in surface coordinates; the end point is not drawn. The minor
 // coordinate of step i is i * minor / major rounded to nearest, halves away from the start. The line is
 // clipped once to the steps whose pixels lie inside the clip on both axes; the loop then steps an index.
@@ -120,16 +156,13 @@ void DrawLine(Surface& surface, const RECT& clip, int64_t x0, int64_t y0, int64_
     ptrdiff_t at = xMajor ? n * width + m : m * width + n;
     const ptrdiff_t majorStride = xMajor ? majorStep : majorStep * width;
     const ptrdiff_t minorStride = xMajor ? minorStep * width : minorStep;
-    int64_t remainder = start.remainder;
     const int64_t increment = 2 * absMinor;
-    for (int64_t count = last - first + 1; count > 0; --count) {
-        pixels[at] = pixel;
-        at += majorStride;
-        remainder += increment;
-        if (remainder >= denominator) {
-            remainder -= denominator;
-            at += minorStride;
-        }
+    if (4 * increment > denominator) {
+        StepPixels(pixels, at, majorStride, minorStride, last - first + 1, start.remainder, increment,
+                   denominator, pixel);
+    } else {
+        StepRuns(pixels, at, majorStride, minorStride, last - first + 1, start.remainder, increment,
+                 denominator, pixel);
     }
 }
 

@@ -76,21 +76,26 @@ TEST_P(PolylineTest, JoinsPointsAndLeavesTheLastOneOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PolylineTest,
-    testing::Values(LineCase{"horizontal", {{0, 1}, {4, 1}}, Rows({".....", "WWWW.", ".....", "....."})},
-                    LineCase{"leftwards", {{4, 1}, {0, 1}}, Rows({".....", ".WWWW", ".....", "....."})},
-                    LineCase{"vertical", {{2, 0}, {2, 3}}, Rows({"..W..", "..W..", "..W..", "....."})},
-                    LineCase{"diagonal", {{0, 0}, {3, 3}}, Rows({"W....", ".W...", "..W..", "....."})},
-                    LineCase{"shallow", {{0, 0}, {4, 2}}, Rows({"W....", ".WW..", "...W.", "....."})},
-                    LineCase{"corner", {{0, 3}, {0, 0}, {4, 0}}, Rows({"WWWW.", "W....", "W....", "W...."})},
-                    LineCase{"closed_frame",
-                             {{0, 3}, {0, 0}, {4, 0}, {4, 3}, {0, 3}},
-                             Rows({"WWWWW", "W...W", "W...W", "WWWWW"})},
-                    LineCase{"zero_length", {{2, 2}, {2, 2}}, Rows({".....", ".....", ".....", "....."})},
-                    LineCase{"far_outside_crossing",
-                             {{-2000000000, 2}, {2000000000, 2}},
-                             Rows({".....", ".....", "WWWWW", "....."})},
-                    LineCase{
-                        "wholly_outside", {{-5, -1}, {10, -1}}, Rows({".....", ".....", ".....", "....."})}),
+    testing::Values(
+        LineCase{"horizontal", {{0, 1}, {4, 1}}, Rows({".....", "WWWW.", ".....", "....."})},
+        LineCase{"leftwards", {{4, 1}, {0, 1}}, Rows({".....", ".WWWW", ".....", "....."})},
+        LineCase{"vertical", {{2, 0}, {2, 3}}, Rows({"..W..", "..W..", "..W..", "....."})},
+        LineCase{"diagonal", {{0, 0}, {3, 3}}, Rows({"W....", ".W...", "..W..", "....."})},
+        LineCase{"shallow", {{0, 0}, {4, 2}}, Rows({"W....", ".WW..", "...W.", "....."})},
+        // Halves round away from the start, in every direction and for long runs too.
+        LineCase{"shallow_backwards", {{4, 2}, {0, 0}}, Rows({".W...", "..WW.", "....W", "....."})},
+        LineCase{"steep_tie", {{0, 0}, {1, 4}}, Rows({"W....", "W....", ".W...", ".W..."})},
+        LineCase{"steep_upwards", {{1, 3}, {0, -1}}, Rows({"W....", "W....", ".W...", ".W..."})},
+        LineCase{"steep_clipped_above", {{1, -2}, {2, 6}}, Rows({".W...", ".W...", "..W..", "..W.."})},
+        LineCase{"corner", {{0, 3}, {0, 0}, {4, 0}}, Rows({"WWWW.", "W....", "W....", "W...."})},
+        LineCase{"closed_frame",
+                 {{0, 3}, {0, 0}, {4, 0}, {4, 3}, {0, 3}},
+                 Rows({"WWWWW", "W...W", "W...W", "WWWWW"})},
+        LineCase{"zero_length", {{2, 2}, {2, 2}}, Rows({".....", ".....", ".....", "....."})},
+        LineCase{"far_outside_crossing",
+                 {{-2000000000, 2}, {2000000000, 2}},
+                 Rows({".....", ".....", "WWWWW", "....."})},
+        LineCase{"wholly_outside", {{-5, -1}, {10, -1}}, Rows({".....", ".....", ".....", "....."})}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Polyline, RefusesFewerThanTwoPoints) {
