@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers of faults-e2e.sh (sourced): finding the window, waiting, killing one of the harness's servers.
 # Expects $work, $app_pid and the harness's $HARNESS_DIR.
 
