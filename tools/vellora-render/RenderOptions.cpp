@@ -100,7 +100,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         std::optional<std::string> value;
         if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = name.substr(eq + 1);
-            name = name.substr(0, eq);
+            name.resize(eq);
         }
         if (TakesValue(name)) {
             if (!value) {

@@ -17,6 +17,15 @@ Device* FindDevice(std::unique_ptr<Device>& slot, decltype(Device::handle) handl
     return slot && handle != nullptr && slot->handle == handle ? slot.get() : nullptr;
 }
 
+// Runs `step` on an open device; MMSYSERR_INVALHANDLE for a handle that is not open.
+template <class Device, class Step>
+MMRESULT OnDevice(Device* device, Step step) {
+    if (device == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    step(*device);
+    return MMSYSERR_NOERROR;
+}
+
 template <class Device>
 MMRESULT CheckBufferCall(const Device* device, const WAVEHDR* header, UINT headerSize) {
     if (device == nullptr)

@@ -154,22 +154,16 @@ MMRESULT WINAPI waveInStart(HWAVEIN handle) {
 // Pauses recording. Every buffer stays queued, the one being filled included, and filling goes on where
 // it stopped at the next waveInStart.
 MMRESULT WINAPI waveInStop(HWAVEIN handle) {
-    InputDevice* device = Find(handle);
-    if (device == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    Halt(*device);
-    return MMSYSERR_NOERROR;
+    return OnDevice(Find(handle), Halt);
 }
 
 // Stops recording and hands back every queued buffer, in queue order, each with the bytes recorded so
 // far (possibly none) and its own MM_WIM_DATA.
 MMRESULT WINAPI waveInReset(HWAVEIN handle) {
-    InputDevice* device = Find(handle);
-    if (device == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    Halt(*device);
-    while (!device->queue.empty()) CompleteFront(*device);
-    return MMSYSERR_NOERROR;
+    return OnDevice(Find(handle), [](InputDevice& device) {
+        Halt(device);
+        while (!device.queue.empty()) CompleteFront(device);
+    });
 }
 
 MMRESULT WINAPI waveInClose(HWAVEIN handle) {

@@ -94,6 +94,13 @@ void Stop(OutputDevice& device) {
     ReturnAll(device);
 }
 
+// The host stream pauses with the device unless the device is gone.
+void SetPaused(OutputDevice& device, bool paused) {
+    device.paused = paused;
+    if (Host* host = LiveHost(device.host); host != nullptr && !device.lost)
+        host->PausePlayback(paused);
+}
+
 }  // namespace
 
 void PollOutput(OutputDevice& device) {
@@ -163,34 +170,20 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT headerSize)
 }
 
 MMRESULT WINAPI waveOutPause(HWAVEOUT handle) {
-    OutputDevice* device = Find(handle);
-    if (device == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    device->paused = true;
-    if (platform::Host* host = LiveHost(device->host); host != nullptr && !device->lost)
-        host->PausePlayback(true);
-    return MMSYSERR_NOERROR;
+    return OnDevice(Find(handle), [](OutputDevice& device) { SetPaused(device, true); });
 }
 
 MMRESULT WINAPI waveOutRestart(HWAVEOUT handle) {
-    OutputDevice* device = Find(handle);
-    if (device == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    device->paused = false;
-    if (platform::Host* host = LiveHost(device->host); host != nullptr && !device->lost)
-        host->PausePlayback(false);
-    PollOutput(*device);
-    return MMSYSERR_NOERROR;
+    return OnDevice(Find(handle), [](OutputDevice& device) {
+        SetPaused(device, false);
+        PollOutput(device);
+    });
 }
 
 // Stops at once and hands back every written buffer marked done, each with its own MM_WOM_DONE. A paused
 // device stays paused.
 MMRESULT WINAPI waveOutReset(HWAVEOUT handle) {
-    OutputDevice* device = Find(handle);
-    if (device == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    Stop(*device);
-    return MMSYSERR_NOERROR;
+    return OnDevice(Find(handle), Stop);
 }
 
 // Closing while buffers play stops them first (a looping tone falls silent at once) and hands them back

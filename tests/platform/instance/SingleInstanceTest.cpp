@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -28,12 +29,17 @@ class Instance : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string SocketPath() const { return dir + "/" + platform::sdl2::InstanceSocketName(kKey); }
+    // The socket's address; a path too long for sun_path is cut there, never written past it.
+    sockaddr_un Address() const {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", SocketPath().c_str());
+        return address;
+    }
     // A raw client that sends `bytes` to the socket.
     void SendRaw(const std::string& bytes) const {
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, SocketPath().c_str());
+        sockaddr_un address = Address();
         ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ASSERT_EQ(send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
         close(fd);
@@ -66,9 +72,7 @@ TEST_F(Instance, TheNameIsFreeAgainWhenTheHolderEnds) {
 TEST_F(Instance, AStaleSocketIsReplaced) {
     // What a crashed holder leaves: a socket file that nobody listens on.
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, SocketPath().c_str());
+    sockaddr_un address = Address();
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(fd);
     ASSERT_TRUE(std::filesystem::exists(SocketPath()));
