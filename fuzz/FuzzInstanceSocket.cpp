@@ -66,8 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
 
     Listener& listener = TheListener();
-    if (size > 4096 || !SendAndClose(listener.path, data, size))
+    if (size > 4096)
         return 0;
+    // Every earlier connection has been served and closed, so a refused one means a leak in the server.
+    if (!SendAndClose(listener.path, data, size))
+        std::abort();
     bool raised = listener.instance.TakeRaiseRequest();
     if (raised != expected)
         std::abort();
