@@ -22,12 +22,12 @@ int64_t SteadyMicros() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-SDL_AudioSpec Spec(const AudioFormat& format, SDL_AudioCallback callback, void* self) {
+SDL_AudioSpec Spec(const AudioFormat& format, int samples, SDL_AudioCallback callback, void* self) {
     SDL_AudioSpec spec{};
     spec.freq = static_cast<int>(format.sampleRate);
     spec.format = AUDIO_S16SYS;
     spec.channels = 1;
-    spec.samples = Sdl2Audio::kCallbackSamples;
+    spec.samples = static_cast<Uint16>(samples);
     spec.callback = callback;
     spec.userdata = self;
     return spec;
@@ -91,7 +91,7 @@ AudioStatus Sdl2Audio::OpenCapture(const AudioFormat& format) {
     if (!EnsureAudio())
         return AudioStatus::NoDevice;
     auto stream = std::make_unique<Stream>(kCaptureCapacity);
-    SDL_AudioSpec want = Spec(format, &Sdl2Audio::CaptureCallback, this), have{};
+    SDL_AudioSpec want = Spec(format, kCaptureCallbackSamples, &Sdl2Audio::CaptureCallback, this), have{};
     capture_ = std::move(stream);  // the callback may run as soon as the device is open
     capture_->id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
     if (capture_->id == 0) {
@@ -187,27 +187,91 @@ AudioStatus Sdl2Audio::OpenPlayback(unsigned device, const AudioFormat& format) 
     const char* name = device == 0 ? nullptr : SDL_GetAudioDeviceName(static_cast<int>(device) - 1, 0);
     if (device != 0 && name == nullptr)
         return AudioStatus::NoDevice;
-    SDL_AudioSpec want = Spec(format, &Sdl2Audio::PlaybackCallback, this), have{};
+    playbackName_ = name != nullptr ? name : "";
+    playbackFormat_ = format;
+    playbackPaused_ = false;
     playback_ = std::make_unique<Stream>(kPlaybackCapacity);
-    playback_->id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-    if (playback_->id == 0) {
+    if (!WakePlayback()) {
         Report("cannot open the output device");
         playback_.reset();
         return AudioStatus::Failed;
     }
-    SDL_PauseAudioDevice(playback_->id, 0);  // an open output plays what it is given
     return AudioStatus::Ok;
 }
 
+// Opens (or opens again) the SDL device of the playback stream; it plays unless paused.
+bool Sdl2Audio::WakePlayback() {
+    auto output = std::make_unique<Output>();
+    output->audio = this;
+    SDL_AudioSpec want =
+        Spec(playbackFormat_, kPlaybackCallbackSamples, &Sdl2Audio::PlaybackCallback, output.get());
+    SDL_AudioSpec have{};
+    playback_->idle = false;
+    playback_->silentCallbacks = 0;
+    // A new device starts paused: no callback runs before its id is known.
+    output->id =
+        SDL_OpenAudioDevice(playbackName_.empty() ? nullptr : playbackName_.c_str(), 0, &want, &have, 0);
+    if (output->id == 0)
+        return false;
+    output_ = std::move(output);
+    SDL_PauseAudioDevice(output_->id, playbackPaused_ ? 1 : 0);
+    return true;
+}
+
+// The SDL device goes; the stream keeps its queue. SDL's close waits for the device to drain (two callback
+// periods), so another thread does it and the GUI thread goes on at once.
+void Sdl2Audio::SleepPlayback() {
+    if (!output_)
+        return;
+    SDL_LockAudioDevice(output_->id);  // no callback is running; the next ones play silence only
+    output_->retired = true;
+    SDL_UnlockAudioDevice(output_->id);
+    JoinCloser();
+    closer_ = std::thread([retired = std::move(output_)] { SDL_CloseAudioDevice(retired->id); });
+}
+
+void Sdl2Audio::JoinCloser() {
+    if (closer_.joinable())
+        closer_.join();
+}
+
+// Called whenever the GUI thread looks at the output: a device that has played only silence for a while
+// goes to sleep, so its thread stops waking.
+void Sdl2Audio::SettlePlayback() {
+    if (playback_ && output_ && playback_->idle.load() && playback_->fifo.Size() == 0 &&
+        !playback_->lost.load())
+        SleepPlayback();
+}
+
+bool Sdl2Audio::PlaybackGone() {
+    if (!playback_)
+        return false;
+    return playback_->lost.load() || (output_ && SDL_GetAudioDeviceStatus(output_->id) == SDL_AUDIO_STOPPED);
+}
+
 size_t Sdl2Audio::PlaybackRoom() {
-    return playback_ && !Gone(*playback_) ? playback_->fifo.Room() : 0;
+    SettlePlayback();
+    return playback_ && !PlaybackGone() ? playback_->fifo.Room() : 0;
 }
 
 void Sdl2Audio::WritePlayback(const int16_t* samples, size_t count) {
     if (!playback_)
         return;
     playback_->active = true;
+    playback_->idle = false;
     playback_->fifo.Push(samples, count);
+    ResumePlayback();
+}
+
+// A sleeping, unpaused output with something to play opens its device again; if that fails, the device
+// is lost.
+void Sdl2Audio::ResumePlayback() {
+    if (output_ || playbackPaused_ || playback_->lost || playback_->fifo.Size() == 0)
+        return;
+    if (!WakePlayback()) {
+        Report("cannot open the output device again");
+        playback_->lost = true;
+    }
 }
 
 void Sdl2Audio::FlushPlayback() {
@@ -215,24 +279,42 @@ void Sdl2Audio::FlushPlayback() {
         playback_->fifo.Clear();
 }
 
+// A paused output keeps its queue but not its SDL device, which would go on playing silence.
 void Sdl2Audio::PausePlayback(bool paused) {
-    if (playback_)
-        SDL_PauseAudioDevice(playback_->id, paused ? 1 : 0);
+    if (!playback_)
+        return;
+    playbackPaused_ = paused;
+    if (paused)
+        SleepPlayback();
+    else if (output_)
+        SDL_PauseAudioDevice(output_->id, 0);
+    else
+        ResumePlayback();
 }
 
 bool Sdl2Audio::PlaybackLost() {
-    return playback_ && Gone(*playback_);
+    SettlePlayback();
+    return PlaybackGone();
 }
 
 void Sdl2Audio::ClosePlayback() {
     if (!playback_)
         return;
-    SDL_CloseAudioDevice(playback_->id);
+    if (output_) {
+        SDL_CloseAudioDevice(output_->id);  // waits for a callback that is running
+        output_.reset();
+    }
+    JoinCloser();
     playback_.reset();
 }
 
 void Sdl2Audio::PlaybackCallback(void* self, uint8_t* stream, int bytes) {
-    auto& audio = *static_cast<Sdl2Audio*>(self);
+    auto& output = *static_cast<Output*>(self);
+    if (output.retired) {  // closing: the stream may already belong to a new device
+        std::memset(stream, 0, static_cast<size_t>(bytes));
+        return;
+    }
+    Sdl2Audio& audio = *output.audio;
     Stream& playback = *audio.playback_;
     size_t count = static_cast<size_t>(bytes) / sizeof(int16_t);
     int16_t chunk[4096];
@@ -245,12 +327,15 @@ void Sdl2Audio::PlaybackCallback(void* self, uint8_t* stream, int bytes) {
         done += n;
     }
     std::memset(stream + done * sizeof(int16_t), 0, (count - done) * sizeof(int16_t));
-    if (SDL_GetAudioDeviceStatus(playback.id) == SDL_AUDIO_STOPPED)
+    if (SDL_GetAudioDeviceStatus(output.id) == SDL_AUDIO_STOPPED)
         playback.lost = true;
-    // Only while something plays does the GUI thread need to hear that there is room again.
+    // Only while something plays does the GUI thread need to hear that there is room again, and once
+    // when the output has been silent long enough to sleep.
+    playback.silentCallbacks = done > 0 ? 0 : std::min(playback.silentCallbacks + 1, kIdleCallbacks);
+    const bool fallsIdle = playback.silentCallbacks == kIdleCallbacks && !playback.idle.exchange(true);
     if (done > 0 || playback.lost) {
         audio.Wake();
-    } else if (playback.active.exchange(false)) {
+    } else if (playback.active.exchange(false) || fallsIdle) {
         audio.Wake();
     }
 }

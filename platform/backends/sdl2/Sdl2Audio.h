@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "SampleFifo.h"
 #include "host/Host.h"
@@ -56,8 +57,15 @@ class Sdl2Audio {
     int64_t CaptureTimeOf(uint64_t index) const;
     uint64_t CaptureOverruns() const { return capture_ ? capture_->fifo.Dropped() : 0; }
 
-    // Samples per callback: 512 (64 ms at 8000 Hz), a balance between wake-ups and latency.
-    static constexpr int kCallbackSamples = 512;
+    // Samples per callback. Capture: 2048 (256 ms at 8000 Hz), so the GUI thread wakes four times a second
+    // for sound and a 8192-sample buffer fills in four steps. Playback: 512 (64 ms), so a tone starts and
+    // stops quickly.
+    static constexpr int kCaptureCallbackSamples = 2048;
+    static constexpr int kPlaybackCallbackSamples = 512;
+    // An output that has had nothing to play for this many callbacks (0.5 s at 8000 Hz), or is paused,
+    // closes its SDL device, whose thread would otherwise keep waking to play silence; the next write
+    // (or the restart) opens it again.
+    static constexpr int kIdleCallbacks = 8;
 
   private:
     struct Stream {
@@ -66,6 +74,13 @@ class Sdl2Audio {
         SampleFifo fifo;
         std::atomic<bool> lost{false};
         std::atomic<bool> active{false};  // playback: something was queued, the GUI wants to hear of room
+        std::atomic<bool> idle{false};    // playback: the callback has played only silence for a while
+        int silentCallbacks = 0;          // playback: the callback's own count towards `idle`
+    };
+    struct Output {  // one opening of the SDL output device: the playback callback's own record
+        Sdl2Audio* audio = nullptr;
+        uint32_t id = 0;  // SDL_AudioDeviceID
+        std::atomic<bool> retired{false};
     };
     struct Stamp {
         uint64_t end = 0;  // samples delivered up to and including this callback
@@ -77,12 +92,23 @@ class Sdl2Audio {
     static void PlaybackCallback(void* self, uint8_t* stream, int bytes);
     void Wake();
     bool Gone(const Stream& stream);
+    bool WakePlayback();
+    void SleepPlayback();
+    void SettlePlayback();
+    void ResumePlayback();
+    void JoinCloser();
+    bool PlaybackGone();
 
     std::function<void()> wake_;
     bool ownsSubsystem_ = false;
     bool initFailed_ = false;
     std::unique_ptr<Stream> capture_;
-    std::unique_ptr<Stream> playback_;
+    std::unique_ptr<Stream> playback_;  // the output's queue, kept while its SDL device sleeps
+    std::unique_ptr<Output> output_;    // the SDL device; null while it sleeps
+    std::thread closer_;                // closing a device that went to sleep
+    std::string playbackName_;          // the SDL device to open again, empty for the default
+    AudioFormat playbackFormat_;
+    bool playbackPaused_ = false;
     std::atomic<uint64_t> capturedTotal_{0};
     mutable std::mutex stampMutex_;
     Stamp stamps_[64];

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 
+#include "ScreenScale.h"
 #include "Wake.h"
 #include "WakeEvent.h"
 
@@ -35,22 +36,9 @@ std::string Utf8Of(const std::wstring& text) {
     return out;
 }
 
-// Nearest-neighbour enlargement of the device screen into 0x00RRGGBB rows, letterbox black.
-void Scale(const std::vector<uint32_t>& frame, const Viewport& v, uint32_t* out, int outWidth, int outHeight,
-           int pitchPixels) {
-    for (int y = 0; y < outHeight; ++y) {
-        uint32_t* row = out + static_cast<ptrdiff_t>(y) * pitchPixels;
-        const int sy = y - v.top;
-        if (sy < 0 || sy >= v.height * v.scale || frame.empty()) {
-            std::fill_n(row, outWidth, 0u);
-            continue;
-        }
-        const uint32_t* src = frame.data() + static_cast<ptrdiff_t>(sy / v.scale) * v.width;
-        for (int x = 0; x < outWidth; ++x) {
-            const int sx = x - v.left;
-            row[x] = sx < 0 || sx >= v.width * v.scale ? 0u : src[sx / v.scale];
-        }
-    }
+// One event SDL already holds, without asking the display server for more.
+bool TakeQueued(SDL_Event& event) {
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
 }  // namespace
@@ -116,7 +104,8 @@ Micros Sdl2Host::Now() {
 
 void Sdl2Host::WaitUntil(Micros deadline) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {  // what is already queued first, without sleeping
+    Pump();
+    while (TakeQueued(event)) {  // what is already queued first, without sleeping
         if (Handle(event) && input_.empty()) {
             return;  // a wake
         }
@@ -129,6 +118,7 @@ void Sdl2Host::WaitUntil(Micros deadline) {
         const Micros left = deadline == kForever ? kForever : (deadline - now + 999) / 1000;
         const int timeout = left >= INT_MAX ? -1 : static_cast<int>(left);
         const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+        lastPump_ = Now();  // SDL's wait asked the display server before it slept and when it woke
         if (got == 0) {
             if (timeout < 0) {
                 return;  // SDL's queue failed; do not spin
@@ -136,7 +126,7 @@ void Sdl2Host::WaitUntil(Micros deadline) {
             continue;  // the deadline; the loop head returns
         }
         bool done = Handle(event);
-        while (SDL_PollEvent(&event)) {
+        while (TakeQueued(event)) {
             done = Handle(event) || done;
         }
         if (done) {
@@ -145,10 +135,15 @@ void Sdl2Host::WaitUntil(Micros deadline) {
     }
 }
 
+// Every message the loop takes looks for input; the display server is asked at most every
+// kPumpInterval of them, the rest take what SDL already holds (other threads' wakes land there directly).
 std::optional<InputEvent> Sdl2Host::NextInput() {
     if (input_.empty()) {
+        if (Now() - lastPump_ >= kPumpInterval) {
+            Pump();
+        }
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (TakeQueued(event)) {
             Handle(event);
         }
     }
@@ -158,6 +153,11 @@ std::optional<InputEvent> Sdl2Host::NextInput() {
     InputEvent next = input_.front();
     input_.pop_front();
     return next;
+}
+
+void Sdl2Host::Pump() {
+    SDL_PumpEvents();
+    lastPump_ = Now();
 }
 
 bool Sdl2Host::Handle(const SDL_Event& event) {
@@ -228,8 +228,9 @@ void Sdl2Host::HandleMouse(const SDL_Event& event) {
 }
 
 void Sdl2Host::Present(const ScreenImage& screen, const std::wstring& title) {
+    std::optional<PixelArea> changed;
     if (screen.pixels != nullptr && screen.width == screenWidth_ && screen.height == screenHeight_) {
-        frame_.assign(screen.pixels, screen.pixels + static_cast<size_t>(screen.width) * screen.height);
+        changed = TakeFrame(screen);
     }
     if (title != title_ || !shown_) {
         title_ = title;
@@ -238,11 +239,33 @@ void Sdl2Host::Present(const ScreenImage& screen, const std::wstring& title) {
     if (!shown_) {
         SDL_ShowWindow(window_);
         shown_ = true;
+        Redraw();
+    } else if (changed) {
+        Redraw(changed);  // an unchanged screen costs nothing more: the window already shows it
     }
-    Redraw();
 }
 
-void Sdl2Host::Redraw() {
+std::optional<PixelArea> Sdl2Host::TakeFrame(const ScreenImage& screen) {
+    const size_t count = static_cast<size_t>(screen.width) * screen.height;
+    if (frame_.size() != count) {
+        frame_.assign(screen.pixels, screen.pixels + count);
+        return PixelArea{0, 0, screen.width, screen.height};
+    }
+    const std::optional<PixelArea> changed =
+        ChangedArea(frame_.data(), screen.pixels, screen.width, screen.height);
+    if (changed) {
+        for (int y = changed->top; y < changed->bottom; ++y) {
+            const size_t row = static_cast<size_t>(y) * screen.width;
+            std::copy(screen.pixels + row + changed->left, screen.pixels + row + changed->right,
+                      frame_.begin() + static_cast<ptrdiff_t>(row + changed->left));
+        }
+    }
+    return changed;
+}
+
+// Scales the frame into the window surface and shows it: all of it, or only the window pixels of
+// `screenArea` when the surface still holds the rest from the previous redraw.
+void Sdl2Host::Redraw(std::optional<PixelArea> screenArea) {
     if (!shown_) {
         return;
     }
@@ -251,14 +274,29 @@ void Sdl2Host::Redraw() {
         return;
     }
     viewport_ = FitViewport(target->w, target->h, screenWidth_, screenHeight_);
+    const uint32_t* frame = frame_.empty() ? nullptr : frame_.data();
+    const PixelArea whole{0, 0, target->w, target->h};
     if (target->format->format == SDL_PIXELFORMAT_RGB888 && target->format->BytesPerPixel == 4) {
+        const bool partial =
+            screenArea && target == drawn_ && target->w == drawnWidth_ && target->h == drawnHeight_;
+        const PixelArea area = partial ? WindowAreaOf(viewport_, *screenArea, target->w, target->h) : whole;
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
             return;
         }
-        Scale(frame_, viewport_, static_cast<uint32_t*>(target->pixels), target->w, target->h,
-              target->pitch / 4);
+        ScaleScreen(frame, viewport_, static_cast<uint32_t*>(target->pixels), target->w, target->h,
+                    target->pitch / 4, area);
         if (SDL_MUSTLOCK(target)) {
             SDL_UnlockSurface(target);
+        }
+        drawn_ = target;
+        drawnWidth_ = target->w;
+        drawnHeight_ = target->h;
+        if (partial) {
+            const SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+            if (rect.w > 0 && rect.h > 0) {
+                SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+            }
+            return;
         }
     } else {  // another pixel layout: scale into our own layout and let SDL convert
         SDL_Surface* staging =
@@ -266,10 +304,11 @@ void Sdl2Host::Redraw() {
         if (staging == nullptr) {
             return;
         }
-        Scale(frame_, viewport_, static_cast<uint32_t*>(staging->pixels), staging->w, staging->h,
-              staging->pitch / 4);
+        ScaleScreen(frame, viewport_, static_cast<uint32_t*>(staging->pixels), staging->w, staging->h,
+                    staging->pitch / 4, whole);
         SDL_BlitSurface(staging, nullptr, target, nullptr);
         SDL_FreeSurface(staging);
+        drawn_ = nullptr;
     }
     SDL_UpdateWindowSurface(window_);
 }

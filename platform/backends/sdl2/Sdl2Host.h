@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "ScreenScale.h"
 #include "Sdl2Audio.h"
 #include "Sdl2Input.h"
 #include "SingleInstance.h"
 #include "host/Host.h"
 
 struct SDL_Window;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace platform::sdl2 {
@@ -74,13 +76,18 @@ class Sdl2Host final : public Host {
     Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight);
     // Returns true when the event should end a wait (input, close, wake).
     bool Handle(const SDL_Event& event);
+    void Pump();  // reads what the display server has sent into SDL's queue
     void HandleMouse(const SDL_Event& event);
-    void Redraw();
+    // Keeps a new frame; returns the device pixels that differ from the previous one.
+    std::optional<PixelArea> TakeFrame(const ScreenImage& screen);
+    void Redraw(std::optional<PixelArea> screenArea = std::nullopt);
 
     SDL_Window* window_;
     int screenWidth_, screenHeight_;
     Viewport viewport_;
-    std::vector<uint32_t> frame_;  // the last presented screen, for exposes and resizes
+    std::vector<uint32_t> frame_;   // the last presented screen, for exposes and resizes
+    SDL_Surface* drawn_ = nullptr;  // the window surface that holds the scaled frame, and its size
+    int drawnWidth_ = 0, drawnHeight_ = 0;
     std::wstring title_;
     bool shown_ = false;
     bool stylusDown_ = false;
@@ -88,6 +95,8 @@ class Sdl2Host final : public Host {
     std::unique_ptr<Sdl2Audio> audio_;          // closed before SDL's video and events go
     std::unique_ptr<SingleInstance> instance_;  // ended first on destruction: its thread wakes the loop
     bool watching_ = false;
+    static constexpr Micros kPumpInterval = 5000;
+    Micros lastPump_ = 0;
 };
 
 }  // namespace platform::sdl2
