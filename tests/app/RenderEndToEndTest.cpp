@@ -167,6 +167,30 @@ TEST(RenderDemo, ShowsEveryDemoNoteWithItsKeyLitAndTheWaitingTextBetween) {
     fs::remove_all(dir);
 }
 
+TEST(RenderDemo, LoopedPlaysTheStringsAgainAfterTheLastNote) {
+    fs::path dir = TempDir("loop");
+    Command c =
+        RunRender("--input demo --loop --duration 60 --readings " + (dir / "readings.csv").string(), dir);
+    ASSERT_EQ(c.exitCode, 0) << c.errors;
+
+    Readings r = ReadCsv(dir / "readings.csv");
+    size_t note = r.Column("note");
+    size_t waiting = r.Column("waiting");
+    size_t time = r.Column("time_s");
+    std::vector<std::string> secondPass;
+    for (const Row& row : r.rows) {
+        if (std::stod(row[time]) > 49.0) {
+            secondPass.push_back(row[waiting] == "1" ? "..." : row[note]);
+        }
+    }
+    // Played once, the demo is silent from here on; looped, the low E string comes round again.
+    std::vector<std::string> expected = {"E", "...", "A"};
+    std::vector<std::string> shown = Folded(secondPass);
+    shown.resize(std::min(shown.size(), expected.size()));
+    EXPECT_EQ(shown, expected);
+    fs::remove_all(dir);
+}
+
 TEST(Render440, GivesTheFrameOfTheRoadOfOneNote) {
     fs::path dir = TempDir("a440");
     Command c = RunRender("--input tone:440 --duration 3 --readings " + (dir / "readings.csv").string() +

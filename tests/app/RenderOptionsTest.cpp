@@ -9,11 +9,27 @@ using vellora::render::RenderOptions;
 TEST(RenderOptions, TakesEveryOptionWithItsValue) {
     RenderOptions o;
     std::string error;
-    ASSERT_TRUE(
-        ParseRenderOptions({"--input", "tone:440", "--duration=4.5", "--frames", "f", "--output", "o.wav",
-                            "--readings", "r.csv", "--events", "e.txt", "--realtime", "--screen", "480x640",
-                            "--no-input-device", "--output-devices", "0", "--fail-alloc", "3"},
-                           o, error))
+    ASSERT_TRUE(ParseRenderOptions({"--input",
+                                    "tone:440",
+                                    "--duration=4.5",
+                                    "--frames",
+                                    "f",
+                                    "--output",
+                                    "o.wav",
+                                    "--readings",
+                                    "r.csv",
+                                    "--events",
+                                    "e.txt",
+                                    "--realtime",
+                                    "--loop",
+                                    "--screen",
+                                    "480x640",
+                                    "--no-input-device",
+                                    "--output-devices",
+                                    "0",
+                                    "--fail-alloc",
+                                    "3"},
+                                   o, error))
         << error;
     EXPECT_EQ(o.input, "tone:440");
     EXPECT_EQ(o.durationSeconds, 4.5);
@@ -22,6 +38,7 @@ TEST(RenderOptions, TakesEveryOptionWithItsValue) {
     EXPECT_EQ(o.readingsCsv, "r.csv");
     EXPECT_EQ(o.eventsFile, "e.txt");
     EXPECT_TRUE(o.realtime);
+    EXPECT_TRUE(o.loop);
     EXPECT_EQ(o.screenWidth, 480);
     EXPECT_EQ(o.screenHeight, 640);
     EXPECT_TRUE(o.noInputDevice);
@@ -35,6 +52,7 @@ TEST(RenderOptions, DefaultsToTheDemoOnThePortraitScreen) {
     ASSERT_TRUE(ParseRenderOptions({}, o, error));
     EXPECT_EQ(o.input, "demo");
     EXPECT_FALSE(o.durationSeconds);
+    EXPECT_FALSE(o.loop);
     EXPECT_EQ(o.screenWidth, 240);
     EXPECT_EQ(o.screenHeight, 320);
     EXPECT_EQ(o.failAlloc, 0u);

@@ -117,6 +117,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
             continue;
         }
         bool* flag = name == "--realtime"               ? &options.realtime
+                     : name == "--loop"                 ? &options.loop
                      : name == "--no-input-device"      ? &options.noInputDevice
                      : name == "--help" || name == "-h" ? &options.help
                      : name == "--version"              ? &options.version
@@ -136,8 +137,9 @@ std::string RenderUsage() {
            "\n"
            "  --input FILE|demo|tone:HZ|silence  what the microphone hears (default: demo);\n"
            "                            FILE through libsndfile, or raw s16 at 8000 Hz (.s16, .raw)\n"
+           "  --loop                    play the demo or FILE again and again\n"
            "  --duration SECONDS        virtual time to run (default: the input's length + 2 s;\n"
-           "                            10 s for a tone or silence)\n"
+           "                            10 s for a tone, silence or a looped input)\n"
            "  --frames DIR              write every presented screen as DIR/frame-00001.png, ...\n"
            "  --output FILE.wav         write what the output device played\n"
            "  --readings FILE.csv       write each tick's reading with its virtual time\n"

@@ -14,6 +14,7 @@ struct RenderOptions {
     std::string outputWav;
     std::string readingsCsv;
     std::string eventsFile;
+    bool loop = false;  // play the input again and again instead of once
     bool realtime = false;
     int screenWidth = 240;
     int screenHeight = 320;

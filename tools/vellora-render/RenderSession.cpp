@@ -53,11 +53,14 @@ double InputSeconds(const std::string& input) {
     return info.samplerate > 0 ? static_cast<double>(info.frames) / info.samplerate : -1;
 }
 
-std::string SourceSpec(const std::string& input) {
-    if (input == "demo" || input == "silence" || input.rfind("tone:", 0) == 0) {
+std::string SourceSpec(const std::string& input, bool loop) {
+    if (input == "demo") {
+        return loop ? "demo-loop" : "demo";
+    }
+    if (input == "silence" || input.rfind("tone:", 0) == 0) {
         return input;
     }
-    return "file:" + input;
+    return (loop ? "loop:" : "file:") + input;
 }
 
 bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& error) {
@@ -118,7 +121,7 @@ bool SetUpFrames(const std::string& dir, HeadlessHost& host, std::string& error)
 }
 
 bool SetUpAudio(const RenderOptions& o, HeadlessHost& host, std::string& error) {
-    auto source = platform::headless::MakeSignalSource(SourceSpec(o.input));
+    auto source = platform::headless::MakeSignalSource(SourceSpec(o.input, o.loop));
     if (!source.source) {
         error = "cannot use the input '" + o.input + "': " + source.error;
         return false;
@@ -154,7 +157,7 @@ int RunRender(const RenderOptions& o, std::string& error) {
         }
         StartReadingTap(readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); });
     }
-    double inputSeconds = InputSeconds(o.input);
+    double inputSeconds = o.loop ? -1 : InputSeconds(o.input);
     double seconds = o.durationSeconds.value_or(inputSeconds >= 0 ? inputSeconds + AfterInputSeconds
                                                                   : EndlessInputSeconds + AfterInputSeconds);
     host.SetEndTime(static_cast<Micros>(seconds * 1e6));

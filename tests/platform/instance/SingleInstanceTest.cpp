@@ -99,9 +99,11 @@ TEST_F(Instance, RacingClaimsGiveOneOwner) {
         std::string key = kKey + std::to_string(round);
         constexpr int kStarts = 4;
         std::vector<std::unique_ptr<SingleInstance>> starts;
+        starts.reserve(kStarts);
         for (int i = 0; i < kStarts; ++i) starts.push_back(std::make_unique<SingleInstance>(dir));
         std::atomic<int> ready{0}, claimed{0};
         std::vector<std::thread> threads;
+        threads.reserve(kStarts);
         for (int i = 0; i < kStarts; ++i) {
             threads.emplace_back([&, i] {
                 ++ready;
