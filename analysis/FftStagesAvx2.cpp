@@ -103,38 +103,10 @@ VELLORA_AVX2 void FirstFourStagesAvx2(ComplexValue* data, uint32_t total, int32_
 // (a: 3, b: 7, c: 3) go to (rev c, rev b, rev a): for each b the 8 x 8 products M[a][c] are transposed
 // in registers, so that output line rev c (eight elements from rev b * 8) is M[rev k][c] for k = 0..7.
 VELLORA_AVX2 void WindowPermutedAvx2(const int16_t* block, const double* hann, ComplexValue* spectrum) {
-    constexpr uint32_t Rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const __m256 zero = _mm256_setzero_ps();
     for (uint32_t b = 0; b < 128; ++b) {
-        __m256 m[8];
-        for (uint32_t k = 0; k < 8; ++k) {
-            const uint32_t i = Rev3[k] * 1024 + b * 8;
-            const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-            const __m256 x = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(samples));
-            const __m256 w =
-                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(hann + i))),
-                                     _mm256_cvtpd_ps(_mm256_loadu_pd(hann + i + 4)), 1);
-            m[k] = _mm256_mul_ps(x, w);
-        }
-        // 8 x 8 transpose: t[c] = (m[0][c], ..., m[7][c]).
-        const __m256 u0 = _mm256_unpacklo_ps(m[0], m[1]), u1 = _mm256_unpackhi_ps(m[0], m[1]);
-        const __m256 u2 = _mm256_unpacklo_ps(m[2], m[3]), u3 = _mm256_unpackhi_ps(m[2], m[3]);
-        const __m256 u4 = _mm256_unpacklo_ps(m[4], m[5]), u5 = _mm256_unpackhi_ps(m[4], m[5]);
-        const __m256 u6 = _mm256_unpacklo_ps(m[6], m[7]), u7 = _mm256_unpackhi_ps(m[6], m[7]);
-        const __m256 v0 = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v1 = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 v2 = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v3 = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 v4 = _mm256_shuffle_ps(u4, u6, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v5 = _mm256_shuffle_ps(u4, u6, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 v6 = _mm256_shuffle_ps(u5, u7, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v7 = _mm256_shuffle_ps(u5, u7, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 t[8] = {
-            _mm256_permute2f128_ps(v0, v4, 0x20), _mm256_permute2f128_ps(v1, v5, 0x20),
-            _mm256_permute2f128_ps(v2, v6, 0x20), _mm256_permute2f128_ps(v3, v7, 0x20),
-            _mm256_permute2f128_ps(v0, v4, 0x31), _mm256_permute2f128_ps(v1, v5, 0x31),
-            _mm256_permute2f128_ps(v2, v6, 0x31), _mm256_permute2f128_ps(v3, v7, 0x31),
-        };
+        __m256 t[8];
+        WindowedLines(block, hann, b, t);
         const uint32_t rb = uint32_t(Reversed7[b]) * 8;
         for (uint32_t c = 0; c < 8; ++c) {
             float* line = &spectrum[Rev3[c] * 1024 + rb].re;
