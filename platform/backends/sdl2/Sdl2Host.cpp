@@ -9,32 +9,10 @@
 #include "ScreenScale.h"
 #include "Wake.h"
 #include "WakeEvent.h"
+#include "core/runtime/Utf8.h"
 
 namespace platform::sdl2 {
 namespace {
-
-std::string Utf8Of(const std::wstring& text) {
-    std::string out;
-    for (wchar_t w : text) {
-        const auto c = static_cast<char32_t>(w);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x110000) {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 // One event SDL already holds, without asking the display server for more.
 bool TakeQueued(SDL_Event& event) {
@@ -234,7 +212,7 @@ void Sdl2Host::Present(const ScreenImage& screen, const std::wstring& title) {
     }
     if (title != title_ || !shown_) {
         title_ = title;
-        SDL_SetWindowTitle(window_, Utf8Of(title_.empty() ? std::wstring(L"Vellora") : title_).c_str());
+        SDL_SetWindowTitle(window_, Utf8(title_.empty() ? std::wstring(L"Vellora") : title_).c_str());
     }
     if (!shown_) {
         SDL_ShowWindow(window_);

@@ -74,7 +74,5 @@ namespace platform::user32 {
 // A window of the platform's own (menu bar, pop-up menu, dialog, message box): no class, no WM_CREATE.
 HWND CreateInternalWindow(WindowKind kind, WNDPROC proc, const std::wstring& title, RECT rect, HWND owner,
                           DWORD style, DWORD exStyle);
-// UTF-8 of a wide string, for names handed to the host.
-std::string Utf8(const std::wstring& text);
 
 }  // namespace platform::user32
