@@ -212,32 +212,35 @@ BOOL WINAPI Polyline(HDC handle, const POINT* points, int count) {
     return TRUE;
 }
 
-COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
+namespace {
+
+// The pixel of a device context at (x, y), or null for a bad handle or a point outside its clip.
+uint32_t* PixelAt(HDC handle, int x, int y) {
     DeviceContext* dc = Find<DeviceContext>(handle);
     if (dc == nullptr) {
-        return CLR_INVALID;
+        return nullptr;
     }
     const int64_t sx = int64_t{x} + dc->origin.x, sy = int64_t{y} + dc->origin.y;
     const RECT clip = DeviceClip(*dc);
     if (sx < clip.left || sx >= clip.right || sy < clip.top || sy >= clip.bottom) {
-        return CLR_INVALID;
+        return nullptr;
     }
-    return ColorOf(
-        dc->surface->pixels[static_cast<size_t>(sy) * dc->surface->width + static_cast<size_t>(sx)]);
+    return &dc->surface->pixels[static_cast<size_t>(sy) * dc->surface->width + static_cast<size_t>(sx)];
+}
+
+}  // namespace
+
+COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
+    const uint32_t* pixel = PixelAt(handle, x, y);
+    return pixel == nullptr ? CLR_INVALID : ColorOf(*pixel);
 }
 
 COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) {
-    DeviceContext* dc = Find<DeviceContext>(handle);
-    if (dc == nullptr) {
+    uint32_t* pixel = PixelAt(handle, x, y);
+    if (pixel == nullptr) {
         return CLR_INVALID;
     }
-    const int64_t sx = int64_t{x} + dc->origin.x, sy = int64_t{y} + dc->origin.y;
-    const RECT clip = DeviceClip(*dc);
-    if (sx < clip.left || sx >= clip.right || sy < clip.top || sy >= clip.bottom) {
-        return CLR_INVALID;
-    }
-    dc->surface->pixels[static_cast<size_t>(sy) * dc->surface->width + static_cast<size_t>(sx)] =
-        PixelOf(color);
+    *pixel = PixelOf(color);
     return color & 0xFFFFFF;
 }
 
