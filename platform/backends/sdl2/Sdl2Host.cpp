@@ -1,11 +1,14 @@
 #include "Sdl2Host.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 
+#include "DisplaySocket.h"
 #include "ScreenScale.h"
 #include "Wake.h"
 #include "WakeEvent.h"
@@ -43,7 +46,6 @@ std::unique_ptr<Sdl2Host> Sdl2Host::Create(std::string& error, int screenWidth, 
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, screenWidth, screenHeight);
-    EnableWakeEvents();
     return std::unique_ptr<Sdl2Host>(new Sdl2Host(window, screenWidth, screenHeight));
 }
 
@@ -53,6 +55,11 @@ Sdl2Host::Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight)
       screenHeight_(screenHeight),
       audio_(std::make_unique<Sdl2Audio>()),
       instance_(std::make_unique<SingleInstance>()) {
+    display_ = DisplaySocket::Of(window_);
+    wakeFd_ = EnableWakeEvents(display_.valid());
+    if (wakeFd_ < 0) {
+        display_ = DisplaySocket{};  // no wake descriptor: SDL waits, and wakes come as its events
+    }
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     viewport_ = FitViewport(w, h, screenWidth_, screenHeight_);
@@ -81,6 +88,64 @@ Micros Sdl2Host::Now() {
 }
 
 void Sdl2Host::WaitUntil(Micros deadline) {
+    if (display_.valid()) {
+        WaitOnSockets(deadline);
+    } else {
+        WaitInSdl(deadline);
+    }
+}
+
+// Sleeps in poll() on the display socket and the wake descriptor. The display is read only when it has
+// sent something (or a signal came, which SDL turns into a quit when it pumps); a wake from a timer or
+// another thread costs no display-server traffic at all.
+void Sdl2Host::WaitOnSockets(Micros deadline) {
+    bool readDisplay = display_.EventsPending();
+    for (;;) {
+        if (readDisplay && TakeDisplayEvents()) {
+            return;
+        }
+        if (!input_.empty()) {
+            return;
+        }
+        const Micros now = Now();
+        if (now >= deadline) {
+            return;
+        }
+        const Micros left = deadline == kForever ? kForever : (deadline - now + 999) / 1000;
+        const int timeout = left >= INT_MAX ? -1 : static_cast<int>(left);
+        pollfd fds[2] = {{display_.fd(), POLLIN, 0}, {wakeFd(), POLLIN, 0}};
+        const int got = poll(fds, 2, timeout);
+        if (got < 0 && errno != EINTR) {
+            return;  // do not spin on a broken poll
+        }
+        // Nothing reads the display socket while the thread sleeps, so what it says is all there is.
+        readDisplay = got < 0 || fds[0].revents != 0;  // display traffic, a hang-up or a signal
+        if (!readDisplay) {
+            lastPump_ = Now();  // the display has sent nothing up to now
+        }
+        if (got > 0 && (fds[1].revents & POLLIN) != 0) {
+            TakeWakeDescriptor();
+            if (readDisplay) {
+                TakeDisplayEvents();
+            }
+            return;
+        }
+    }
+}
+
+// Moves the display's events into SDL's queue and handles them; true when one should end the wait.
+bool Sdl2Host::TakeDisplayEvents() {
+    Pump();
+    SDL_Event event;
+    bool done = false;
+    while (TakeQueued(event)) {
+        done = Handle(event) || done;
+    }
+    return done;
+}
+
+// Sleeps in SDL_WaitEventTimeout, where the video driver has no socket to poll.
+void Sdl2Host::WaitInSdl(Micros deadline) {
     SDL_Event event;
     Pump();
     while (TakeQueued(event)) {  // what is already queued first, without sleeping

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DisplaySocket.h"
 #include "ScreenScale.h"
 #include "Sdl2Audio.h"
 #include "Sdl2Input.h"
@@ -76,6 +77,10 @@ class Sdl2Host final : public Host {
     Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight);
     // Returns true when the event should end a wait (input, close, wake).
     bool Handle(const SDL_Event& event);
+    void WaitOnSockets(Micros deadline);
+    void WaitInSdl(Micros deadline);
+    bool TakeDisplayEvents();
+    int wakeFd() const { return wakeFd_; }
     void Pump();  // reads what the display server has sent into SDL's queue
     void HandleMouse(const SDL_Event& event);
     // Keeps a new frame; returns the device pixels that differ from the previous one.
@@ -85,6 +90,8 @@ class Sdl2Host final : public Host {
     SDL_Window* window_;
     int screenWidth_, screenHeight_;
     Viewport viewport_;
+    DisplaySocket display_;  // valid: the GUI thread sleeps in poll() on it and on the wake descriptor
+    int wakeFd_ = -1;
     std::vector<uint32_t> frame_;   // the last presented screen, for exposes and resizes
     SDL_Surface* drawn_ = nullptr;  // the window surface that holds the scaled frame, and its size
     int drawnWidth_ = 0, drawnHeight_ = 0;
