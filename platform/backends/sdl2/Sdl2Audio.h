@@ -57,10 +57,10 @@ class Sdl2Audio {
     int64_t CaptureTimeOf(uint64_t index) const;
     uint64_t CaptureOverruns() const { return capture_ ? capture_->fifo.Dropped() : 0; }
 
-    // Samples per callback. Capture: 2048 (256 ms at 8000 Hz), so the GUI thread wakes four times a second
-    // for sound and a 8192-sample buffer fills in four steps. Playback: 512 (64 ms), so a tone starts and
-    // stops quickly.
-    static constexpr int kCaptureCallbackSamples = 2048;
+    // Samples per callback. Capture: 4096 (512 ms at 8000 Hz), so the GUI thread wakes twice a second for
+    // sound; an 8192-sample buffer still completes in the callback that brings its last sample, since the
+    // callbacks start with the stream. Playback: 512 (64 ms), so a tone starts and stops quickly.
+    static constexpr int kCaptureCallbackSamples = 4096;
     static constexpr int kPlaybackCallbackSamples = 512;
     // An output that has had nothing to play for this many callbacks (0.5 s at 8000 Hz), or is paused,
     // closes its SDL device, whose thread would otherwise keep waking to play silence; the next write

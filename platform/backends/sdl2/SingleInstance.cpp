@@ -245,7 +245,7 @@ void SingleInstance::ReadPending(int timeoutMs) {
 void SingleInstance::Serve(int timeoutMs) {
     if (listenFd_ < 0)
         return;
-    if (timeoutMs > 0) {
+    if (timeoutMs != 0) {  // negative: until a peer connects or the stop pipe speaks
         pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
         poll(fds, stopPipe_[0] >= 0 ? 2 : 1, pending_.empty() ? timeoutMs : 0);
     }
@@ -260,7 +260,7 @@ void SingleInstance::Serve(int timeoutMs) {
         }
         pending_.push_back(fd);
     }
-    ReadPending(timeoutMs > 0 ? 50 : 0);
+    ReadPending(timeoutMs != 0 ? 50 : 0);
 }
 
 bool SingleInstance::TakeRaiseRequest() {
@@ -274,7 +274,7 @@ void SingleInstance::Watch(std::function<void()> wake) {
         return;
     wake_ = std::move(wake);
     watcher_ = std::thread([this] {
-        while (!stop_) Serve(1000);
+        while (!stop_) Serve(-1);  // the stop pipe ends the wait, so the thread sleeps until needed
     });
 }
 
