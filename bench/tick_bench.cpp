@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,6 +97,23 @@ void BM_MeasurementTick(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasurementTick);
 
+// The least any tick that draws its whole frame can cost on top of the detection: every pixel of the
+// surface stored once (as if by one fill) and copied once to another buffer (as if by the present), with
+// the C library's own memset and memcpy.
+void BM_FrameFloor(benchmark::State& state) {
+    TheMeasurement();
+    const size_t pixels = static_cast<size_t>(SurfaceWidth) * SurfaceHeight;
+    std::vector<uint32_t> surface(pixels), window(pixels);
+    int value = 0;
+    for (auto _ : state) {
+        std::memset(surface.data(), ++value & 0xFF, pixels * sizeof(uint32_t));
+        std::memcpy(window.data(), surface.data(), pixels * sizeof(uint32_t));
+        benchmark::DoNotOptimize(window.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FrameFloor);
+
 // Collects each benchmark's time per iteration (the best of its repetitions), then prints the ratio of the
 // tick to the detection.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -117,6 +135,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const auto detect = times_.find("BM_DetectNote");
         if (tick != times_.end() && detect != times_.end() && detect->second > 0) {
             std::printf("tick / DetectNote = %.3f (target <= 1.3)\n", tick->second / detect->second);
+        }
+        const auto floor = times_.find("BM_FrameFloor");
+        if (floor != times_.end() && detect != times_.end() && detect->second > 0) {
+            std::printf("(DetectNote + whole-frame fill and copy) / DetectNote = %.3f\n",
+                        1.0 + floor->second / detect->second);
         }
     }
 
