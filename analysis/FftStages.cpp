@@ -28,15 +28,7 @@ std::atomic<Kernels> kernelsInUse{Kernels::Best};
 }  // namespace
 
 void TileFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum) {
-    const fftsteps::Rotation rot = fftsteps::StageRotation(sign, 2 * half);
-    float w = 1.0f;
-    float v = 0.0f;
-    for (uint32_t g = 0; g < half; ++g) {
-        wr[g] = w;
-        wi[g] = v;
-        sum[g] = v + w;
-        fftsteps::AdvanceTwiddle(w, v, rot);
-    }
+    RecurrenceFactors(half, sign, wr, wi, sum);
     for (uint32_t lane = half; lane < 4; ++lane) {
         wr[lane] = wr[lane % half];
         wi[lane] = wi[lane % half];
