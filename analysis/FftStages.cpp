@@ -20,7 +20,7 @@ uint32_t Reversed(uint32_t i, uint32_t bits) {
     i = ((i >> 4) & 0x0F0F0F0Fu) | ((i & 0x0F0F0F0Fu) << 4);
     i = ((i >> 8) & 0x00FF00FFu) | ((i & 0x00FF00FFu) << 8);
     i = (i >> 16) | (i << 16);
-    return i >> (32 - bits);
+    return bits == 0 ? 0 : i >> (32 - bits);  // no bits: a shift by the full width is undefined
 }
 
 std::atomic<Kernels> kernelsInUse{Kernels::Best};
@@ -28,15 +28,7 @@ std::atomic<Kernels> kernelsInUse{Kernels::Best};
 }  // namespace
 
 void TileFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum) {
-    const fftsteps::Rotation rot = fftsteps::StageRotation(sign, 2 * half);
-    float w = 1.0f;
-    float v = 0.0f;
-    for (uint32_t g = 0; g < half; ++g) {
-        wr[g] = w;
-        wi[g] = v;
-        sum[g] = v + w;
-        fftsteps::AdvanceTwiddle(w, v, rot);
-    }
+    RecurrenceFactors(half, sign, wr, wi, sum);
     for (uint32_t lane = half; lane < 4; ++lane) {
         wr[lane] = wr[lane % half];
         wi[lane] = wi[lane % half];
@@ -126,8 +118,8 @@ void BitReverseByGroups(ComplexValue* r, uint32_t bits) {
             }
         }
         for (uint32_t c = 0; c < 8; ++c) {
-            ComplexValue* toRb = r + Rev3[c] * stride + rb * 8;
-            ComplexValue* toB = r + Rev3[c] * stride + b * 8;
+            ComplexValue* toRb = r + size_t{Rev3[c]} * stride + size_t{rb} * 8;
+            ComplexValue* toB = r + size_t{Rev3[c]} * stride + size_t{b} * 8;
             for (uint32_t k = 0; k < 8; ++k) {
                 toRb[k] = first[Rev3[k]][c];
                 toB[k] = second[Rev3[k]][c];

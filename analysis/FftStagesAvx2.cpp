@@ -60,16 +60,16 @@ VELLORA_AVX2 void TwoWideStagesAvx2(ComplexValue* data, uint32_t total, uint32_t
             ComplexValue* p = data + row + g;
             Lanes x0 = Load(p);
             Lanes x1 = Load(p + half);
-            Lanes x2 = Load(p + 2 * half);
-            Lanes x3 = Load(p + 3 * half);
+            Lanes x2 = Load(p + size_t{2} * half);
+            Lanes x3 = Load(p + size_t{3} * half);
             Butterflies(x0, x1, w1);
             Butterflies(x2, x3, w1);
             Butterflies(x0, x2, w2a);
             Butterflies(x1, x3, w2b);
             Store(p, x0);
             Store(p + half, x1);
-            Store(p + 2 * half, x2);
-            Store(p + 3 * half, x3);
+            Store(p + size_t{2} * half, x2);
+            Store(p + size_t{3} * half, x3);
         }
     }
 }

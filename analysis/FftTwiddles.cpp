@@ -14,15 +14,7 @@ struct Table {
         float* wr = values.get();
         float* wi = wr + half;
         float* sum = wi + half;
-        const fftsteps::Rotation rot = fftsteps::StageRotation(sign, 2 * half);
-        float w = 1.0f;
-        float v = 0.0f;
-        for (uint32_t g = 0; g < half; ++g) {
-            wr[g] = w;
-            wi[g] = v;
-            sum[g] = v + w;
-            fftsteps::AdvanceTwiddle(w, v, rot);
-        }
+        RecurrenceFactors(half, sign, wr, wi, sum);
         float* wr8 = sum + half;
         float* wi8 = wr8 + half;
         float* sum8 = wi8 + half;
@@ -51,6 +43,18 @@ int Log2(uint32_t half) {
 }
 
 }  // namespace
+
+void RecurrenceFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum) {
+    const fftsteps::Rotation rot = fftsteps::StageRotation(sign, 2 * half);
+    float w = 1.0f;
+    float v = 0.0f;
+    for (uint32_t g = 0; g < half; ++g) {
+        wr[g] = w;
+        wi[g] = v;
+        sum[g] = v + w;
+        fftsteps::AdvanceTwiddle(w, v, rot);
+    }
+}
 
 StageTwiddles TwiddlesOf(uint32_t half, int32_t sign) {
     std::atomic<const Table*>& slot = tables[sign > 0 ? 0 : 1][Log2(half)];

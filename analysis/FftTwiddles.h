@@ -23,6 +23,10 @@ struct StageTwiddles {
 // Thread-safe; the tables live until the process ends.
 StageTwiddles TwiddlesOf(uint32_t half, int32_t sign);
 
+// The first `half` factors of that stage (any half >= 1) in group order, by the recurrence: wr, wi and
+// wi + wr of each group.
+void RecurrenceFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum);
+
 // Lane order of the 8-wide kernel: lane j of a run of eight holds group EightLaneOrder[j].
 inline constexpr uint32_t EightLaneOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 

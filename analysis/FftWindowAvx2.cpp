@@ -27,7 +27,7 @@ VELLORA_AVX2 void WindowFirstFourStagesAvx2(const int16_t* block, const double* 
         WindowedLines(block, hann, b, first);
         WindowedLines(block, hann, b + 64, second);
         for (uint32_t c = 0; c < 8; ++c) {
-            ComplexValue* a = spectrum + Rev3[c] * 1024 + rb * 8;
+            ComplexValue* a = spectrum + size_t{Rev3[c]} * 1024 + size_t{rb} * 8;
             ComplexValue* bb = a + 8;
             Lanes lo{_mm256_permute2f128_ps(first[c], second[c], 0x20), zero};
             Lanes hi{_mm256_permute2f128_ps(first[c], second[c], 0x31), zero};

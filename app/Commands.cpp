@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr SIZE_T AnalysisArrayBytes = FrameSamples * 8;  // SpectrumBuffer and HannTable: 65536 bytes
+constexpr SIZE_T AnalysisArrayBytes = SIZE_T{FrameSamples} * 8;  // SpectrumBuffer and HannTable: 65536 bytes
 
 LRESULT Exit(HWND window) {
     // No stop first: the measurement ends with the window, whose WM_DESTROY closes the audio link.

@@ -2,7 +2,9 @@
 # with a speaker sink `spk`, a microphone feed sink `mic` and the default source `vmic` that hears `mic`.
 # Source it, then:
 #   harness_up                 bring everything up (retried; HARNESS_DIR, HARNESS_RATE=8000, HARNESS_TONE=440,
-#                              HARNESS_LAT=20 ms stream latency, 250 for cost measurements)
+#                              HARNESS_LAT=20 ms stream latency, 250 for cost measurements, HARNESS_MEMFD=no:
+#                              the tests keep the server's harmless memfd warnings out of its log; yes is the
+#                              desktop server's default transport, for cost measurements)
 #   harness_feed HZ|FILE       what the microphone hears from now on (a sine, or a sound file looped)
 #   harness_record_sink S OUT  record S seconds of what was played to `spk` into OUT.wav
 #   harness_record_sink_start OUT / harness_record_sink_stop   the same, for as long as it takes
@@ -36,7 +38,7 @@ set-default-sink spk
 set-default-source vmic
 PA
   env -u DISPLAY HOME="$HARNESS_DIR/home" DBUS_SESSION_BUS_ADDRESS=disabled: \
-      pulseaudio --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit=yes --enable-memfd=no \
+      pulseaudio --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit=yes --enable-memfd=${HARNESS_MEMFD:-no} \
       -n -F "$HARNESS_DIR/pa.pa" --log-target=stderr >"$HARNESS_DIR/pulse.log" 2>&1 &
   HARNESS_PULSE_PID=$!; echo $! >>"$HARNESS_DIR/pids"
   for i in $(seq 400); do pactl info >/dev/null 2>&1 && break; sleep 0.025; done

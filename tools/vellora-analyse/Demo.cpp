@@ -9,7 +9,7 @@ class DemoDecoder : public Decoder {
   public:
     size_t Read(float* out, size_t max) override {
         static constexpr double Notes[] = {82.41, 110.0, 146.83, 197.14, 246.94, 329.63};
-        static constexpr uint64_t PerNote = 2 * 8192;
+        static constexpr uint64_t PerNote = uint64_t{2} * 8192;
         static constexpr uint64_t Total = PerNote * std::size(Notes);
         size_t n = 0;
         for (; n < max && position_ < Total; ++n, ++position_) {

@@ -42,7 +42,7 @@ void AppendSeconds(std::string& out, uint64_t sample) {
 }
 
 std::string NoteName(int32_t noteIndex) {
-    std::string name(NoteNames + 2 * (noteIndex % 12), 2);
+    std::string name(NoteNames + size_t{2} * static_cast<size_t>((noteIndex % 12 + 12) % 12), 2);
     if (name[1] == ' ') {
         name.resize(1);
     }

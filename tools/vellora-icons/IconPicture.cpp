@@ -7,16 +7,24 @@
 
 namespace vellora::icons {
 
+namespace {
+
+// The smallest image at least `size` wide is best; without one, the largest.
+bool Better(const ICONIMAGEW& image, const ICONIMAGEW& best, int size) {
+    const bool bigEnough = image.width >= size;
+    if (bigEnough != (best.width >= size)) {
+        return bigEnough;
+    }
+    return bigEnough ? image.width < best.width : image.width > best.width;
+}
+
+}  // namespace
+
 const ICONIMAGEW* PickImage(const ICONGROUPW& group, int size) {
     const ICONIMAGEW* best = nullptr;
     for (WORD i = 0; i < group.imageCount; ++i) {
         const ICONIMAGEW* image = &group.images[i];
-        bool bigEnough = image->width >= size;
-        if (best == nullptr) {
-            best = image;
-        } else if (bigEnough && (best->width < size || image->width < best->width)) {
-            best = image;
-        } else if (!bigEnough && best->width < size && image->width > best->width) {
+        if (best == nullptr || Better(*image, *best, size)) {
             best = image;
         }
     }

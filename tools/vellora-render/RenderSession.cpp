@@ -42,7 +42,8 @@ double InputSeconds(const std::string& input) {
     if (HasSuffix(input, ".s16") || HasSuffix(input, ".raw")) {
         std::error_code ec;
         auto bytes = std::filesystem::file_size(input, ec);
-        return ec ? -1 : static_cast<double>(bytes / 2) / 8000.0;
+        const auto samples = bytes / 2;  // a trailing odd byte is no sample
+        return ec ? -1 : static_cast<double>(samples) / 8000.0;
     }
     SF_INFO info{};
     SNDFILE* file = sf_open(input.c_str(), SFM_READ, &info);

@@ -189,7 +189,7 @@ std::shared_ptr<FontFace> Open(const FontFile& file, const LOGFONTW& font) {
     int64_t width26 = em26;
     if (font.lfWidth != 0) {
         const int64_t average = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
-        width26 = (ClampPixels(font.lfWidth) * 64 * upem + average / 2) / average;
+        width26 = (int64_t{ClampPixels(font.lfWidth)} * 64 * upem + average / 2) / average;
     }
     if (FT_Set_Char_Size(face, std::max<int64_t>(width26, 1), std::max<int64_t>(em26, 1), 72, 72) != 0) {
         FT_Done_Face(face);

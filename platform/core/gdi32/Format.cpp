@@ -1,6 +1,8 @@
 // wsprintfW: C-style formatting into a buffer of at most 1024 characters, the platform's limit. Numbers
-// are converted by the C library's exact decimal conversion; non-finite values print as "inf" and "nan".
+// are converted by the C library's exact decimal conversion (or the standard library's, which gives the same
+// digits); non-finite values print as "inf" and "nan".
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -63,6 +65,16 @@ std::wstring FormatDouble(const Spec& spec, double value) {
         return Padded(L"nan", plain);
     }
     const char c = static_cast<char>(spec.conversion);
+    if (c == 'f' && spec.flags.empty()) {
+        // The same digits as printf's, without building a format and parsing it again.
+        char digits[2 * kLargestField + 400];
+        const auto [end, error] =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed,
+                          spec.precision < 0 ? 6 : spec.precision);
+        if (error == std::errc()) {
+            return Padded(Widened(std::string(digits, end)), spec);
+        }
+    }
     return Widened(Printed(spec, c, "", value));
 }
 

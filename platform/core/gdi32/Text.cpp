@@ -43,7 +43,7 @@ void DrawGlyph(Surface& s, const RECT& clip, const GlyphImage& g, int64_t x, int
             std::fill(out + begin, out + end, pixel);
             continue;
         }
-        const uint8_t* cover = g.coverage.data() + span.row * g.width - x;
+        const uint8_t* cover = g.coverage.data() + static_cast<ptrdiff_t>(span.row) * g.width - x;
         for (int64_t col = begin; col < end; ++col) {
             out[col] = Blend(out[col], pixel, cover[col]);
         }

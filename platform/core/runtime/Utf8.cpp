@@ -1,13 +1,14 @@
 #include "Utf8.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace platform {
 
 std::string Utf8(const std::wstring& text) {
     std::string out;
     for (wchar_t wc : text) {
-        auto c = static_cast<uint32_t>(wc);
+        auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(wc));
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
             c = 0xFFFD;
         if (c < 0x80) {

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "win32/windows.h"
 
@@ -58,6 +62,52 @@ INSTANTIATE_TEST_SUITE_P(
         CASE("char", L"x A", L"%c %c", L'x', L'A'), CASE("percent", L"100%", L"%d%%", 100),
         CASE("trailing_percent", L"ab", L"ab%"), CASE("no_conversions", L"plain text", L"plain text")),
     [](const auto& info) { return info.param.name; });
+
+// Fixed-point numbers take a quicker path than the other conversions: its digits must be the C library's
+// for every magnitude, precision, tie and sign.
+TEST(Wsprintf, FixedPointDigitsAreTheCLibrarys) {
+    std::mt19937_64 random(20261222);
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.05,
+                                  0.15,
+                                  0.25,
+                                  2.5,
+                                  440.45,
+                                  440.35,
+                                  1e-320,
+                                  5e-324,
+                                  1e22,
+                                  1e308,
+                                  -1.7976931348623157e308,
+                                  0.0005,
+                                  9.9995,
+                                  kInf,
+                                  -kInf};
+    for (int i = 0; i < 3000; ++i) {
+        const uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value)) {
+            values.push_back(value);
+        }
+        values.push_back(
+            std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 60));
+    }
+    const char* formats[] = {"%5.1f", "%.3f", "%f", "%12.0f", "%.17f", "%1f", "%.0f"};
+    for (const double value : values) {
+        for (const char* format : formats) {
+            char expected[2048];
+            std::snprintf(expected, sizeof expected, format, value);
+            const std::string narrow(expected);
+            wchar_t wide[1100];
+            const std::wstring wideFormat(format, format + std::strlen(format));
+            wsprintfW(wide, wideFormat.c_str(), value);
+            ASSERT_EQ(std::wstring(wide), std::wstring(narrow.begin(), narrow.end()))
+                << format << " of " << value;
+        }
+    }
+}
 
 TEST(Wsprintf, StopsAtTheBufferLimitOf1024Characters) {
     std::wstring big(2000, L'x');
