@@ -29,6 +29,10 @@ struct ScreenImage {
     int width = 0;
     int height = 0;
     const uint32_t* pixels = nullptr;
+    // Rows outside [changedTop, changedBottom) are those of the previous image of the same size, so a
+    // host may skip them; by default every row may have changed.
+    int changedTop = 0;
+    int changedBottom = std::numeric_limits<int>::max();
 };
 
 struct AudioFormat {
@@ -42,7 +46,7 @@ enum class AudioStatus { Ok, NoDevice, Busy, BadFormat, Failed };
 enum class InstanceClaim { Claimed, HeldByOther };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Clock: monotonic; the headless host's is virtual and starts at 0.
@@ -103,13 +107,13 @@ Host& CurrentHost();
 bool HasHost();
 
 class HostScope {
-public:
+  public:
     explicit HostScope(Host& host);
     ~HostScope();
     HostScope(const HostScope&) = delete;
     HostScope& operator=(const HostScope&) = delete;
 
-private:
+  private:
     Host* previous_;
 };
 

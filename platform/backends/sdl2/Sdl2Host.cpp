@@ -294,9 +294,15 @@ std::optional<PixelArea> Sdl2Host::TakeFrame(const ScreenImage& screen) {
         frame_.assign(screen.pixels, screen.pixels + count);
         return PixelArea{0, 0, screen.width, screen.height};
     }
-    const std::optional<PixelArea> changed =
-        ChangedArea(frame_.data(), screen.pixels, screen.width, screen.height);
+    // Only the rows the screen says may have changed are compared.
+    const int top = std::clamp(screen.changedTop, 0, screen.height);
+    const int bottom = std::clamp(screen.changedBottom, top, screen.height);
+    const size_t skipped = static_cast<size_t>(top) * screen.width;
+    std::optional<PixelArea> changed =
+        ChangedArea(frame_.data() + skipped, screen.pixels + skipped, screen.width, bottom - top);
     if (changed) {
+        changed->top += top;
+        changed->bottom += top;
         for (int y = changed->top; y < changed->bottom; ++y) {
             const size_t row = static_cast<size_t>(y) * screen.width;
             std::copy(screen.pixels + row + changed->left, screen.pixels + row + changed->right,

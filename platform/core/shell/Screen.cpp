@@ -2,6 +2,9 @@
 // foreground window's title and, for a dialog that asks for one, an OK button.
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Shell.h"
 #include "core/gdi32/Surface.h"
@@ -15,16 +18,30 @@ constexpr COLORREF kTopBarText = RGB(255, 255, 255);
 constexpr COLORREF kScreenBackground = RGB(0, 0, 0);
 constexpr int kTitleIndent = 6;
 
+struct RowSpan {
+    int top = 0, bottom = 0;
+};
+
 struct TopBarPress {
     bool inBar = false;
     bool onOk = false;
 };
 TopBarPress g_press;
 
+// What was last presented. Only rows that differ from it are written again, and the host is told which.
 std::shared_ptr<gdi::Surface>& Screen() {
     static auto screen = std::make_shared<gdi::Surface>();
     return screen;
 }
+
+// The top bar as last drawn: it covers the whole bar, so it depends only on its title, button and width.
+struct TopBar {
+    std::shared_ptr<gdi::Surface> pixels = std::make_shared<gdi::Surface>();
+    std::wstring title;
+    bool okButton = false;
+    bool drawn = false;  // false: nothing could be drawn, the windows show through
+};
+TopBar g_bar;
 
 void Blit(gdi::Surface& screen, const user32::Window& w) {
     const gdi::Surface& store = *w.store;
@@ -38,25 +55,51 @@ void Blit(gdi::Surface& screen, const user32::Window& w) {
     }
 }
 
+// Row `y` of the windows alone, bottom to top over the background.
+void ComposeRow(const std::vector<const user32::Window*>& shown, int y, int width, uint32_t* row) {
+    std::fill(row, row + width, gdi::PixelOf(kScreenBackground));
+    for (const user32::Window* w : shown) {
+        const gdi::Surface& store = *w->store;
+        const int top = w->rect.top, left = w->rect.left;
+        if (y < top || y >= top + store.height)
+            continue;
+        const int x0 = std::max(0, left), x1 = std::min(width, left + store.width);
+        if (x0 >= x1)
+            continue;
+        const uint32_t* from = &store.pixels[static_cast<size_t>(y - top) * store.width + (x0 - left)];
+        std::copy(from, from + (x1 - x0), row + x0);
+    }
+}
+
+std::vector<const user32::Window*> ShownWindows() {
+    std::vector<const user32::Window*> shown;
+    for (HWND handle : user32::ZOrder()) {
+        const user32::Window& w = *user32::Find(handle);
+        if (w.visible && !w.destroying && w.kind != user32::WindowKind::Remote)
+            shown.push_back(&w);
+    }
+    return shown;
+}
+
 // The foreground window if its caption carries an OK button.
 HWND OkButtonOwner() {
     user32::Window* w = user32::Find(user32::Foreground());
     return w != nullptr && (w->exStyle & WS_EX_CAPTIONOKBTN) != 0 ? w->handle : nullptr;
 }
 
-void DrawTopBar(const std::wstring& title, bool okButton) {
-    auto& screen = Screen();
-    RECT bar{0, 0, screen->width, std::min(SHELL_TOPBAR_HEIGHT, screen->height)};
-    HDC dc = gdi::CreateSurfaceDC(screen, POINT{0, 0}, bar);
+// Draws the top bar on `surface`, whose rows 0 ... SHELL_TOPBAR_HEIGHT hold it; false if it cannot.
+bool DrawTopBar(const std::shared_ptr<gdi::Surface>& surface, const std::wstring& title, bool okButton) {
+    RECT bar{0, 0, surface->width, std::min(SHELL_TOPBAR_HEIGHT, surface->height)};
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, bar);
     if (dc == nullptr)
-        return;
+        return false;
     HBRUSH background = CreateSolidBrush(kTopBarColour);
     FillRect(dc, &bar, background);
     DeleteObject(background);
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
     SetTextColor(dc, kTopBarText);
     SetBkMode(dc, TRANSPARENT);
-    RECT ok = OkButtonRect(screen->width);
+    RECT ok = OkButtonRect(surface->width);
     RECT text{kTitleIndent, 0, okButton ? ok.left - 2 : bar.right - 2, bar.bottom};
     DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (okButton) {
@@ -70,6 +113,42 @@ void DrawTopBar(const std::wstring& title, bool okButton) {
     }
     SelectObject(dc, oldFont);
     gdi::DestroySurfaceDC(dc);
+    return true;
+}
+
+// The bar's rows (as many as the screen has), drawn again only when what it shows has changed.
+const TopBar& CurrentTopBar(int width, int height, const std::wstring& title, bool okButton) {
+    gdi::Surface& bar = *g_bar.pixels;
+    const int rows = std::min(SHELL_TOPBAR_HEIGHT, height);
+    if (bar.width != width || bar.height != rows || g_bar.title != title || g_bar.okButton != okButton) {
+        bar.width = width;
+        bar.height = rows;
+        bar.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
+        g_bar.title = title;
+        g_bar.okButton = okButton;
+        g_bar.drawn = DrawTopBar(g_bar.pixels, title, okButton);
+    }
+    return g_bar;
+}
+
+// Composes every row into `screen`, keeping the rows that came out the same; returns the rows written.
+std::optional<RowSpan> ComposeChangedRows(gdi::Surface& screen, const TopBar& bar) {
+    const std::vector<const user32::Window*> shown = ShownWindows();
+    std::vector<uint32_t> row(static_cast<size_t>(screen.width));
+    std::optional<RowSpan> changed;
+    for (int y = 0; y < screen.height; ++y) {
+        const uint32_t* next = row.data();
+        if (bar.drawn && y < bar.pixels->height)
+            next = &bar.pixels->pixels[static_cast<size_t>(y) * screen.width];
+        else
+            ComposeRow(shown, y, screen.width, row.data());
+        uint32_t* old = &screen.pixels[static_cast<size_t>(y) * screen.width];
+        if (std::equal(next, next + screen.width, old))
+            continue;
+        std::copy(next, next + screen.width, old);
+        changed = RowSpan{changed ? changed->top : y, y + 1};
+    }
+    return changed;
 }
 
 bool Inside(const RECT& r, int x, int y) {
@@ -85,19 +164,40 @@ RECT OkButtonRect(int screenWidth) {
 void ComposeAndPresent() {
     Host& host = CurrentHost();
     auto& screen = *Screen();
-    screen.width = std::max(0, host.ScreenWidth());
-    screen.height = std::max(0, host.ScreenHeight());
-    screen.pixels.assign(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height),
-                         gdi::PixelOf(kScreenBackground));
-    for (HWND handle : user32::ZOrder()) {
-        const user32::Window& w = *user32::Find(handle);
-        if (w.visible && !w.destroying && w.kind != user32::WindowKind::Remote)
-            Blit(screen, w);
+    const int width = std::max(0, host.ScreenWidth()), height = std::max(0, host.ScreenHeight());
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    static const Host* presentedTo = nullptr;  // rows are news to any other host
+    const bool fresh = &host != presentedTo || screen.width != width || screen.height != height ||
+                       screen.pixels.size() != count;
+    presentedTo = &host;
+    if (fresh) {
+        screen.width = width;
+        screen.height = height;
+        screen.pixels.assign(count, gdi::PixelOf(kScreenBackground));
     }
     user32::Window* foreground = user32::Find(user32::Foreground());
     std::wstring title = foreground != nullptr ? foreground->title : L"";
-    DrawTopBar(title, OkButtonOwner() != nullptr);
-    host.Present(ScreenImage{screen.width, screen.height, screen.pixels.data()}, title);
+    const TopBar& bar = CurrentTopBar(width, height, title, OkButtonOwner() != nullptr);
+    std::optional<RowSpan> changed = ComposeChangedRows(screen, bar);
+    ScreenImage image{screen.width, screen.height, screen.pixels.data()};
+    if (!fresh) {  // otherwise every row is news to the host
+        image.changedTop = changed ? changed->top : 0;
+        image.changedBottom = changed ? changed->bottom : 0;
+    }
+    host.Present(image, title);
+}
+
+void ComposeScreenAfresh(gdi::Surface& into) {
+    Host& host = CurrentHost();
+    into.width = std::max(0, host.ScreenWidth());
+    into.height = std::max(0, host.ScreenHeight());
+    into.pixels.assign(static_cast<size_t>(into.width) * static_cast<size_t>(into.height),
+                       gdi::PixelOf(kScreenBackground));
+    for (const user32::Window* w : ShownWindows()) Blit(into, *w);
+    user32::Window* foreground = user32::Find(user32::Foreground());
+    auto bar = std::make_shared<gdi::Surface>(into);
+    if (DrawTopBar(bar, foreground != nullptr ? foreground->title : L"", OkButtonOwner() != nullptr))
+        into.pixels = bar->pixels;
 }
 
 bool TopBarStylus(const InputEvent& event) {

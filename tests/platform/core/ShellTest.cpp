@@ -2,6 +2,7 @@
 #include "Fixture.h"
 #include "TestResources.h"
 #include "core/gdi32/Surface.h"
+#include "core/shell/Shell.h"
 
 namespace coretest {
 namespace {
@@ -137,6 +138,64 @@ TEST_F(Shell, ADialogIsDrawnFullScreenWithItsIconAndItsOkButtonSendsIdok) {
             okText = okText || (At(*shown, x, y) >> 16) > 0xC0;  // light text on the dark bar
     }
     EXPECT_TRUE(okText) << "the OK button in the top bar";
+}
+
+// The screen keeps what it last presented and writes only the rows that change; the top bar is drawn
+// again only when its title or button changes. Every frame of a run with a window painting bands at
+// changing rows, a menu opening and closing, and a dialog coming and going must equal the same screen
+// composed from nothing at that moment.
+TEST_F(Shell, EveryFrameEqualsTheScreenComposedAfresh) {
+    int ticks = 0, frames = 0, mismatches = 0;
+    bool sawDialog = false;
+    host.SetFrameCallback([&](const platform::headless::Frame& frame) {
+        platform::gdi::Surface fresh;
+        platform::shell::ComposeScreenAfresh(fresh);
+        ++frames;
+        sawDialog = sawDialog || frame.title == L"About";
+        if (fresh.width != frame.width || fresh.height != frame.height || fresh.pixels != frame.pixels)
+            ++mismatches;
+    });
+    hooks[WM_TIMER] = [&](HWND hwnd, WPARAM, LPARAM) -> LRESULT {
+        ++ticks;
+        HDC dc = GetDC(hwnd);  // a band at a new row each time; the rest of the window stays
+        RECT band{10, 30 + (ticks * 37) % 230, 200, 0};
+        band.bottom = band.top + 1 + ticks % 3;
+        FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(ticks % 2 ? BLACK_BRUSH : WHITE_BRUSH)));
+        ReleaseDC(hwnd, dc);
+        if (ticks == 8)
+            PostMessageW(hwnd, WM_USER, 0, 0);
+        if (ticks == 18)
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    };
+    hooks[WM_USER] = [&](HWND hwnd, WPARAM, LPARAM) -> LRESULT {
+        auto t = static_cast<LPCDLGTEMPLATEW>(
+            LoadResource(instance, FindResourceW(instance, MAKEINTRESOURCEW(kDialogId), RT_DIALOG)));
+        DialogBoxIndirectParamW(
+            instance, t, hwnd,
+            [](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+                if (msg == WM_INITDIALOG) {
+                    SHINITDLGINFO info{SHIDIM_FLAGS, d, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
+                    SHInitDialog(&info);
+                    return TRUE;
+                }
+                if (msg == WM_COMMAND && LOWORD(wParam) == IDOK)
+                    return EndDialog(d, IDOK);
+                return FALSE;
+            },
+            0);
+        return 0;
+    };
+    HWND main = Open(L"Main");
+    SetTimer(main, 1, 50, nullptr);
+    host.Tap(220'000, 10, kBarY);       // File: the pop-up opens over the window
+    host.PressKey(320'000, VK_ESCAPE);  // and closes
+    host.Tap(700'000, 225, 12);         // the dialog's OK (it opens at the eighth tick)
+    EXPECT_EQ(Run(), 7);
+    EXPECT_EQ(ticks, 18);
+    EXPECT_TRUE(sawDialog);
+    EXPECT_GE(frames, 18);
+    EXPECT_EQ(mismatches, 0) << "of " << frames << " frames";
 }
 
 TEST_F(Shell, BadMenuBarDescriptionsAndRecordsFail) {
