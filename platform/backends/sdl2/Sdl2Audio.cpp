@@ -333,9 +333,8 @@ void Sdl2Audio::PlaybackCallback(void* self, uint8_t* stream, int bytes) {
     // when the output has been silent long enough to sleep.
     playback.silentCallbacks = done > 0 ? 0 : std::min(playback.silentCallbacks + 1, kIdleCallbacks);
     const bool fallsIdle = playback.silentCallbacks == kIdleCallbacks && !playback.idle.exchange(true);
-    if (done > 0 || playback.lost) {
-        audio.Wake();
-    } else if (playback.active.exchange(false) || fallsIdle) {
+    // The exchange clears `active` only when nothing else has already called for the wake.
+    if (done > 0 || playback.lost || playback.active.exchange(false) || fallsIdle) {
         audio.Wake();
     }
 }

@@ -53,7 +53,10 @@ std::vector<std::wstring> WrapLines(HDC dc, const std::wstring& text, int width)
         if (end == std::wstring::npos)
             end = text.size();
         std::wstring word = text.substr(i, end - i);
-        std::wstring candidate = line.empty() ? word : line + L" " + word;
+        std::wstring candidate = line;
+        if (!candidate.empty())
+            candidate += L' ';
+        candidate += word;
         if (TextWidth(dc, candidate) <= width || (line.empty() && word.size() <= 1)) {
             line = candidate;
         } else if (!line.empty()) {
