@@ -42,6 +42,25 @@ struct Shell : Device {
     static uint32_t At(const platform::headless::Frame& f, int x, int y) {
         return f.pixels[static_cast<size_t>(y) * f.width + x];
     }
+    // Dialog kDialogId, full screen with a Done button (and `moreFlags`), until OK ends it.
+    void RunFullScreenDialog(HWND owner, DWORD moreFlags) const {
+        auto t = static_cast<LPCDLGTEMPLATEW>(
+            LoadResource(instance, FindResourceW(instance, MAKEINTRESOURCEW(kDialogId), RT_DIALOG)));
+        DialogBoxIndirectParamW(
+            instance, t, owner,
+            [](HWND d, UINT msg, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+                if (msg == WM_INITDIALOG) {
+                    const auto flags = static_cast<DWORD>(lParam);
+                    SHINITDLGINFO info{SHIDIM_FLAGS, d, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | flags};
+                    SHInitDialog(&info);
+                    return TRUE;
+                }
+                if (msg == WM_COMMAND && LOWORD(wParam) == IDOK)
+                    return EndDialog(d, IDOK);
+                return FALSE;
+            },
+            static_cast<LPARAM>(moreFlags));
+    }
     HWND menuBar = nullptr;
 };
 
@@ -99,22 +118,7 @@ TEST_F(Shell, TheOpenMenuAndTheTopBarAppearInTheFrames) {
 TEST_F(Shell, ADialogIsDrawnFullScreenWithItsIconAndItsOkButtonSendsIdok) {
     HWND main = Open();
     hooks[WM_USER] = [&](HWND hwnd, WPARAM, LPARAM) -> LRESULT {
-        auto t = static_cast<LPCDLGTEMPLATEW>(
-            LoadResource(instance, FindResourceW(instance, MAKEINTRESOURCEW(kDialogId), RT_DIALOG)));
-        DialogBoxIndirectParamW(
-            instance, t, hwnd,
-            [](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
-                if (msg == WM_INITDIALOG) {
-                    SHINITDLGINFO info{SHIDIM_FLAGS, d,
-                                       SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
-                    SHInitDialog(&info);
-                    return TRUE;
-                }
-                if (msg == WM_COMMAND && LOWORD(wParam) == IDOK)
-                    return EndDialog(d, IDOK);
-                return FALSE;
-            },
-            0);
+        RunFullScreenDialog(hwnd, SHIDIF_SIPDOWN);
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
         return 0;
     };
@@ -169,21 +173,7 @@ TEST_F(Shell, EveryFrameEqualsTheScreenComposedAfresh) {
         return 0;
     };
     hooks[WM_USER] = [&](HWND hwnd, WPARAM, LPARAM) -> LRESULT {
-        auto t = static_cast<LPCDLGTEMPLATEW>(
-            LoadResource(instance, FindResourceW(instance, MAKEINTRESOURCEW(kDialogId), RT_DIALOG)));
-        DialogBoxIndirectParamW(
-            instance, t, hwnd,
-            [](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
-                if (msg == WM_INITDIALOG) {
-                    SHINITDLGINFO info{SHIDIM_FLAGS, d, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
-                    SHInitDialog(&info);
-                    return TRUE;
-                }
-                if (msg == WM_COMMAND && LOWORD(wParam) == IDOK)
-                    return EndDialog(d, IDOK);
-                return FALSE;
-            },
-            0);
+        RunFullScreenDialog(hwnd, 0);
         return 0;
     };
     HWND main = Open(L"Main");
