@@ -88,11 +88,33 @@ AudioStatus Sdl2Audio::OpenCapture(const AudioFormat& format) {
         return AudioStatus::Busy;
     if (!Supported(format))
         return AudioStatus::BadFormat;
+    captureStarted_ = false;
+    return UsePulseCapture() ? OpenPulseCapture(format) : OpenSdlCapture(format);
+}
+
+AudioStatus Sdl2Audio::OpenPulseCapture(const AudioFormat& format) {
+    capture_ = std::make_unique<Stream>(kCaptureCapacity);  // delivery may start as soon as it is open
+    pulseCapture_ = std::make_unique<PulseCapture>(
+        [this](const int16_t* samples, size_t count) { Deliver(samples, count); },
+        [this] {
+            if (pulseCapture_->Lost() || CaptureStalled())
+                Wake();
+        });
+    const char* error = "";
+    if (!pulseCapture_->Open(format.sampleRate, kCaptureCallbackSamples, &error)) {
+        std::fprintf(stderr, "vellora: sound: cannot open the recording device: %s\n", error);
+        pulseCapture_.reset();
+        capture_.reset();
+        return AudioStatus::NoDevice;
+    }
+    return AudioStatus::Ok;
+}
+
+AudioStatus Sdl2Audio::OpenSdlCapture(const AudioFormat& format) {
     if (!EnsureAudio())
         return AudioStatus::NoDevice;
-    auto stream = std::make_unique<Stream>(kCaptureCapacity);
     SDL_AudioSpec want = Spec(format, kCaptureCallbackSamples, &Sdl2Audio::CaptureCallback, this), have{};
-    capture_ = std::move(stream);  // the callback may run as soon as the device is open
+    capture_ = std::make_unique<Stream>(kCaptureCapacity);  // the callback may run as soon as it is open
     capture_->id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
     if (capture_->id == 0) {
         Report("cannot open the recording device");
@@ -103,12 +125,23 @@ AudioStatus Sdl2Audio::OpenCapture(const AudioFormat& format) {
 }
 
 void Sdl2Audio::StartCapture() {
-    if (capture_)
+    if (!capture_)
+        return;
+    captureSince_ = SteadyMicros();
+    captureStarted_ = true;
+    if (pulseCapture_)
+        pulseCapture_->Start();
+    else
         SDL_PauseAudioDevice(capture_->id, 0);
 }
 
 void Sdl2Audio::StopCapture() {
-    if (capture_)
+    if (!capture_)
+        return;
+    captureStarted_ = false;
+    if (pulseCapture_)
+        pulseCapture_->Stop();
+    else
         SDL_PauseAudioDevice(capture_->id, 1);
 }
 
@@ -116,14 +149,33 @@ size_t Sdl2Audio::ReadCapture(int16_t* samples, size_t maxSamples) {
     return capture_ ? capture_->fifo.Pop(samples, maxSamples) : 0;
 }
 
+bool Sdl2Audio::CaptureStalled() const {
+    return captureStarted_.load() && SteadyMicros() - captureSince_.load() > kCaptureStallMicros;
+}
+
 bool Sdl2Audio::CaptureLost() {
-    return capture_ && Gone(*capture_);
+    if (!capture_)
+        return false;
+    if (!capture_->lost.load() && CaptureStalled()) {
+        std::fprintf(stderr,
+                     "vellora: sound: the recording device has delivered nothing for %d s; check that the "
+                     "sound server runs and the default recording device works\n",
+                     static_cast<int>(kCaptureStallMicros / 1000000));
+        capture_->lost = true;
+    }
+    if (pulseCapture_)
+        return capture_->lost.load() || pulseCapture_->Lost();
+    return Gone(*capture_);
 }
 
 void Sdl2Audio::CloseCapture() {
     if (!capture_)
         return;
-    SDL_CloseAudioDevice(capture_->id);  // waits for a callback that is running
+    if (pulseCapture_)
+        pulseCapture_.reset();  // joins libpulse's thread
+    else
+        SDL_CloseAudioDevice(capture_->id);  // waits for a callback that is running
+    captureStarted_ = false;
     capture_.reset();
 }
 
@@ -138,18 +190,27 @@ void Sdl2Audio::CaptureCallback(void* self, uint8_t* stream, int bytes) {
     }
     size_t count = static_cast<size_t>(bytes) / sizeof(int16_t);
     int16_t chunk[4096];
-    for (size_t done = 0; done < count;) {
+    for (size_t done = 0; done < count;) {  // SDL's buffer need not be aligned for int16_t
         size_t n = std::min(count - done, sizeof chunk / sizeof chunk[0]);
         std::memcpy(chunk, stream + done * sizeof(int16_t), n * sizeof(int16_t));
-        capture.fifo.Push(chunk, n);
+        audio.Deliver(chunk, n);
         done += n;
     }
-    uint64_t end = audio.capturedTotal_.fetch_add(count) + count;
+}
+
+// On the sound thread: the samples go to the GUI thread, with the time they came.
+void Sdl2Audio::Deliver(const int16_t* samples, size_t count) {
+    if (count == 0)
+        return;
+    capture_->fifo.Push(samples, count);
+    const int64_t now = SteadyMicros();
+    captureSince_ = now;
+    uint64_t end = capturedTotal_.fetch_add(count) + count;
     {
-        std::lock_guard lock(audio.stampMutex_);
-        audio.stamps_[audio.nextStamp_++ % std::size(audio.stamps_)] = Stamp{end, SteadyMicros()};
+        std::lock_guard lock(stampMutex_);
+        stamps_[nextStamp_++ % std::size(stamps_)] = Stamp{end, now};
     }
-    audio.Wake();
+    Wake();
 }
 
 int64_t Sdl2Audio::CaptureTimeOf(uint64_t index) const {

@@ -1,0 +1,63 @@
+// Recording from the sound server's default source through libpulse (PipeWire serves the same protocol),
+// on libpulse's own threaded main loop. SDL's PulseAudio capture is not used: while its device is paused,
+// its capture thread drops the server's fragments one per main-loop iteration and returns only once the
+// stream has nothing readable; a stream that keeps a fragment queued (the source already running, a busy
+// machine) keeps it there for good, so it never sees the unpause and the program stays deaf. Here the
+// stream is corked until Start, and samples that arrive while stopped are dropped as they come.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+struct pa_time_event;
+struct pa_mainloop_api;
+struct timeval;
+
+namespace platform::sdl2 {
+
+class PulseCapture {
+  public:
+    // `deliver` gets the recorded samples; `tick` is called once a second while running and when the
+    // stream is lost, both on libpulse's thread, so the owner notices a stream that stopped delivering.
+    using Deliver = std::function<void(const int16_t* samples, size_t count)>;
+    PulseCapture(Deliver deliver, std::function<void()> tick);
+    ~PulseCapture();
+    PulseCapture(const PulseCapture&) = delete;
+    PulseCapture& operator=(const PulseCapture&) = delete;
+
+    // Connects and opens a corked 16-bit mono stream; false (with `error` set) if the server or its
+    // default source cannot be reached.
+    bool Open(uint32_t sampleRate, size_t fragmentSamples, const char** error);
+    void Start();
+    void Stop();
+    bool Lost() const { return lost_.load(); }
+
+  private:
+    static void OnContextState(pa_context* context, void* self);
+    static void OnStreamState(pa_stream* stream, void* self);
+    static void OnRead(pa_stream* stream, size_t bytes, void* self);
+    void Cork(bool corked);
+    static void OnTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
+    bool WaitUntilReady(const char** error);
+    void Close();
+
+    Deliver deliver_;
+    std::function<void()> tick_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    pa_time_event* timer_ = nullptr;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> lost_{false};
+};
+
+// True when the libpulse recording path is the one to use: SDL_AUDIODRIVER unset, empty or `pulseaudio`.
+bool UsePulseCapture();
+
+}  // namespace platform::sdl2
