@@ -116,6 +116,7 @@ class Sdl2Audio {
     std::unique_ptr<PulseCapture> pulseCapture_;  // the capture device when recording through libpulse
     std::atomic<bool> captureStarted_{false};
     std::atomic<int64_t> captureSince_{0};  // steady micros of the start or of the last delivery
+
     std::unique_ptr<Stream> playback_;  // the output's queue, kept while its SDL device sleeps
     std::unique_ptr<Output> output_;    // the SDL device; null while it sleeps
     std::thread closer_;                // closing a device that went to sleep
