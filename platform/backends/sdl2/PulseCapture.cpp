@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,7 +42,8 @@ bool PulseCapture::Open(uint32_t sampleRate, size_t fragmentSamples, const char*
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr)
         return false;
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Vellora");
+    // Named after the program, as SDL names its streams, so the server's lists show which one records.
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), program_invocation_short_name);
     if (context_ == nullptr)
         return false;
     pa_context_set_state_callback(context_, &PulseCapture::OnContextState, this);
