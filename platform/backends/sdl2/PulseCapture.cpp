@@ -30,7 +30,7 @@ bool UsePulseCapture() {
     return driver == nullptr || *driver == '\0' || std::strcmp(driver, "pulseaudio") == 0;
 }
 
-PulseCapture::PulseCapture(Deliver deliver, std::function<void()> tick)
+PulseCapture::PulseCapture(Deliver deliver, Tick tick)
     : deliver_(std::move(deliver)), tick_(std::move(tick)) {}
 
 PulseCapture::~PulseCapture() {
@@ -98,7 +98,7 @@ void PulseCapture::OnTick(pa_mainloop_api* /*api*/, pa_time_event* event, const 
                           void* self) {
     auto& capture = *static_cast<PulseCapture*>(self);
     if (capture.running_.load() && capture.tick_)
-        capture.tick_();
+        capture.tick_(false);
     pa_context_rttime_restart(capture.context_, event, pa_rtclock_now() + kTickMicros);
 }
 
@@ -122,22 +122,21 @@ void PulseCapture::Cork(bool corked) {
 
 void PulseCapture::OnContextState(pa_context* context, void* self) {
     auto& capture = *static_cast<PulseCapture*>(self);
-    if (capture.stream_ != nullptr && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
-        capture.lost_ = true;
-        if (capture.tick_)
-            capture.tick_();
-    }
+    if (capture.stream_ != nullptr && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+        capture.Fail();
     pa_threaded_mainloop_signal(capture.loop_, 0);
 }
 
 void PulseCapture::OnStreamState(pa_stream* stream, void* self) {
     auto& capture = *static_cast<PulseCapture*>(self);
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-        capture.lost_ = true;
-        if (capture.tick_)
-            capture.tick_();
-    }
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        capture.Fail();
     pa_threaded_mainloop_signal(capture.loop_, 0);
+}
+
+void PulseCapture::Fail() {
+    if (!lost_.exchange(true) && tick_)
+        tick_(true);
 }
 
 // Everything readable now: delivered while running, dropped while stopped; holes carry no samples.

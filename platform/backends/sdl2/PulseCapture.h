@@ -23,10 +23,12 @@ namespace platform::sdl2 {
 
 class PulseCapture {
   public:
-    // `deliver` gets the recorded samples; `tick` is called once a second while running and when the
-    // stream is lost, both on libpulse's thread, so the owner notices a stream that stopped delivering.
+    // `deliver` gets the recorded samples; `tick` is called once a second while running (lost = false)
+    // and when the stream or the server goes (lost = true), both on libpulse's thread, so the owner
+    // notices a stream that stopped delivering. Neither runs after the destructor has returned.
     using Deliver = std::function<void(const int16_t* samples, size_t count)>;
-    PulseCapture(Deliver deliver, std::function<void()> tick);
+    using Tick = std::function<void(bool lost)>;
+    PulseCapture(Deliver deliver, Tick tick);
     ~PulseCapture();
     PulseCapture(const PulseCapture&) = delete;
     PulseCapture& operator=(const PulseCapture&) = delete;
@@ -36,19 +38,19 @@ class PulseCapture {
     bool Open(uint32_t sampleRate, size_t fragmentSamples, const char** error);
     void Start();
     void Stop();
-    bool Lost() const { return lost_.load(); }
 
   private:
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnRead(pa_stream* stream, size_t bytes, void* self);
     void Cork(bool corked);
+    void Fail();
     static void OnTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
     bool WaitUntilReady(const char** error);
     void Close();
 
     Deliver deliver_;
-    std::function<void()> tick_;
+    Tick tick_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;

@@ -96,8 +96,10 @@ AudioStatus Sdl2Audio::OpenPulseCapture(const AudioFormat& format) {
     capture_ = std::make_unique<Stream>(kCaptureCapacity);  // delivery may start as soon as it is open
     pulseCapture_ = std::make_unique<PulseCapture>(
         [this](const int16_t* samples, size_t count) { Deliver(samples, count); },
-        [this] {
-            if (pulseCapture_->Lost() || CaptureStalled())
+        [this](bool lost) {
+            if (lost)
+                capture_->lost = true;
+            if (lost || CaptureStalled())
                 Wake();
         });
     const char* error = "";
@@ -163,9 +165,7 @@ bool Sdl2Audio::CaptureLost() {
                      static_cast<int>(kCaptureStallMicros / 1000000));
         capture_->lost = true;
     }
-    if (pulseCapture_)
-        return capture_->lost.load() || pulseCapture_->Lost();
-    return Gone(*capture_);
+    return pulseCapture_ ? capture_->lost.load() : Gone(*capture_);
 }
 
 void Sdl2Audio::CloseCapture() {
