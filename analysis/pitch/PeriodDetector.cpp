@@ -62,7 +62,8 @@ PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
         const double a = frame[static_cast<size_t>(lag - 1)] - mean;
         const double b = frame[n - static_cast<size_t>(lag)] - mean;
         m -= a * a + b * b;
-        nsdf_[static_cast<size_t>(lag)] = m > 1e-9 * energy ? 2.0 * in[static_cast<size_t>(lag)] * scale / m : 0.0;
+        nsdf_[static_cast<size_t>(lag)] =
+            m > 1e-9 * energy ? 2.0 * in[static_cast<size_t>(lag)] * scale / m : 0.0;
     }
     // Key maxima: the highest point of each positive lobe after the first fall below zero.
     int firstNegative = 1;
@@ -111,7 +112,8 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
     }
     mean /= static_cast<double>(std::max<size_t>(n, 1));
     for (size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
+        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
+                                              static_cast<double>(n));
         in[i] = w * (frame[frame.size() - n + i] - mean);
     }
     std::fill(in.begin() + static_cast<std::ptrdiff_t>(n), in.end(), 0.0);
@@ -126,7 +128,8 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
     for (size_t start = 0; start < count; start += kFloorBlock) {
         const size_t lo = start >= 2 * kFloorBlock ? start - 2 * kFloorBlock : 0;
         const size_t hi = std::min(count, start + 3 * kFloorBlock);
-        window.assign(power_.begin() + static_cast<std::ptrdiff_t>(lo), power_.begin() + static_cast<std::ptrdiff_t>(hi));
+        window.assign(power_.begin() + static_cast<std::ptrdiff_t>(lo),
+                      power_.begin() + static_cast<std::ptrdiff_t>(hi));
         const auto q = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 4);
         std::nth_element(window.begin(), q, window.end());
         std::fill(floor_.begin() + static_cast<std::ptrdiff_t>(start),

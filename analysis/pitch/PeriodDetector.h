@@ -16,7 +16,7 @@ struct PeriodEstimate {
 };
 
 class PeriodDetector {
-public:
+  public:
     // frameSize samples at `rate` per analysis; fundamentals between minHz and maxHz.
     PeriodDetector(double rate, int frameSize, double minHz, double maxHz);
 
@@ -28,7 +28,7 @@ public:
     // of `frame` (any length up to 2 * FrameSize(); longer frames resolve low notes better).
     double Fundamental(std::span<const double> frame, double hz);
 
-private:
+  private:
     double PeakPower(double hz) const;
     double Floor(double hz) const;
     bool HasOwnPartials(double lowerHz, int divisor) const;

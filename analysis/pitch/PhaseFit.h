@@ -20,7 +20,7 @@ struct FitEstimate {
 };
 
 class PhaseFit {
-public:
+  public:
     static constexpr int kMaxHarmonics = 8;
     static constexpr int kMaxWindow = 512;
 
@@ -38,7 +38,7 @@ public:
 
     std::optional<FitEstimate> Current() const;
 
-private:
+  private:
     struct Sums {
         double w[kMaxHarmonics] = {};
         double wt[kMaxHarmonics] = {};

@@ -32,13 +32,13 @@ constexpr int64_t kMinSpectrum = 256;
 // Detections between checks of a held note's octave while its window grows.
 constexpr int kRecheckDetections = 5;
 
-double CentsBetween(double a, double b) { return 1200.0 * std::log2(a / b); }
+double CentsBetween(double a, double b) {
+    return 1200.0 * std::log2(a / b);
+}
 }  // namespace
 
 PitchTracker::PitchTracker(const PitchConfig& config)
-    : config_(config),
-      detector_(config.rate, kFrame, config.minHz, config.maxHz),
-      history_(kHistory, 0.0) {
+    : config_(config), detector_(config.rate, kFrame, config.minHz, config.maxHz), history_(kHistory, 0.0) {
     config_.hop = std::max<uint32_t>(config_.hop, 1);
 }
 
@@ -162,7 +162,8 @@ void PitchTracker::Detect() {
         return;
     }
     const double hz = detector_.Fundamental(Recent(since), est.hz);
-    if (est.clarity >= kClarityInstant || (pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents)) {
+    if (est.clarity >= kClarityInstant ||
+        (pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents)) {
         Lock(hz);
     } else {
         pendingHz_ = hz;

@@ -21,11 +21,11 @@
 namespace pitch {
 
 struct PitchConfig {
-    double a4 = 440.0;       // reference of note names and cents
-    uint32_t hop = 80;       // samples between readings (>= 1)
-    double rate = 8000.0;    // samples per second of the input
-    double minHz = 38.0;     // the lowest fundamental looked for (below E1)
-    double maxHz = 2400.0;   // the highest (above C7)
+    double a4 = 440.0;           // reference of note names and cents
+    uint32_t hop = 80;           // samples between readings (>= 1)
+    double rate = 8000.0;        // samples per second of the input
+    double minHz = 38.0;         // the lowest fundamental looked for (below E1)
+    double maxHz = 2400.0;       // the highest (above C7)
     double maxFitSeconds = 4.0;  // the longest span of audio one reading averages
 };
 
@@ -41,7 +41,7 @@ struct PitchReading {
 };
 
 class PitchTracker {
-public:
+  public:
     explicit PitchTracker(const PitchConfig& config = {});
 
     // Analyses the samples at once; every `hop` samples completes one reading for Next().
@@ -51,10 +51,10 @@ public:
 
     const PitchConfig& Config() const { return config_; }
 
-private:
-    static constexpr int kFrame = 512;     // period detection frame (64 ms at 8000/s)
-    static constexpr int kHistory = 1024;  // samples kept for the spectrum check and refits
-    static constexpr int kTick = 40;       // samples between fit points
+  private:
+    static constexpr int kFrame = 512;      // period detection frame (64 ms at 8000/s)
+    static constexpr int kHistory = 1024;   // samples kept for the spectrum check and refits
+    static constexpr int kTick = 40;        // samples between fit points
     static constexpr int kDetectTicks = 2;  // ticks between period detections
 
     void ProcessSample(double x);
@@ -72,16 +72,16 @@ private:
     std::vector<double> history_;  // ring of the last kHistory samples
     std::vector<double> frame_;    // the same in time order, for the analyses
     int64_t samples_ = 0;
-    int64_t onset_ = 0;        // sample index of the last onset
+    int64_t onset_ = 0;  // sample index of the last onset
     int tickPhase_ = 0;
     int detectPhase_ = 0;
     uint32_t hopPhase_ = 0;
-    double peakLevel_ = 0.0;   // highest mean square since the lock
+    double peakLevel_ = 0.0;  // highest mean square since the lock
     double clarity_ = 0.0;
-    double pendingHz_ = 0.0;   // a new note seen once, waiting for confirmation
+    double pendingHz_ = 0.0;  // a new note seen once, waiting for confirmation
     int quietDetections_ = 0;
     int detectionsSinceLock_ = 0;
-    bool frozen_ = false;      // the fit holds still while a possible note change is confirmed
+    bool frozen_ = false;        // the fit holds still while a possible note change is confirmed
     bool onsetPending_ = false;  // an onset while locked: same note again or a new one?
     std::deque<PitchReading> readings_;
 };

@@ -47,15 +47,21 @@ RealFft::~RealFft() {
     fftw_free(plans_->bins);
 }
 
-std::span<double> RealFft::Input() { return {plans_->real, size_}; }
+std::span<double> RealFft::Input() {
+    return {plans_->real, size_};
+}
 
 std::span<std::complex<double>> RealFft::Spectrum() {
     // fftw_complex is layout-compatible with std::complex<double>, as FFTW documents.
     return {reinterpret_cast<std::complex<double>*>(plans_->bins), size_ / 2 + 1};
 }
 
-void RealFft::Forward() { fftw_execute(plans_->forward); }
+void RealFft::Forward() {
+    fftw_execute(plans_->forward);
+}
 
-void RealFft::Inverse() { fftw_execute(plans_->inverse); }
+void RealFft::Inverse() {
+    fftw_execute(plans_->inverse);
+}
 
 }  // namespace pitch

@@ -9,7 +9,7 @@
 namespace pitch {
 
 class RealFft {
-public:
+  public:
     explicit RealFft(size_t size);
     ~RealFft();
     RealFft(const RealFft&) = delete;
@@ -23,7 +23,7 @@ public:
     // Spectrum() back to Input() (not normalised: the values are Size() times the original).
     void Inverse();
 
-private:
+  private:
     struct Plans;
     size_t size_;
     std::unique_ptr<Plans> plans_;

@@ -51,7 +51,8 @@ inline std::vector<double> Additive(const Tone& t, double peak = 0.5) {
         double v = 0.0;
         for (size_t k = 0; k < t.partials.size(); ++k) {
             if ((k + 1) * f < 0.5 * kRate) {
-                v += t.partials[k] * std::sin(static_cast<double>(k + 1) * phase + 0.7 * static_cast<double>(k));
+                v += t.partials[k] *
+                     std::sin(static_cast<double>(k + 1) * phase + 0.7 * static_cast<double>(k));
             }
         }
         phase += 2.0 * std::numbers::pi * f / kRate;
