@@ -17,6 +17,8 @@ constexpr double kTopHz = 3800.0;
 // A probe counts power this many times above the local floor.
 constexpr double kFloorFactor = 4.0;
 constexpr int kFloorBlock = 16;
+// Partials 40 dB below the strongest do not count: the window's side lobes reach that far.
+constexpr double kDynamicRange = 1e-4;
 }  // namespace
 
 PeriodDetector::PeriodDetector(double rate, int frameSize, double minHz, double maxHz)
@@ -72,7 +74,8 @@ PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
     }
     std::vector<int> peaks;
     double highest = 0.0;
-    for (int lag = std::max(firstNegative, minLag_); lag <= maxLag_; ++lag) {
+    // Peaks are looked for from lag 2, so a period too short for the range is seen and refused below.
+    for (int lag = std::max(firstNegative, 2); lag <= maxLag_; ++lag) {
         const double v = nsdf_[static_cast<size_t>(lag)];
         if (v > 0.0 && v >= nsdf_[static_cast<size_t>(lag - 1)] && v > nsdf_[static_cast<size_t>(lag + 1)]) {
             peaks.push_back(lag);
@@ -83,6 +86,9 @@ PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
         const double v = nsdf_[static_cast<size_t>(lag)];
         if (v < kPeakShare * highest) {
             continue;
+        }
+        if (lag < minLag_) {
+            return {};  // above the range (near 4 kHz): a multiple of the period would be a made-up note
         }
         // Parabola through the three points around the peak.
         const double left = nsdf_[static_cast<size_t>(lag - 1)];
@@ -122,6 +128,7 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
     for (size_t b = 0; b < power_.size(); ++b) {
         power_[b] = std::norm(bins[b]);
     }
+    strongest_ = *std::max_element(power_.begin(), power_.end());
     // The floor: a low quantile of the power around each block of bins (the noise between partials).
     const size_t count = power_.size();
     std::vector<double> window;
@@ -144,7 +151,7 @@ double PeriodDetector::PeakPower(double hz) const {
     for (size_t b = centre > 0 ? centre - 1 : 0; b <= centre + 1 && b < power_.size(); ++b) {
         peak = std::max(peak, power_[b]);
     }
-    return std::max(0.0, peak - kFloorFactor * Floor(hz));
+    return std::max(0.0, peak - std::max(kFloorFactor * Floor(hz), kDynamicRange * strongest_));
 }
 
 double PeriodDetector::Floor(double hz) const {
@@ -162,11 +169,27 @@ bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor) const {
     return shared > 0.0 && own >= kOwnPartialShare * shared;
 }
 
+bool PeriodDetector::Plausible(double hz) const {
+    if (PeakPower(hz) > 0.0) {
+        return true;
+    }
+    // Without its fundamental, a note still shows a run of harmonics; two notes a fifth apart share
+    // a lower "fundamental" that has only its second and third.
+    const bool rest = 5.0 * hz >= kTopHz || PeakPower(5.0 * hz) > 0.0 || PeakPower(7.0 * hz) > 0.0;
+    return PeakPower(2.0 * hz) > 0.0 && PeakPower(3.0 * hz) > 0.0 && rest;
+}
+
 double PeriodDetector::Fundamental(std::span<const double> frame, double hz) {
     if (hz <= 0.0) {
         return hz;
     }
     PrepareSpectrum(frame);
+    for (int step = 0; step < 2 && !Plausible(hz); ++step) {
+        hz *= 2.0;
+    }
+    if (!Plausible(hz)) {
+        return 0.0;
+    }
     // Walk down while a lower fundamental explains partials the current one cannot.
     for (int step = 0; step < 3; ++step) {
         bool lowered = false;
@@ -177,7 +200,7 @@ double PeriodDetector::Fundamental(std::span<const double> frame, double hz) {
                 NsdfAt(rate_ / lower) < 0.3 * NsdfAt(rate_ / hz)) {
                 continue;
             }
-            if (HasOwnPartials(lower, divisor)) {
+            if (HasOwnPartials(lower, divisor) && Plausible(lower)) {
                 hz = lower;
                 lowered = true;
                 break;

@@ -24,14 +24,17 @@ class PeriodDetector {
     // The candidate of the last FrameSize() samples (oldest first).
     PeriodEstimate Analyse(std::span<const double> frame);
 
-    // The lowest of hz, hz / 2, hz / 3 (and so on, down to minHz) whose own partials are in the spectrum
-    // of `frame` (any length up to 2 * FrameSize(); longer frames resolve low notes better).
+    // After Analyse(): the lowest of hz, hz / 2, hz / 3 (and so on, down to minHz) whose own partials
+    // are in the spectrum of `frame` (any length up to 2 * FrameSize(); longer frames resolve low notes
+    // better); a candidate without the partials of a note (a common root of two notes) moves up an
+    // octave, and 0 when no octave of it is plausible.
     double Fundamental(std::span<const double> frame, double hz);
 
   private:
     double PeakPower(double hz) const;
     double Floor(double hz) const;
     bool HasOwnPartials(double lowerHz, int divisor) const;
+    bool Plausible(double hz) const;
     void PrepareSpectrum(std::span<const double> frame);
     double NsdfAt(double lag) const;
 
@@ -45,6 +48,7 @@ class PeriodDetector {
     std::vector<double> nsdf_;
     std::vector<double> power_;
     std::vector<double> floor_;
+    double strongest_ = 0.0;
 };
 
 }  // namespace pitch

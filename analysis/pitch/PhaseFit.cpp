@@ -151,7 +151,9 @@ PhaseFit::Solution PhaseFit::Solve(const Sums& sums) const {
     const double overlap = std::max(1.0, static_cast<double>(window_) / std::max(1.0, stepSamples_));
     const double independent = std::max(1.0, static_cast<double>(dof) / overlap);
     // Few independent points give a poor estimate of the residual variance; widen it accordingly.
-    const double smallSample = 1.0 + 3.0 / independent;
+    // The overlap count is a rough equivalent (the windows' noise is not independent in blocks); the
+    // extra 1.7 keeps two sigma around 95 % coverage on steady noisy tones from 40 to 2000 Hz.
+    const double smallSample = 1.7 * (1.0 + 3.0 / independent);
     s.variance = std::max(0.0, rss) / dof / den * overlap * smallSample;
     return s;
 }

@@ -153,15 +153,24 @@ void PitchTracker::Detect() {
             frozen_ = false;
             return;
         }
-        if (pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents) {
-            Lock(hz);
+        // A new note must hold for a whole frame: while the frame still mixes the two notes, their
+        // common root can look periodic, and that would be a third note.
+        if (hz > 0.0 && pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents) {
+            if (samples_ - pendingSince_ >= kFrame) {
+                Lock(hz);
+            }
         } else {
             pendingHz_ = hz;
+            pendingSince_ = samples_;
             frozen_ = true;
         }
         return;
     }
     const double hz = detector_.Fundamental(Recent(since), est.hz);
+    if (hz <= 0.0) {
+        pendingHz_ = 0.0;
+        return;
+    }
     if (est.clarity >= kClarityInstant ||
         (pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents)) {
         Lock(hz);

@@ -79,6 +79,7 @@ class PitchTracker {
     double peakLevel_ = 0.0;  // highest mean square since the lock
     double clarity_ = 0.0;
     double pendingHz_ = 0.0;  // a new note seen once, waiting for confirmation
+    int64_t pendingSince_ = 0;
     int quietDetections_ = 0;
     int detectionsSinceLock_ = 0;
     bool frozen_ = false;        // the fit holds still while a possible note change is confirmed
