@@ -42,7 +42,7 @@ bool PulseCapture::Open(uint32_t sampleRate, size_t fragmentSamples, const char*
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr)
         return false;
-    // Named after the program, as SDL names its streams, so the server's lists show which one records.
+    // The client is named after the program, as SDL names it, so the server's lists show who records.
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), program_invocation_short_name);
     if (context_ == nullptr)
         return false;
@@ -63,7 +63,7 @@ bool PulseCapture::Open(uint32_t sampleRate, size_t fragmentSamples, const char*
     }
     pa_stream_set_state_callback(stream_, &PulseCapture::OnStreamState, this);
     pa_stream_set_read_callback(stream_, &PulseCapture::OnRead, this);
-    // One fragment per wake of the reader; the server keeps what it cannot send yet.
+    // The server sends a fragment at a time, so the reader wakes once per fragment (512 ms at 8000 Hz).
     pa_buffer_attr attr{};
     attr.maxlength = UINT32_MAX;
     attr.tlength = attr.prebuf = attr.minreq = UINT32_MAX;
