@@ -2,7 +2,9 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,6 +41,8 @@ PulseCapture::~PulseCapture() {
 
 bool PulseCapture::Open(uint32_t sampleRate, size_t fragmentSamples, const char** error) {
     *error = "out of memory";
+    fragment_.assign(fragmentSamples, 0);
+    filled_ = 0;
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr)
         return false;
@@ -103,6 +107,10 @@ void PulseCapture::OnTick(pa_mainloop_api* /*api*/, pa_time_event* event, const 
 }
 
 void PulseCapture::Start() {
+    if (loop_ != nullptr) {
+        LoopLock lock(loop_);
+        filled_ = 0;  // what was collected before the stop is stale
+    }
     running_ = true;
     Cork(false);
 }
@@ -148,8 +156,22 @@ void PulseCapture::OnRead(pa_stream* stream, size_t /*bytes*/, void* self) {
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         if (data != nullptr && capture.running_.load())
-            capture.deliver_(static_cast<const int16_t*>(data), bytes / sizeof(int16_t));
+            capture.Collect(static_cast<const int16_t*>(data), bytes / sizeof(int16_t));
         pa_stream_drop(stream);
+    }
+}
+
+void PulseCapture::Collect(const int16_t* samples, size_t count) {
+    while (count > 0) {
+        const size_t n = std::min(count, fragment_.size() - filled_);
+        std::copy_n(samples, n, fragment_.begin() + static_cast<std::ptrdiff_t>(filled_));
+        filled_ += n;
+        samples += n;
+        count -= n;
+        if (filled_ == fragment_.size()) {
+            deliver_(fragment_.data(), filled_);
+            filled_ = 0;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -23,7 +24,9 @@ namespace platform::sdl2 {
 
 class PulseCapture {
   public:
-    // `deliver` gets the recorded samples; `tick` is called once a second while running (lost = false)
+    // `deliver` gets the recorded samples a fragment at a time (the server sends them in smaller pieces,
+    // as often as its source produces them: waking the owner for each would wake its GUI a hundred times
+    // a second instead of twice); `tick` is called once a second while running (lost = false)
     // and when the stream or the server goes (lost = true), both on libpulse's thread, so the owner
     // notices a stream that stopped delivering. Neither runs after the destructor has returned.
     using Deliver = std::function<void(const int16_t* samples, size_t count)>;
@@ -44,6 +47,7 @@ class PulseCapture {
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnRead(pa_stream* stream, size_t bytes, void* self);
     void Cork(bool corked);
+    void Collect(const int16_t* samples, size_t count);
     void Fail();
     static void OnTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
     bool WaitUntilReady(const char** error);
@@ -55,6 +59,8 @@ class PulseCapture {
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     pa_time_event* timer_ = nullptr;
+    std::vector<int16_t> fragment_;  // libpulse's thread only: the samples of the fragment being filled
+    size_t filled_ = 0;
     std::atomic<bool> running_{false};
     std::atomic<bool> lost_{false};
 };
