@@ -1,6 +1,6 @@
 // The AVX2 building blocks of the transform's stages: eight butterflies per call, each lane doing
 // the steps of fftsteps::Butterfly (-ffp-contract=off: no fused multiply-adds). Only for functions
-// compiled with VELLORA_AVX2 and called where HasAvx2(). Internal to the analysis library.
+// compiled with VELLORA_AVX2 and called where cpu::HasAvx2(). Internal to analysis/fft.
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "analysis/FftStages.h"
+#include "analysis/fft/FftStages.h"
 
 #define VELLORA_AVX2 __attribute__((target("avx2")))
 

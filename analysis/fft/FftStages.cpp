@@ -1,10 +1,11 @@
-#include "analysis/FftStages.h"
+#include "analysis/fft/FftStages.h"
 
 #include <algorithm>
 #include <atomic>
 
-#include "analysis/FftSteps.h"
-#include "analysis/FftTwiddles.h"
+#include "analysis/fft/FftSteps.h"
+#include "analysis/fft/FftTwiddles.h"
+#include "cpu/CpuFeatures.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,7 +38,7 @@ void TileFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum) 
 }
 
 void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spectrum) {
-    if (KernelsInUse() == Kernels::Best && HasAvx2()) {
+    if (KernelsInUse() == Kernels::Best && cpu::HasAvx2()) {
         WindowPermutedAvx2(block, hann, spectrum);
         return;
     }
@@ -56,7 +57,7 @@ void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spec
 }
 
 void WindowAndTransformFrame(const int16_t* block, const double* hann, ComplexValue* spectrum) {
-    if (KernelsInUse() == Kernels::Best && HasAvx2()) {
+    if (KernelsInUse() == Kernels::Best && cpu::HasAvx2()) {
         WindowFirstFourStagesAvx2(block, hann, spectrum);
         uint32_t half = 16;
         for (; 2 * half < FrameSamples; half *= 4) {
@@ -72,7 +73,8 @@ void WindowAndTransformFrame(const int16_t* block, const double* hann, ComplexVa
 }
 
 void StagesOfPermuted(ComplexValue* data, uint32_t n, int32_t sign) {
-    if (KernelsInUse() == Kernels::Best && HasAvx2() && (sign == 1 || sign == -1) && n <= MaximumCachedHalf) {
+    if (KernelsInUse() == Kernels::Best && cpu::HasAvx2() && (sign == 1 || sign == -1) &&
+        n <= MaximumCachedHalf) {
         FirstFourStagesAvx2(data, n, sign);
         uint32_t half = 16;
         for (; 2 * half < n; half *= 4) {
@@ -224,7 +226,7 @@ Twiddles TileTwiddles(uint32_t half, int32_t sign) {
 }  // namespace
 
 void FirstThreeStages(ComplexValue* data, uint32_t total, int32_t sign) {
-    if (KernelsInUse() == Kernels::Best && HasAvx2()) {
+    if (KernelsInUse() == Kernels::Best && cpu::HasAvx2()) {
         FirstThreeStagesAvx2(data, total, sign);
         return;
     }
@@ -261,7 +263,7 @@ void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) 
     const Kernels kernels = KernelsInUse();
     const bool keptFactors =
         (sign == 1 || sign == -1) && half <= MaximumCachedHalf && kernels != Kernels::Sse2Uncached;
-    if (keptFactors && kernels == Kernels::Best && HasAvx2()) {
+    if (keptFactors && kernels == Kernels::Best && cpu::HasAvx2()) {
         WideStageAvx2(data, total, half, sign);
         return;
     }

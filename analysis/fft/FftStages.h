@@ -1,12 +1,13 @@
 // Butterfly stages of a stride-1 dimension, four butterflies side by side (SSE2). Each lane performs exactly
 // the scalar steps of FftSteps.h (same operations, same rounding), so the result is the same bits.
-// Internal to the analysis library.
+// Internal to analysis/fft.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "analysis/SharedTypes.h"
+#include "analysis/fft/FftTesting.h"
 
 namespace fftstages {
 
@@ -29,10 +30,9 @@ void FirstThreeStages(ComplexValue* data, uint32_t total, int32_t sign);
 // The stage with the given half (a power of two, at least 8) over every row; total is a multiple of 2*half.
 void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
 
-// The same stage eight butterflies at a time (AVX2; only where HasAvx2()), for half >= 8 up to
+// The same stage eight butterflies at a time (AVX2; only where cpu::HasAvx2()), for half >= 8 up to
 // MaximumCachedHalf and sign +1 or -1 (its factors come from the kept tables).
 void WideStageAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
-bool HasAvx2();
 void FirstThreeStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign);
 // The stages with half 1 ... 8 (total a multiple of 16), and two wide stages half, 2 * half in one pass
 // (total a multiple of 4 * half; sign +1 or -1, 2 * half <= MaximumCachedHalf). AVX2 only.
@@ -64,10 +64,7 @@ inline uint32_t ReversedFrameIndex(uint32_t i) {
     return (uint32_t(Reversed7[i & 127u]) << 6) | Reversed6[i >> 7];
 }
 
-// spectrum[rev(i)] = (single(block[i]) * single(hann[i]), 0) for the FrameSamples elements: the
-// note detection's windowing, written straight to the places the transform's permutation would move
-// it to. The AVX2 one transposes in registers; both give the same values.
-void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spectrum);
+// WindowPermuted (FftTesting.h) with AVX2: it transposes in registers, with the same values.
 void WindowPermutedAvx2(const int16_t* block, const double* hann, ComplexValue* spectrum);
 
 // The note detection's transform of a block: WindowPermuted, then the stages of a FrameSamples-point
@@ -79,10 +76,5 @@ void WindowFirstFourStagesAvx2(const int16_t* block, const double* hann, Complex
 // The stages of a one-dimensional transform of n >= MinimumLength elements (n a power of two) whose
 // input is already in bit-reversed order: ComplexFft without its permutation (Available only).
 void StagesOfPermuted(ComplexValue* data, uint32_t n, int32_t sign);
-
-// Which kernels the transform may use; tests pin each one to compare it with the scalar reference.
-enum class Kernels { Best, Sse2, Sse2Uncached };
-void UseKernels(Kernels kernels);
-Kernels KernelsInUse();
 
 }  // namespace fftstages

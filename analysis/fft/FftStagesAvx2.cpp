@@ -2,12 +2,12 @@
 // it. Every lane performs the steps of fftsteps::Butterfly (no fused multiply-adds: the compiler may
 // not contract across intrinsics with -ffp-contract=off), so the bits are those of the SSE2 and scalar
 // stages.
-#include "analysis/FftStages.h"
+#include "analysis/fft/FftStages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "analysis/FftAvx2Kernels.h"
-#include "analysis/FftTwiddles.h"
+#include "analysis/fft/FftAvx2Kernels.h"
+#include "analysis/fft/FftTwiddles.h"
 
 namespace fftstages {
 using namespace avx2;
@@ -118,14 +118,9 @@ VELLORA_AVX2 void WindowPermutedAvx2(const int16_t* block, const double* hann, C
     }
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 }  // namespace fftstages
 
-#else  // no x86: never called (HasAvx2 is false)
+#else  // no x86: never called (cpu::HasAvx2 is false)
 
 namespace fftstages {
 void WideStageAvx2(ComplexValue*, uint32_t, uint32_t, int32_t) {}
@@ -133,9 +128,6 @@ void FirstThreeStagesAvx2(ComplexValue*, uint32_t, int32_t) {}
 void FirstFourStagesAvx2(ComplexValue*, uint32_t, int32_t) {}
 void TwoWideStagesAvx2(ComplexValue*, uint32_t, uint32_t, int32_t) {}
 void WindowPermutedAvx2(const int16_t*, const double*, ComplexValue*) {}
-bool HasAvx2() {
-    return false;
-}
 }  // namespace fftstages
 
 #endif

@@ -1,5 +1,5 @@
 // The scalar steps of the transform, shared by the reference loop and the vectorised stages so that
-// both round exactly alike. Internal to the analysis library.
+// both round exactly alike. Internal to analysis/fft.
 #pragma once
 
 #include <cmath>

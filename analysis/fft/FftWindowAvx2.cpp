@@ -1,12 +1,12 @@
 // The note detection's first pass with AVX2: window the block, put it in bit-reversed order and run
 // the stages with half 1, 2, 4 and 8, all in registers, writing each element once. The values are
 // those of WindowPermuted followed by the first four stages (same operations on the same values).
-#include "analysis/FftStages.h"
+#include "analysis/fft/FftStages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "analysis/FftAvx2Kernels.h"
-#include "analysis/FftTwiddles.h"
+#include "analysis/fft/FftAvx2Kernels.h"
+#include "analysis/fft/FftTwiddles.h"
 
 namespace fftstages {
 using namespace avx2;
@@ -46,7 +46,7 @@ VELLORA_AVX2 void WindowFirstFourStagesAvx2(const int16_t* block, const double* 
 
 }  // namespace fftstages
 
-#else  // no x86: never called (HasAvx2 is false)
+#else  // no x86: never called (cpu::HasAvx2 is false)
 
 namespace fftstages {
 void WindowFirstFourStagesAvx2(const int16_t*, const double*, ComplexValue*) {}

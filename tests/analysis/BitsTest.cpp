@@ -7,10 +7,10 @@
 #include <bit>
 #include <vector>
 
-#include "Signals.h"
-#include "analysis/ComplexFft.h"
-#include "analysis/FftStages.h"
 #include "analysis/NoteDetection.h"
+#include "analysis/fft/ComplexFft.h"
+#include "analysis/fft/FftTesting.h"
+#include "tests/analysis/Signals.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "Signals.h"
 #include "analysis/MeasurementTick.h"
 #include "analysis/NoteDetection.h"
 #include "app/MeasurementRecords.h"
@@ -17,6 +16,7 @@
 #include "display/WaveformTrace.h"
 #include "host/Host.h"
 #include "platform/Runtime.h"
+#include "tests/analysis/Signals.h"
 
 namespace {
 

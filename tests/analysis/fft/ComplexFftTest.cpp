@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "Signals.h"
-#include "analysis/ComplexFft.h"
-#include "analysis/FftStages.h"
+#include "analysis/fft/ComplexFft.h"
+#include "analysis/fft/FftTesting.h"
+#include "tests/analysis/Signals.h"
 
 namespace {
 
