@@ -7,4 +7,7 @@ namespace cpu {
 // AVX2 (eight floats a register), for functions compiled with target("avx2").
 bool HasAvx2();
 
+// AVX-512 Foundation (and AVX2 with it), for functions compiled with target("avx2,avx512f").
+bool HasAvx512();
+
 }  // namespace cpu

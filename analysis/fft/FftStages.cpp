@@ -38,8 +38,8 @@ void TileFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum) 
 }
 
 void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spectrum) {
-    if (KernelsInUse() == Kernels::Best && cpu::HasAvx2()) {
-        WindowPermutedAvx2(block, hann, spectrum);
+    if (const EightLaneKernels* k = EightLane()) {
+        k->windowPermuted(block, hann, spectrum);
         return;
     }
     // Index bits (a: 3, b: 7, c: 3) go to (rev c, rev b, rev a): for each b, the 8 x 8 elements read
@@ -57,14 +57,14 @@ void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spec
 }
 
 void WindowAndTransformFrame(const int16_t* block, const double* hann, ComplexValue* spectrum) {
-    if (KernelsInUse() == Kernels::Best && cpu::HasAvx2()) {
-        WindowFirstFourStagesAvx2(block, hann, spectrum);
+    if (const EightLaneKernels* k = EightLane()) {
+        k->windowFirstFourStages(block, hann, spectrum);
         uint32_t half = 16;
         for (; 2 * half < FrameSamples; half *= 4) {
-            TwoWideStagesAvx2(spectrum, FrameSamples, half, +1);
+            k->twoWideStages(spectrum, FrameSamples, half, +1);
         }
         if (half < FrameSamples) {
-            WideStageAvx2(spectrum, FrameSamples, half, +1);
+            k->wideStage(spectrum, FrameSamples, half, +1);
         }
         return;
     }
@@ -73,15 +73,15 @@ void WindowAndTransformFrame(const int16_t* block, const double* hann, ComplexVa
 }
 
 void StagesOfPermuted(ComplexValue* data, uint32_t n, int32_t sign) {
-    if (KernelsInUse() == Kernels::Best && cpu::HasAvx2() && (sign == 1 || sign == -1) &&
-        n <= MaximumCachedHalf) {
-        FirstFourStagesAvx2(data, n, sign);
+    const EightLaneKernels* k = EightLane();
+    if (k != nullptr && (sign == 1 || sign == -1) && n <= MaximumCachedHalf) {
+        k->firstFourStages(data, n, sign);
         uint32_t half = 16;
         for (; 2 * half < n; half *= 4) {
-            TwoWideStagesAvx2(data, n, half, sign);
+            k->twoWideStages(data, n, half, sign);
         }
         if (half < n) {
-            WideStageAvx2(data, n, half, sign);
+            k->wideStage(data, n, half, sign);
         }
         return;
     }
@@ -96,6 +96,17 @@ void UseKernels(Kernels kernels) {
 }
 Kernels KernelsInUse() {
     return kernelsInUse.load(std::memory_order_relaxed);
+}
+
+const EightLaneKernels* EightLane() {
+    switch (KernelsInUse()) {
+        case Kernels::Best:
+            return cpu::HasAvx512() ? &Avx512Kernels : cpu::HasAvx2() ? &Avx2Kernels : nullptr;
+        case Kernels::Avx2:
+            return cpu::HasAvx2() ? &Avx2Kernels : nullptr;
+        default:
+            return nullptr;
+    }
 }
 
 namespace {
@@ -226,8 +237,8 @@ Twiddles TileTwiddles(uint32_t half, int32_t sign) {
 }  // namespace
 
 void FirstThreeStages(ComplexValue* data, uint32_t total, int32_t sign) {
-    if (KernelsInUse() == Kernels::Best && cpu::HasAvx2()) {
-        FirstThreeStagesAvx2(data, total, sign);
+    if (const EightLaneKernels* k = EightLane()) {
+        k->firstThreeStages(data, total, sign);
         return;
     }
     const Twiddles w1 = TileTwiddles(1, sign);
@@ -263,8 +274,9 @@ void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) 
     const Kernels kernels = KernelsInUse();
     const bool keptFactors =
         (sign == 1 || sign == -1) && half <= MaximumCachedHalf && kernels != Kernels::Sse2Uncached;
-    if (keptFactors && kernels == Kernels::Best && cpu::HasAvx2()) {
-        WideStageAvx2(data, total, half, sign);
+    const EightLaneKernels* k = EightLane();
+    if (keptFactors && k != nullptr) {
+        k->wideStage(data, total, half, sign);
         return;
     }
     if (keptFactors) {

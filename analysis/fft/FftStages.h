@@ -30,14 +30,26 @@ void FirstThreeStages(ComplexValue* data, uint32_t total, int32_t sign);
 // The stage with the given half (a power of two, at least 8) over every row; total is a multiple of 2*half.
 void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
 
-// The same stage eight butterflies at a time (AVX2; only where cpu::HasAvx2()), for half >= 8 up to
-// MaximumCachedHalf and sign +1 or -1 (its factors come from the kept tables).
-void WideStageAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
-void FirstThreeStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign);
-// The stages with half 1 ... 8 (total a multiple of 16), and two wide stages half, 2 * half in one pass
-// (total a multiple of 4 * half; sign +1 or -1, 2 * half <= MaximumCachedHalf). AVX2 only.
-void FirstFourStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign);
-void TwoWideStagesAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+// The stages eight butterflies at a time, built once for AVX2 and once for AVX2 with AVX-512's wide
+// conversions (FftAvx2Kernels.h); both give the bits of the stages above.
+struct EightLaneKernels {
+    // One wide stage, half >= 8 up to MaximumCachedHalf, sign +1 or -1 (factors from the kept tables).
+    void (*wideStage)(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+    void (*firstThreeStages)(ComplexValue* data, uint32_t total, int32_t sign);
+    // The stages with half 1 ... 8 (total a multiple of 16).
+    void (*firstFourStages)(ComplexValue* data, uint32_t total, int32_t sign);
+    // The stages half and 2 * half in one pass (total a multiple of 4 * half, 2 * half <= the maximum).
+    void (*twoWideStages)(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+    // WindowPermuted (FftTesting.h), transposed in registers.
+    void (*windowPermuted)(const int16_t* block, const double* hann, ComplexValue* spectrum);
+    // WindowPermuted followed by the first four stages with sign +1, in registers.
+    void (*windowFirstFourStages)(const int16_t* block, const double* hann, ComplexValue* spectrum);
+};
+extern const EightLaneKernels Avx2Kernels;
+extern const EightLaneKernels Avx512Kernels;
+
+// The eight-lane kernels the processor and the kernel switch allow, or nullptr for the SSE2 ones.
+const EightLaneKernels* EightLane();
 
 // The factors of a stage with half <= 4 groups, for four lanes: lane j serves group j mod half.
 void TileFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum);
@@ -64,14 +76,10 @@ inline uint32_t ReversedFrameIndex(uint32_t i) {
     return (uint32_t(Reversed7[i & 127u]) << 6) | Reversed6[i >> 7];
 }
 
-// WindowPermuted (FftTesting.h) with AVX2: it transposes in registers, with the same values.
-void WindowPermutedAvx2(const int16_t* block, const double* hann, ComplexValue* spectrum);
-
 // The note detection's transform of a block: WindowPermuted, then the stages of a FrameSamples-point
 // transform with sign +1, with the first four stages run on the windowed values in registers where
 // AVX2 is there.
 void WindowAndTransformFrame(const int16_t* block, const double* hann, ComplexValue* spectrum);
-void WindowFirstFourStagesAvx2(const int16_t* block, const double* hann, ComplexValue* spectrum);
 
 // The stages of a one-dimensional transform of n >= MinimumLength elements (n a power of two) whose
 // input is already in bit-reversed order: ComplexFft without its permutation (Available only).

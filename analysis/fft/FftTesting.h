@@ -12,7 +12,8 @@ void ComplexFftReference(ComplexValue* data, const uint32_t* lengths, int32_t di
 namespace fftstages {
 
 // Which kernels the transform may use; tests pin each one to compare it with the scalar reference.
-enum class Kernels { Best, Sse2, Sse2Uncached };
+// Best: AVX-512's conversions where the processor has them, else AVX2, else SSE2. Avx2: at most AVX2.
+enum class Kernels { Best, Avx2, Sse2, Sse2Uncached };
 void UseKernels(Kernels kernels);
 Kernels KernelsInUse();
 

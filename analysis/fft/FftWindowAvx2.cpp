@@ -8,10 +8,8 @@
 #include "analysis/fft/FftAvx2Kernels.h"
 #include "analysis/fft/FftTwiddles.h"
 
-namespace fftstages {
-using namespace avx2;
-VELLORA_AVX2 void WindowFirstFourStagesAvx2(const int16_t* block, const double* hann,
-                                            ComplexValue* spectrum) {
+namespace fftstages::VELLORA_FFT_ISA {
+VELLORA_AVX2 void WindowFirstFourStages(const int16_t* block, const double* hann, ComplexValue* spectrum) {
     const Twiddles w1 = BothTiles(1, +1);
     const Twiddles w2 = BothTiles(2, +1);
     const Twiddles w4 = BothTiles(4, +1);
@@ -44,12 +42,6 @@ VELLORA_AVX2 void WindowFirstFourStagesAvx2(const int16_t* block, const double* 
     }
 }
 
-}  // namespace fftstages
-
-#else  // no x86: never called (cpu::HasAvx2 is false)
-
-namespace fftstages {
-void WindowFirstFourStagesAvx2(const int16_t*, const double*, ComplexValue*) {}
-}  // namespace fftstages
+}  // namespace fftstages::VELLORA_FFT_ISA
 
 #endif

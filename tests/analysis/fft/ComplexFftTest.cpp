@@ -205,8 +205,8 @@ void CompareWithReference();
 // shape they take (and the ones they hand back to the loop), including infinities, signed zeros and
 // subnormal values.
 TEST(ComplexFft, VectorisedStagesGiveTheReferenceBits) {
-    for (auto kernels :
-         {fftstages::Kernels::Best, fftstages::Kernels::Sse2, fftstages::Kernels::Sse2Uncached}) {
+    for (auto kernels : {fftstages::Kernels::Best, fftstages::Kernels::Avx2, fftstages::Kernels::Sse2,
+                         fftstages::Kernels::Sse2Uncached}) {
         fftstages::UseKernels(kernels);
         CompareWithReference();
     }
