@@ -148,6 +148,15 @@ VELLORA_AVX2 inline void TileStages(Lanes& lo, Lanes& hi, const Twiddles& w1, co
 
 constexpr uint32_t Rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Eight doubles rounded to single.
+VELLORA_AVX2 inline __m256 SinglesOf(const double* eight) {
+#if defined(VELLORA_FFT_AVX512)
+    return _mm512_cvtpd_ps(_mm512_loadu_pd(eight));
+#else
+    return Narrow(_mm256_loadu_pd(eight), _mm256_loadu_pd(eight + 4));
+#endif
+}
+
 // Index bits (a: 3, b: 7, c: 3) go to (rev c, rev b, rev a). For input group b, t[c] holds the eight
 // windowed samples that make up output line (rev c, rev b): element k is sample (rev k, b, c).
 VELLORA_AVX2 inline void WindowedLines(const int16_t* block, const double* hann, uint32_t b, __m256 t[8]) {
@@ -156,10 +165,7 @@ VELLORA_AVX2 inline void WindowedLines(const int16_t* block, const double* hann,
         const uint32_t i = Rev3[k] * 1024 + b * 8;
         const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
         const __m256 x = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(samples));
-        const __m256 w =
-            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(hann + i))),
-                                 _mm256_cvtpd_ps(_mm256_loadu_pd(hann + i + 4)), 1);
-        m[k] = _mm256_mul_ps(x, w);
+        m[k] = _mm256_mul_ps(x, SinglesOf(hann + i));
     }
     const __m256 u0 = _mm256_unpacklo_ps(m[0], m[1]), u1 = _mm256_unpackhi_ps(m[0], m[1]);
     const __m256 u2 = _mm256_unpacklo_ps(m[2], m[3]), u3 = _mm256_unpackhi_ps(m[2], m[3]);
