@@ -13,7 +13,8 @@ bool HasAvx2() {
 
 bool HasAvx512() {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512vl");
     return has;
 #else
     return false;

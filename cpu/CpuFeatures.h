@@ -7,7 +7,8 @@ namespace cpu {
 // AVX2 (eight floats a register), for functions compiled with target("avx2").
 bool HasAvx2();
 
-// AVX-512 Foundation (and AVX2 with it), for functions compiled with target("avx2,avx512f").
+// AVX-512 Foundation and Vector Length (and AVX2 with them), for functions compiled with
+// target("avx2,avx512f,avx512vl").
 bool HasAvx512();
 
 }  // namespace cpu

@@ -20,7 +20,7 @@
 #include "analysis/fft/FftStages.h"
 
 #if defined(VELLORA_FFT_AVX512)
-#define VELLORA_AVX2 __attribute__((target("avx2,avx512f")))
+#define VELLORA_AVX2 __attribute__((target("avx2,avx512f,avx512vl")))
 #define VELLORA_FFT_ISA avx512
 #else
 #define VELLORA_AVX2 __attribute__((target("avx2")))
@@ -68,9 +68,8 @@ VELLORA_AVX2 inline void Butterflies(Lanes& top, Lanes& bottom, const Twiddles& 
     const __m256 p1 = _mm256_mul_ps(bottom.re, w.wr);
     const __m256 p2 = _mm256_mul_ps(bottom.im, w.wi);
     const __m256 p3 = _mm256_mul_ps(_mm256_add_ps(bottom.im, bottom.re), w.sum);
-    // single(double(p1) - double(p2)) is the single-precision difference itself: rounding the exact
-    // difference of two floats to double and then to single is innocuous (53 >= 2 * 24 + 2 bits), so
-    // one float subtraction gives the same bits.
+    // single(double(p1) - double(p2)) is the single-precision difference itself (proof in
+    // FftSteps.h), so one float subtraction gives the same bits.
     const __m256 tre = _mm256_sub_ps(p1, p2);
     const __m256 tim = ImaginaryOfProducts(p1, p2, p3);
     bottom.re = _mm256_sub_ps(top.re, tre);
