@@ -131,6 +131,29 @@ TEST_F(ToolTest, RawInput) {
     EXPECT_EQ(Lines(cut.out).size(), 3u) << "the complete blocks are still read";
 }
 
+// An MP3's frame count is an estimate: a stream that decodes to less is read without a truncation error,
+// while a cut WAV (above) still gets one.
+TEST_F(ToolTest, Mp3EndingBeforeItsEstimateIsNoError) {
+    SF_INFO probe{0, 44100, 1, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0, 0};
+    if (sf_format_check(&probe) == 0) {
+        GTEST_SKIP() << "this libsndfile writes no MP3";
+    }
+    const std::string whole = SoundBytes(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 3.0);
+    const struct {
+        std::string name;
+        std::string bytes;
+        size_t rows;
+    } cases[] = {{"whole", whole, 2}, {"cut", Half(whole), 1}};
+    for (const auto& c : cases) {
+        const std::string path = WriteBytes(c.name + ".mp3", c.bytes);
+        const ToolRun r = Run({path});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.name;
+        ASSERT_EQ(Lines(r.out).size(), 1 + c.rows) << c.name;
+        EXPECT_EQ(Fields(Lines(r.out)[1])[8], "A") << c.name;
+    }
+}
+
 TEST_F(ToolTest, UsageErrors) {
     const std::string wav = WriteWav("a.wav", 8000, 1, Tone(440, 8000, 0.5));
     const struct {
