@@ -199,6 +199,73 @@ TEST_F(ToolTest, JsonRowsAndWaitingRows) {
     EXPECT_NE(lines[1].find("\"refined_hz\":null,\"cents\":null}"), std::string::npos) << lines[1];
 }
 
+// File names are bytes; in JSON each byte outside well-formed UTF-8 becomes U+FFFD and the rest stays.
+TEST(JsonNames, InvalidUtf8BecomesReplacementCharacters) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::string expected;
+    } cases[] = {
+        {"valid two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8",
+         "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8"},
+        {"Latin-1 bytes", "caf\xe9 \xff", "caf\\ufffd \\ufffd"},
+        {"stray continuation", "a\x80z", "a\\ufffdz"},
+        {"overlong slash", "\xc0\xaf", "\\ufffd\\ufffd"},
+        {"surrogate", "\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},
+        {"cut at the end", "x\xe2\x82", "x\\ufffd\\ufffd"},
+        {"controls and quotes", "a\"b\\c\td\x7f", "a\\\"b\\\\c\\u0009d\\u007f"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        analyse::AppendJsonRow(line, c.file, analyse::BlockRow{});
+        EXPECT_EQ(line.rfind("{\"file\":\"" + c.expected + "\",", 0), 0u) << c.name << ": " << line;
+    }
+}
+
+// A real file with such a name gives lines that a JSON parser reads back.
+TEST_F(ToolTest, JsonLinesParseWhateverTheFileName) {
+    const std::string wav = WriteWav("bad \xff\xfe name.wav", 8000, 1, Tone(440, 8000, 2.1));
+    const ToolRun r = Run({"--json", wav});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string lines = WriteBytes("rows.json", r.out);
+    if (std::system("python3 -c '' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no python3 to parse the lines";
+    }
+    const std::string check =
+        "python3 -c 'import json,sys\nfor l in open(sys.argv[1], \"rb\"): "
+        "assert json.loads(l.decode(\"utf-8\"))[\"block\"] >= 0' " +
+        lines;
+    EXPECT_EQ(std::system(check.c_str()), 0) << r.out;
+}
+
+// Rows that cannot be written fail the run with one line naming the stream and the reason, whether the
+// loss shows in a write or only in the final flush.
+TEST_F(ToolTest, LostOutputIsReported) {
+    const std::string wav = WriteWav("a.wav", 8000, 1, Tone(440, 8000, 3.0));
+    const struct {
+        std::vector<std::string> args;
+        bool buffered;
+    } cases[] = {
+        {{wav}, true},
+        {{"--json", wav}, true},
+        {{"--json", wav, wav}, false},
+        {{"--help"}, true},
+    };
+    for (const auto& c : cases) {
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        if (!c.buffered) {
+            std::setvbuf(full, nullptr, _IONBF, 0);
+        }
+        std::FILE* err = std::tmpfile();
+        const int status = analyse::RunAnalyse(c.args, full, err);
+        std::fclose(full);
+        EXPECT_EQ(status, 2) << c.args[0];
+        EXPECT_EQ(ReadAll(err), "vellora-analyse: standard output: No space left on device\n") << c.args[0];
+    }
+}
+
 TEST_F(ToolTest, ConvertedFilesReadTheirPitch) {
     // Stereo at 44.1 kHz, ten seconds so that the conversion runs in several segments.
     const std::string wav = WriteWav("stereo.wav", 44100, 2, Tone(329.63, 44100, 10.0, 2));

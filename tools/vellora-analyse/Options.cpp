@@ -133,8 +133,12 @@ Hann window the tone lies (2a - 1) / (a + 1) bins from the larger bin towards it
 (within 0.1 cent for steady pure tones from 40 to 2000 Hz). cents is its deviation from the nearest
 equal-tempered note with the --a4 reference. Both are empty (JSON null) in waiting rows.
 
+Every --json line is valid JSON: each byte of a file name that is not part of valid UTF-8 is replaced
+by U+FFFD, the replacement character (the CSV keeps the name's bytes as they are).
+
 Exit status: 0 when every file was analysed, 1 for bad usage, 2 when any file could not be read to
-its end (each such file gets one line on standard error naming it and the reason).
+its end (each such file gets one line on standard error naming it and the reason) or the output could
+not be written (a line naming standard output and the reason; no further files are analysed).
 )";
 }
 
