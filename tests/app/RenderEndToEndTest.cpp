@@ -224,6 +224,7 @@ TEST(Render440, GivesTheFrameOfTheRoadOfOneNote) {
 TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
     fs::path dir = TempDir("usage");
     std::ofstream(dir.string() + "-events.txt") << "0.5 key enter\n1 press 10\n";
+    std::ofstream(dir.string() + "-nul.txt") << "0.5 key enter\n1 " << '\0' << " release\n";
     struct Case {
         std::string args;
         std::string message;
@@ -233,7 +234,10 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
         {"--duration", "--duration needs a value"},
         {"--input /nonexistent.wav", "cannot use the input '/nonexistent.wav'"},
         {"--events " + dir.string() + "-events.txt", "-events.txt: line 2: press takes two coordinates"},
-        {"--events /nonexistent", "cannot read the events file"},
+        {"--events /nonexistent", "/nonexistent: cannot read the events file: No such file or directory"},
+        {"--events " + dir.string(), dir.string() + ": cannot read the events file: Is a directory"},
+        {"--events /dev/zero", "/dev/zero: line 1: longer than 4096 bytes"},
+        {"--events " + dir.string() + "-nul.txt", "-nul.txt: line 2: a NUL byte at column 3"},
     };
     for (const Case& k : cases) {
         Command c = RunRender(k.args, dir);
@@ -241,6 +245,7 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
         EXPECT_NE(c.errors.find(k.message), std::string::npos) << k.args << "\n" << c.errors;
     }
     fs::remove(dir.string() + "-events.txt");
+    fs::remove(dir.string() + "-nul.txt");
     fs::remove_all(dir);
 }
 

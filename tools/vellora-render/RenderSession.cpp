@@ -2,11 +2,11 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "EventScript.h"
 #include "HeadlessHost.h"
@@ -65,15 +65,12 @@ std::string SourceSpec(const std::string& input, bool loop) {
 }
 
 bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& error) {
-    std::ifstream in(o.eventsFile, std::ios::binary);
-    if (!in) {
-        error = "cannot read the events file '" + o.eventsFile + "'";
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(o.eventsFile.c_str(), "rb"), std::fclose);
     std::vector<ScriptEvent> events;
-    if (!ParseEventScript(text.str(), o.screenWidth, o.screenHeight, events, error)) {
+    if (!in) {
+        error = "cannot read the events file: " + std::string(std::strerror(errno));
+    }
+    if (!in || !ReadEventScript(in.get(), o.screenWidth, o.screenHeight, events, error)) {
         error = o.eventsFile + ": " + error;
         return false;
     }
