@@ -224,6 +224,8 @@ TEST(Render440, GivesTheFrameOfTheRoadOfOneNote) {
 TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
     fs::path dir = TempDir("usage");
     std::ofstream(dir.string() + "-events.txt") << "0.5 key enter\n1 press 10\n";
+    fs::remove(dir.string() + "-zero.raw");
+    fs::create_symlink("/dev/zero", dir.string() + "-zero.raw");
     std::ofstream(dir.string() + "-nul.txt") << "0.5 key enter\n1 " << '\0' << " release\n";
     struct Case {
         std::string args;
@@ -237,6 +239,8 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
         {"--events /nonexistent", "/nonexistent: cannot read the events file: No such file or directory"},
         {"--events " + dir.string(), dir.string() + ": cannot read the events file: Is a directory"},
         {"--events /dev/zero", "/dev/zero: line 1: longer than 4096 bytes"},
+        {"--input " + dir.string() + "-zero.raw --duration 3",
+         "-zero.raw: too long (more than 268435456 bytes)"},
         {"--events " + dir.string() + "-nul.txt", "-nul.txt: line 2: a NUL byte at column 3"},
     };
     for (const Case& k : cases) {
@@ -246,6 +250,7 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
     }
     fs::remove(dir.string() + "-events.txt");
     fs::remove(dir.string() + "-nul.txt");
+    fs::remove(dir.string() + "-zero.raw");
     fs::remove_all(dir);
 }
 
