@@ -15,6 +15,7 @@ namespace vellora::render {
 // number follows. Rows are flushed as they are written, so a reader of a pipe sees each tick at once.
 void StartReadingTap(std::FILE* file, const std::string& inputName,
                      std::function<uint64_t()> capturedSamples);
-void StopReadingTap();
+// Stops the tap; the errno of the first row that could not be written, 0 when all were.
+int StopReadingTap();
 
 }  // namespace vellora::render
