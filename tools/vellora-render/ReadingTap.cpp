@@ -17,6 +17,7 @@ struct Tap {
     std::FILE* file = nullptr;
     std::string input;
     std::function<uint64_t()> capturedSamples;
+    std::function<void()> lost;
     long tick = 0;
     int error = 0;  // errno of the first failed write; nothing more is written after it
     std::vector<ComplexValue> spectrum = std::vector<ComplexValue>(FrameSamples);
@@ -27,6 +28,9 @@ Tap g_tap;
 void Write(const std::string& text) {
     if (g_tap.error == 0 && (std::fputs(text.c_str(), g_tap.file) == EOF || std::fflush(g_tap.file) != 0)) {
         g_tap.error = errno != 0 ? errno : EIO;
+        if (g_tap.lost) {
+            g_tap.lost();
+        }
     }
 }
 
@@ -53,11 +57,12 @@ void AfterTick(HWND) {
 
 }  // namespace
 
-void StartReadingTap(std::FILE* file, const std::string& inputName,
-                     std::function<uint64_t()> capturedSamples) {
+void StartReadingTap(std::FILE* file, const std::string& inputName, std::function<uint64_t()> capturedSamples,
+                     std::function<void()> lost) {
     g_tap.file = file;
     g_tap.input = inputName;
     g_tap.capturedSamples = std::move(capturedSamples);
+    g_tap.lost = std::move(lost);
     g_tap.tick = 0;
     g_tap.error = 0;
     Write("tick,time_s," + analyse::CsvHeader());

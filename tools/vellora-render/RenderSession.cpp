@@ -177,6 +177,10 @@ int RunRender(const RenderOptions& o, std::string& error) {
     if (!o.framesDir.empty() && !SetUpFrames(o.framesDir, host, frameFailure, error)) {
         return 1;
     }
+    double inputSeconds = o.loop ? -1 : InputSeconds(o.input);
+    double seconds = o.durationSeconds.value_or(inputSeconds >= 0 ? inputSeconds + AfterInputSeconds
+                                                                  : EndlessInputSeconds + AfterInputSeconds);
+    host.SetEndTime(static_cast<Micros>(seconds * 1e6));
     FilePtr readings(nullptr, std::fclose);
     if (!o.readingsCsv.empty()) {
         readings.reset(std::fopen(o.readingsCsv.c_str(), "w"));
@@ -184,12 +188,10 @@ int RunRender(const RenderOptions& o, std::string& error) {
             error = "cannot write the readings file '" + o.readingsCsv + "': " + std::strerror(errno);
             return 1;
         }
-        StartReadingTap(readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); });
+        StartReadingTap(
+            readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); },
+            [&host] { host.SetEndTime(host.Now()); });  // a lost row would not be the last
     }
-    double inputSeconds = o.loop ? -1 : InputSeconds(o.input);
-    double seconds = o.durationSeconds.value_or(inputSeconds >= 0 ? inputSeconds + AfterInputSeconds
-                                                                  : EndlessInputSeconds + AfterInputSeconds);
-    host.SetEndTime(static_cast<Micros>(seconds * 1e6));
     host.SetRealTimePacing(o.realtime ? 1.0 : 0.0);
     if (o.failAlloc > 0) {
         platform::kernel32::FailNthAllocation(o.failAlloc);
