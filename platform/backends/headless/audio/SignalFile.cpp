@@ -55,34 +55,35 @@ bool EndsWith(const std::string& text, std::string_view suffix) {
 }
 
 // The bytes of a raw file, at most kMaxRawBytes of them: a regular file is measured before it is read,
-// and a device or pipe (which has no size, and may never end) is read only up to the limit.
-SourceResult ReadRawBytes(const std::string& path, std::vector<unsigned char>& bytes) {
+// and a device or pipe (which has no size, and may never end) is read only up to the limit. Returns why
+// it could not, or nothing.
+std::string ReadRawBytes(const std::string& path, std::vector<unsigned char>& bytes) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file)
-        return {nullptr, path + ": cannot open: " + std::strerror(errno)};
+        return path + ": cannot open: " + std::strerror(errno);
     struct stat st {};
     const bool regular = ::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode);
-    const std::string tooLong = path + ": too long (more than " + std::to_string(kMaxRawBytes) + " bytes)";
+    std::string tooLong = path + ": too long (more than " + std::to_string(kMaxRawBytes) + " bytes)";
     if (regular && static_cast<uint64_t>(st.st_size) > kMaxRawBytes)
-        return {nullptr, tooLong};
+        return tooLong;
     if (regular)
         bytes.reserve(static_cast<size_t>(st.st_size));
     unsigned char chunk[65536];
     size_t n = 0;
     while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
         if (bytes.size() + n > kMaxRawBytes)
-            return {nullptr, tooLong};
+            return tooLong;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     if (std::ferror(file.get()) != 0)
-        return {nullptr, path + ": read error: " + std::strerror(errno)};
+        return path + ": read error: " + std::strerror(errno);
     return {};
 }
 
 SourceResult LoadRaw(const std::string& path, bool loop) {
     std::vector<unsigned char> bytes;
-    if (SourceResult failed = ReadRawBytes(path, bytes); !failed.error.empty())
-        return failed;
+    if (std::string error = ReadRawBytes(path, bytes); !error.empty())
+        return {nullptr, error};
     if (bytes.empty())
         return {nullptr, path + ": no samples"};
     if (bytes.size() % 2 != 0)
