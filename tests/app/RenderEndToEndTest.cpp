@@ -258,6 +258,9 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
 // Output that cannot be written (a full disk: /dev/full) ends in a line naming the file and the reason and a
 // non-zero exit; the frames stop at the first that fails, and that one is removed.
 TEST(RenderUsage, LostOutputIsReportedAndTheFramesStopAtTheFirstFailure) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full to write to";
+    }
     fs::path dir = TempDir("full");
     fs::create_directories(dir / "frames");
     fs::create_symlink("/dev/full", dir / "frames" / "frame-00003.png");

@@ -254,7 +254,9 @@ TEST_F(ToolTest, LostOutputIsReported) {
     };
     for (const auto& c : cases) {
         std::FILE* full = std::fopen("/dev/full", "w");
-        ASSERT_NE(full, nullptr);
+        if (full == nullptr) {
+            GTEST_SKIP() << "no /dev/full to write to";
+        }
         if (!c.buffered) {
             std::setvbuf(full, nullptr, _IONBF, 0);
         }
