@@ -98,7 +98,8 @@ bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FIL
     Progress progress(err, DisplayName(file));
     PipelineCallbacks callbacks{[&out](const std::string& rows) { out.Write(rows); },
                                 [&progress](uint64_t samples) { progress.At(samples); },
-                                {}};
+                                {},
+                                [&out] { return out.error != 0; }};
     error = RunPipeline(*decoder, settings, callbacks, &pool);
     if (!error.empty()) {
         std::fflush(out.file);
