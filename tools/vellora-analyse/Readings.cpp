@@ -49,6 +49,8 @@ std::string NoteName(int32_t noteIndex) {
     return name;
 }
 
+}  // namespace
+
 void AppendCsvText(std::string& out, const std::string& text) {
     if (text.find_first_of(",\"\n\r") == std::string::npos) {
         out += text;
@@ -63,6 +65,8 @@ void AppendCsvText(std::string& out, const std::string& text) {
     }
     out += '"';
 }
+
+namespace {
 
 // The length of the well-formed UTF-8 sequence at text[i], or 0 when the byte there starts none
 // (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF or cut short).
@@ -96,6 +100,8 @@ size_t Utf8Length(const std::string& text, size_t i) {
     return length;
 }
 
+}  // namespace
+
 // A JSON string of any bytes: bytes that are not valid UTF-8 become U+FFFD, so the line stays JSON.
 void AppendJsonText(std::string& out, const std::string& text) {
     out += '"';
@@ -120,8 +126,6 @@ void AppendJsonText(std::string& out, const std::string& text) {
     }
     out += '"';
 }
-
-}  // namespace
 
 double RefinedFrequency(const ComplexValue* spectrum, int32_t peakBin) {
     // The largest bin of the five around the peak, kept off the spectrum's ends.
