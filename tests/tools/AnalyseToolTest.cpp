@@ -226,17 +226,21 @@ TEST(JsonNames, InvalidUtf8BecomesReplacementCharacters) {
 // A real file with such a name gives lines that a JSON parser reads back.
 TEST_F(ToolTest, JsonLinesParseWhateverTheFileName) {
     const std::string wav = WriteWav("bad \xff\xfe name.wav", 8000, 1, Tone(440, 8000, 2.1));
-    const ToolRun r = Run({"--json", wav});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string lines = WriteBytes("rows.json", r.out);
     if (std::system("python3 -c '' 2>/dev/null") != 0) {
         GTEST_SKIP() << "no python3 to parse the lines";
     }
-    const std::string check =
-        "python3 -c 'import json,sys\nfor l in open(sys.argv[1], \"rb\"): "
-        "assert json.loads(l.decode(\"utf-8\"))[\"block\"] >= 0' " +
-        lines;
-    EXPECT_EQ(std::system(check.c_str()), 0) << r.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--json", wav}, std::vector<std::string>{"--json", "--precise", wav}}) {
+        const ToolRun r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_FALSE(r.out.empty()) << args[1];
+        const std::string lines = WriteBytes("rows.json", r.out);
+        const std::string check =
+            "python3 -c 'import json,sys\nfor l in open(sys.argv[1], \"rb\"): "
+            "assert json.loads(l.decode(\"utf-8\"))[\"file\"].startswith(\"/\")' " +
+            lines;
+        EXPECT_EQ(std::system(check.c_str()), 0) << r.out;
+    }
 }
 
 // Rows that cannot be written fail the run with one line naming the stream and the reason, whether the
