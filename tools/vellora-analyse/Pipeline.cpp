@@ -73,6 +73,9 @@ class Run {
     std::string Go() {
         std::string error;
         for (;;) {
+            if (callbacks_.stop && callbacks_.stop()) {
+                inputDone_ = true;
+            }
             while (!inputDone_ && conversions_.size() < depth_) {
                 SubmitSegment();
             }
@@ -88,8 +91,12 @@ class Run {
             if (callbacks_.converted) {
                 callbacks_.converted(c.samples);
             }
-            Append(c.samples);
-            CutBlocks();
+            if (settings_.blocks) {
+                Append(c.samples);
+                CutBlocks();
+            } else {
+                samplesStart_ += c.samples.size();
+            }
             if (callbacks_.progress) {
                 callbacks_.progress(samplesStart_ + samples_.size());
             }
