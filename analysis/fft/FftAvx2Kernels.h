@@ -10,9 +10,11 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 // GCC 12's 512-bit conversion intrinsics start from an undefined register and warn about it there.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <cstdint>
@@ -193,6 +195,8 @@ void WindowFirstFourStages(const int16_t* block, const double* hann, ComplexValu
 
 }  // namespace fftstages::VELLORA_FFT_ISA
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif

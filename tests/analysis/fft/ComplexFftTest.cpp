@@ -292,7 +292,7 @@ TEST(FftSteps, DoubleRoundedDifferenceIsTheSingleDifference) {
         const uint32_t a32 = bits32();
         // Odd rounds: b is a with its lower bits (and perhaps its sign) changed.
         const uint32_t b32 =
-            (i & 1) == 0 ? bits32() : (a32 ^ (bits32() >> (lcg.Next() % 32 + 1)) ^ (bits32() & 0x80000000u));
+            (i & 1) == 0 ? bits32() : (a32 ^ (bits32() >> (lcg.Next() % 31 + 1)) ^ (bits32() & 0x80000000u));
         const float a = std::bit_cast<float>(a32);
         const float b = std::bit_cast<float>(b32);
         if (std::isfinite(a) && std::isfinite(b) && !check(a, b)) {
