@@ -190,8 +190,10 @@ VELLORA_AVX2 inline void WindowedLines(const int16_t* block, const double* hann,
     t[7] = _mm256_permute2f128_ps(v3, v7, 0x31);
 }
 
-// In FftWindowAvx2.cpp; the kernel table of FftStagesAvx2.cpp names it.
+// In FftWindowAvx2.cpp; the kernel table of FftStagesAvx2.cpp names them.
 void WindowFirstFourStages(const int16_t* block, const double* hann, ComplexValue* spectrum);
+void TwoWideStagesSplit(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+void LastStageFromSplit(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
 
 }  // namespace fftstages::VELLORA_FFT_ISA
 

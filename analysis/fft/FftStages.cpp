@@ -58,14 +58,13 @@ void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spec
 
 void WindowAndTransformFrame(const int16_t* block, const double* hann, ComplexValue* spectrum) {
     if (const EightLaneKernels* k = EightLane()) {
+        // 13 stages: four in the first pass, four pairs, and the last on its own.
+        static_assert(FrameSamples == 16u << 8 << 1);
         k->windowFirstFourStages(block, hann, spectrum);
-        uint32_t half = 16;
-        for (; 2 * half < FrameSamples; half *= 4) {
-            k->twoWideStages(spectrum, FrameSamples, half, +1);
+        for (uint32_t half = 16; half < FrameSamples / 2; half *= 4) {
+            k->twoWideStagesSplit(spectrum, FrameSamples, half, +1);
         }
-        if (half < FrameSamples) {
-            k->wideStage(spectrum, FrameSamples, half, +1);
-        }
+        k->lastStageFromSplit(spectrum, FrameSamples, FrameSamples / 2, +1);
         return;
     }
     WindowPermuted(block, hann, spectrum);

@@ -42,8 +42,12 @@ struct EightLaneKernels {
     void (*twoWideStages)(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
     // WindowPermuted (FftTesting.h), transposed in registers.
     void (*windowPermuted)(const int16_t* block, const double* hann, ComplexValue* spectrum);
-    // WindowPermuted followed by the first four stages with sign +1, in registers.
+    // WindowPermuted followed by the first four stages with sign +1, in registers, written in the
+    // split layout (runs of eight real parts, then their eight imaginary parts); then twoWideStages
+    // from and to that layout, and one stage from it back to interleaved elements.
     void (*windowFirstFourStages)(const int16_t* block, const double* hann, ComplexValue* spectrum);
+    void (*twoWideStagesSplit)(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+    void (*lastStageFromSplit)(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
 };
 extern const EightLaneKernels Avx2Kernels;
 extern const EightLaneKernels Avx512Kernels;

@@ -126,8 +126,8 @@ const EightLaneKernels Avx512Kernels =
 #else
 const EightLaneKernels Avx2Kernels =
 #endif
-    {&isa::WideStage,     &isa::FirstThreeStages, &isa::FirstFourStages,
-     &isa::TwoWideStages, &isa::WindowPermuted,   &isa::WindowFirstFourStages};
+    {&isa::WideStage,      &isa::FirstThreeStages,      &isa::FirstFourStages,    &isa::TwoWideStages,
+     &isa::WindowPermuted, &isa::WindowFirstFourStages, &isa::TwoWideStagesSplit, &isa::LastStageFromSplit};
 }  // namespace fftstages
 
 #else  // no x86: never used (cpu::HasAvx2 is false)

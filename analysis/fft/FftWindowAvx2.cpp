@@ -1,6 +1,7 @@
-// The note detection's first pass with AVX2: window the block, put it in bit-reversed order and run
-// the stages with half 1, 2, 4 and 8, all in registers, writing each element once. The values are
-// those of WindowPermuted followed by the first four stages (same operations on the same values).
+// The note detection's passes with AVX2. The first windows the block, puts it in bit-reversed order and
+// runs the stages with half 1, 2, 4 and 8, all in registers, writing each element once; the values are
+// those of WindowPermuted followed by the first four stages (same operations on the same values). The
+// others run the remaining stages two at a time, the last one alone, as FftStagesAvx2.cpp does.
 #include "analysis/fft/FftStages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -10,6 +11,25 @@
 
 namespace fftstages::VELLORA_FFT_ISA {
 namespace {
+
+// Between its passes the detection's transform keeps each run of eight elements split: the eight real
+// parts, then the eight imaginary parts, in element order. The butterflies work on split registers, so
+// this saves the shuffles of every load and store but the last.
+VELLORA_AVX2 inline Lanes LoadSplit(const ComplexValue* p) {
+    const float* f = &p[0].re;
+    return {_mm256_loadu_ps(f), _mm256_loadu_ps(f + 8)};
+}
+VELLORA_AVX2 inline void StoreSplit(ComplexValue* p, const Lanes& v) {
+    float* f = &p[0].re;
+    _mm256_storeu_ps(f, v.re);
+    _mm256_storeu_ps(f + 8, v.im);
+}
+VELLORA_AVX2 inline void StoreInterleaved(ComplexValue* p, const Lanes& v) {
+    const __m256 lo = _mm256_unpacklo_ps(v.re, v.im);  // elements 0, 1 | 4, 5
+    const __m256 hi = _mm256_unpackhi_ps(v.re, v.im);  // elements 2, 3 | 6, 7
+    _mm256_storeu_ps(&p[0].re, _mm256_permute2f128_ps(lo, hi, 0x20));
+    _mm256_storeu_ps(&p[4].re, _mm256_permute2f128_ps(lo, hi, 0x31));
+}
 
 // TileStages on a tile whose imaginary parts are all +0, as the windowed samples are, with the steps
 // whose results that fixes left out. The twiddles of the stages with half 1 and 2 have wi >= +0, so
@@ -65,10 +85,52 @@ VELLORA_AVX2 void WindowFirstFourStages(const int16_t* block, const double* hann
             Lanes bottom{_mm256_permute2f128_ps(lo.re, hi.re, 0x31),
                          _mm256_permute2f128_ps(lo.im, hi.im, 0x31)};
             Butterflies(top, bottom, w8);
-            _mm256_storeu2_m128(&a[4].re, &a[0].re, _mm256_unpacklo_ps(top.re, top.im));
-            _mm256_storeu2_m128(&a[6].re, &a[2].re, _mm256_unpackhi_ps(top.re, top.im));
-            _mm256_storeu2_m128(&bb[4].re, &bb[0].re, _mm256_unpacklo_ps(bottom.re, bottom.im));
-            _mm256_storeu2_m128(&bb[6].re, &bb[2].re, _mm256_unpackhi_ps(bottom.re, bottom.im));
+            StoreSplit(a, top);
+            StoreSplit(bb, bottom);
+        }
+    }
+}
+
+VELLORA_AVX2 void TwoWideStagesSplit(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
+    const StageTwiddles first = TwiddlesOf(half, sign);
+    const StageTwiddles second = TwiddlesOf(2 * half, sign);
+    for (uint32_t row = 0; row < total; row += 4 * half) {
+        for (uint32_t g = 0; g < half; g += 8) {
+            const Twiddles w1{_mm256_loadu_ps(first.wr + g), _mm256_loadu_ps(first.wi + g),
+                              _mm256_loadu_ps(first.sum + g)};
+            const Twiddles w2a{_mm256_loadu_ps(second.wr + g), _mm256_loadu_ps(second.wi + g),
+                               _mm256_loadu_ps(second.sum + g)};
+            const Twiddles w2b{_mm256_loadu_ps(second.wr + g + half), _mm256_loadu_ps(second.wi + g + half),
+                               _mm256_loadu_ps(second.sum + g + half)};
+            ComplexValue* p = data + row + g;
+            Lanes x0 = LoadSplit(p);
+            Lanes x1 = LoadSplit(p + half);
+            Lanes x2 = LoadSplit(p + size_t{2} * half);
+            Lanes x3 = LoadSplit(p + size_t{3} * half);
+            Butterflies(x0, x1, w1);
+            Butterflies(x2, x3, w1);
+            Butterflies(x0, x2, w2a);
+            Butterflies(x1, x3, w2b);
+            StoreSplit(p, x0);
+            StoreSplit(p + half, x1);
+            StoreSplit(p + size_t{2} * half, x2);
+            StoreSplit(p + size_t{3} * half, x3);
+        }
+    }
+}
+
+VELLORA_AVX2 void LastStageFromSplit(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
+    const StageTwiddles t = TwiddlesOf(half, sign);
+    for (uint32_t row = 0; row < total; row += 2 * half) {
+        for (uint32_t g = 0; g < half; g += 8) {
+            const Twiddles w{_mm256_loadu_ps(t.wr + g), _mm256_loadu_ps(t.wi + g),
+                             _mm256_loadu_ps(t.sum + g)};
+            ComplexValue* top = data + row + g;
+            Lanes a = LoadSplit(top);
+            Lanes b = LoadSplit(top + half);
+            Butterflies(a, b, w);
+            StoreInterleaved(top, a);
+            StoreInterleaved(top + half, b);
         }
     }
 }
