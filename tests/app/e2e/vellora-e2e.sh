@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # vellora on the real devices under the harness (Xvfb and a private PulseAudio): a 440 Hz microphone
-# lights A within 3 s, 329.63 Hz then lights E; a press on the keyboard at x = 120 plays 546.875 Hz into
-# the speaker sink and the release stops it; Ctrl+A opens the Info box and Enter closes it; a second
+# lights A within 3 s; 329.63 Hz fed from another shell replaces it and lights E; a press on the keyboard
+# at x = 120 plays 546.875 Hz into the speaker sink and the release stops it; Ctrl+A opens the Info box and Enter closes it; a second
 # vellora exits 0 at once; Ctrl+Q ends the program with exit code 0 within a second; without a sound
 # server the record-device box and then dialog 106 come up, and the program still ends with 0.
 # Usage: vellora-e2e.sh VELLORA WAVE_PROBE
@@ -62,8 +62,10 @@ scale=$(( width / 240 )); [ "$scale" -ge 1 ] || scale=1
 echo "window $win, scale $scale"
 wait_lit A "${key_a[@]}" 3
 
-step "329.63 Hz lights E"
-harness_feed 329.63
+step "329.63 Hz, fed from another shell, lights E; the 440 Hz feed stops"
+old_feed=$(cat "$HARNESS_DIR/feed.pid")
+env -u PULSE_SERVER -u XDG_RUNTIME_DIR HARNESS_DIR="$HARNESS_DIR" bash -c "source '$harness'; harness_feed 329.63"
+if pactl list sink-inputs | grep -q "process.id = \"$old_feed\""; then fail "the 440 Hz feed still plays"; fi
 wait_lit E "${key_e[@]}" 5
 
 step "a press at x = 120 on the keyboard plays 546.875 Hz; the release stops it"
