@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "DisplaySocket.h"
@@ -48,8 +49,11 @@ std::unique_ptr<Sdl2Host> Sdl2Host::Create(std::string& error, int screenWidth, 
         return nullptr;
     }
     if (IsInvisibleFallback(SDL_GetCurrentVideoDriver())) {
-        error = std::string("cannot open a window: no display server answers (SDL offered only its ") +
-                SDL_GetCurrentVideoDriver() + " driver; SDL_VIDEODRIVER names it to use it)";
+        const char* display = SDL_getenv("DISPLAY");
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        error = "cannot open a window: no display server answers on " +
+                std::string(display != nullptr ? display : "the display") + ", and SDL's " + driver +
+                " driver shows nothing unless SDL_VIDEODRIVER=" + driver + " asks for it";
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
@@ -101,6 +105,31 @@ InstanceClaim Sdl2Host::ClaimInstance(const std::string& key) {
         watching_ = true;
     }
     return claim;
+}
+
+// A stream that dies mid-run gets the program's error box; the line on stderr says what went and what
+// to look at, once per stream.
+bool Sdl2Host::CaptureLost() {
+    const bool lost = audio_->CaptureLost();
+    if (lost && !captureLossReported_) {
+        captureLossReported_ = true;
+        std::fprintf(
+            stderr,
+            "vellora: sound: the recording stream stopped (sound server gone or device removed); %s\n",
+            kSoundCheckHint);
+    }
+    return lost;
+}
+
+bool Sdl2Host::PlaybackLost() {
+    const bool lost = audio_->PlaybackLost();
+    if (lost && !playbackLossReported_) {
+        playbackLossReported_ = true;
+        std::fprintf(stderr,
+                     "vellora: sound: the output stream stopped (sound server gone or device removed); %s\n",
+                     kSoundCheckHint);
+    }
+    return lost;
 }
 
 Micros Sdl2Host::Now() {
