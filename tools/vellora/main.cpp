@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "IconPicture.h"
+#include "InstalledGuide.h"
 #include "Sdl2Host.h"
 #include "VelloraVersion.h"
 #include "app/WinMain.h"
@@ -56,6 +59,29 @@ std::vector<platform::sdl2::IconPicture> WindowIcons() {
     return pictures;
 }
 
+// The Info box names the guide of the installation this program runs from; ASCII paths only, as the
+// box's text is wide and the path's bytes have no encoding of their own.
+void NameInstalledGuide() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return;
+    }
+    const std::optional<std::filesystem::path> guide =
+        vellora::InstalledGuide(program, VELLORA_INSTALL_BINDIR, VELLORA_INSTALL_DOCDIR);
+    if (!guide) {
+        return;
+    }
+    std::wstring wide;
+    for (unsigned char c : guide->native()) {
+        if (c >= 0x80) {
+            return;
+        }
+        wide.push_back(static_cast<wchar_t>(c));
+    }
+    SetGuidePath(wide);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,5 +110,6 @@ int main(int argc, char** argv) {
         return NoDisplay;
     }
     host->SetIcon(WindowIcons());
+    NameInstalledGuide();
     return platform::RunWinMain(*host, ProgramResources(), WinMain);
 }
