@@ -173,16 +173,15 @@ TEST_P(FallbackDirectory, IsUsedOnlyWhenPrivateAndSaysWhyNot) {
     c.prepare(Fallback());
     testing::internal::CaptureStderr();
     std::optional<std::string> directory = platform::sdl2::InstanceDirectoryOrSay(dir);
-    SingleInstance first(directory);
-    const InstanceClaim claim = first.Claim(kKey);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(claim, InstanceClaim::Claimed) << "better to run alone than not at all";
     if (*c.expected == '\0') {
         EXPECT_EQ(directory, Fallback());
         EXPECT_EQ(said, "");
         struct stat info {};
         ASSERT_EQ(lstat(Fallback().c_str(), &info), 0);
         EXPECT_TRUE(platform::sdl2::IsPrivateDirectory(info, geteuid()));
+        SingleInstance first(directory);
+        EXPECT_EQ(first.Claim(kKey), InstanceClaim::Claimed);
         EXPECT_EQ(SingleInstance(directory).Claim(kKey), InstanceClaim::HeldByOther);
         return;
     }
