@@ -46,7 +46,9 @@ grep -q "version=\"$version\"" "$tmp/share/metainfo/$app_id.metainfo.xml" || fai
 source_dir=$(sed -n 's/^vellora_SOURCE_DIR:STATIC=//p' "$build/CMakeCache.txt")
 changelog=$(sed -n 's/^## \([0-9.]*\) .* \([0-9-]*\)$/\1 \2/p' "$source_dir/CHANGELOG.md")
 releases=$(sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' "$tmp/share/metainfo/$app_id.metainfo.xml")
-[ -n "$changelog" ] && [ "$changelog" = "$releases" ] || fail "metainfo releases ($releases) are not CHANGELOG.md's ($changelog)"
+if [ -z "$changelog" ] || [ "$changelog" != "$releases" ]; then
+  fail "metainfo releases ($releases) are not CHANGELOG.md's ($changelog)"
+fi
 # The whole tree: the metainfo's launchable names the installed desktop entry, and so on.
 appstreamcli validate-tree --no-net "$tmp" >"$tmp/as-tree.log" 2>&1 ||
   { cat "$tmp/as-tree.log" >&2; fail "the installed tree does not validate"; }

@@ -17,7 +17,7 @@ while IFS='|' read -r what setting expected; do
   # shellcheck disable=SC2086 # the setting is a list of env arguments
   timeout -k 2 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER $setting "$demo" "$dir/none.ppm" \
       >/dev/null 2>"$dir/nodisplay" || status=$?
-  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$what: the host opened (status $status)"
+  if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then fail "$what: the host opened (status $status)"; fi
   grep -q "$expected" "$dir/nodisplay" || fail "$what: $(cat "$dir/nodisplay")"
 done <<'ROWS'
 no display, x11 asked for|SDL_VIDEODRIVER=x11|cannot open a window
