@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -229,8 +229,9 @@ TEST_F(MeasurementTickTest, ReadingFollowsTheSamplesNotTheArray) {
         std::vector<ComplexValue> fresh(FrameSamples);
         DetectNoteIn(block_.data(), hann_.data(), fresh.data());
         RunTicks(1);
-        EXPECT_EQ(std::memcmp(step.spectrum, fresh.data(), FrameSamples * sizeof(ComplexValue)), 0)
-            << step.name;
+        EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), step.spectrum, [](ComplexValue x, ComplexValue y) {
+            return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
+        })) << step.name;
         const std::vector<uint32_t> note = Pixels(ScreenLayout.NoteRect);
         if (noteOfA.empty()) {
             noteOfA = note;
