@@ -57,8 +57,9 @@ case "$case_name" in
     t0=$(date +%s%N)
     wait_for_dialog "$wid" 105 12 || fail "dialog 105 did not appear after the recording stopped delivering"
     echo "dialog 105 after $(( ($(date +%s%N) - t0) / 1000000 )) ms"
-    grep -q '^vellora: sound: the recording device has delivered nothing' "$work/stderr" ||
-      fail "no stderr line about the silent recording device: $(cat "$work/stderr")"
+    [ "$(grep -c '^vellora: sound: ' "$work/stderr")" -eq 1 ] &&
+      grep -q '^vellora: sound: the recording device has delivered nothing.*check that a sound server' "$work/stderr" ||
+      fail "stderr does not say once that the recording brought nothing: $(cat "$work/stderr")"
     close_dialog "$wid"
     wait_exit "$app_pid" 5 || fail "the program did not exit within 5 s of OK"
     app_pid=

@@ -90,6 +90,7 @@ AudioStatus Sdl2Audio::OpenCapture(const AudioFormat& format) {
     if (!Supported(format))
         return AudioStatus::BadFormat;
     captureStarted_ = false;
+    captureStalled_ = false;
     return UsePulseCapture() ? OpenPulseCapture(format) : OpenSdlCapture(format);
 }
 
@@ -105,7 +106,8 @@ AudioStatus Sdl2Audio::OpenPulseCapture(const AudioFormat& format) {
         });
     const char* error = "";
     if (!pulseCapture_->Open(format.sampleRate, kCaptureCallbackSamples, &error)) {
-        std::fprintf(stderr, "vellora: sound: cannot open the recording device: %s\n", error);
+        std::fprintf(stderr, "vellora: sound: cannot open the recording device: %s; %s\n", error,
+                     kSoundCheckHint);
         pulseCapture_.reset();
         capture_.reset();
         return AudioStatus::NoDevice;
@@ -160,13 +162,17 @@ bool Sdl2Audio::CaptureLost() {
     if (!capture_)
         return false;
     if (!capture_->lost.load() && CaptureStalled()) {
-        std::fprintf(stderr,
-                     "vellora: sound: the recording device has delivered nothing for %d s; check that the "
-                     "sound server runs and the default recording device works\n",
-                     static_cast<int>(kCaptureStallMicros / 1000000));
+        captureStalled_ = true;
         capture_->lost = true;
     }
     return pulseCapture_ ? capture_->lost.load() : Gone(*capture_);
+}
+
+static_assert(Sdl2Audio::kCaptureStallMicros == 5000000, "the reason names the time");
+
+const char* Sdl2Audio::CaptureLossReason() const {
+    return captureStalled_ ? "the recording device has delivered nothing for 5 s"
+                           : "the recording stream stopped (sound server gone or device removed)";
 }
 
 void Sdl2Audio::CloseCapture() {

@@ -45,6 +45,8 @@ class Sdl2Audio {
     void StopCapture();
     size_t ReadCapture(int16_t* samples, size_t maxSamples);
     bool CaptureLost();
+    // Why CaptureLost() became true, for the line on stderr.
+    const char* CaptureLossReason() const;
     void CloseCapture();
 
     unsigned PlaybackDeviceCount();
@@ -121,6 +123,7 @@ class Sdl2Audio {
     std::unique_ptr<PulseCapture> pulseCapture_;  // the capture device when recording through libpulse
     std::atomic<bool> captureStarted_{false};
     std::atomic<int64_t> captureSince_{0};  // steady micros of the start or of the last delivery
+    bool captureStalled_ = false;           // the GUI thread's: the loss was a stall
 
     std::unique_ptr<Stream> playback_;  // the output's queue, kept while its SDL device sleeps
     std::unique_ptr<Output> output_;    // the SDL device; null while it sleeps
