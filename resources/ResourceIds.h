@@ -14,6 +14,7 @@ inline constexpr int DlgAudioError = 106;
 inline constexpr int CmdFile = 40001;  // the menu bar's "File" button; it only opens its menu
 inline constexpr int CmdInfo = 40003;
 inline constexpr int CmdMeasure = 40004;  // posted once at start-up; a second delivery stops
+inline constexpr int CmdSwitchView = 40005;  // File menu and Ctrl+V: classic <-> precise view
 inline constexpr int CmdExit = 40012;
 
 // Strings

@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "PreciseRows.h"
 #include "Readings.h"
 #include "app/MainWindow.h"
 #include "app/MeasurementRecords.h"
+#include "app/PreciseMeasurement.h"
 #include "platform/Runtime.h"
 
 namespace vellora::render {
@@ -43,7 +45,27 @@ void AfterTick(HWND) {
     std::fflush(g_tap.file);
 }
 
+void AfterPreciseReading(const pitch::PitchReading& reading) {
+    if (g_tap.file == nullptr) {
+        return;
+    }
+    pitch::PitchReading row = reading;
+    row.time_s = static_cast<double>(platform::CurrentHost().Now()) / 1e6;
+    std::string line;
+    analyse::AppendPreciseCsvRow(line, g_tap.input, row);
+    std::fputs(line.c_str(), g_tap.file);
+    std::fflush(g_tap.file);
+}
+
 }  // namespace
+
+void StartPreciseReadingTap(std::FILE* file, const std::string& inputName) {
+    g_tap.file = file;
+    g_tap.input = inputName;
+    std::fputs(analyse::PreciseCsvHeader().c_str(), file);
+    std::fflush(file);
+    SetPreciseReadingObserver(AfterPreciseReading);
+}
 
 void StartReadingTap(std::FILE* file, const std::string& inputName,
                      std::function<uint64_t()> capturedSamples) {
@@ -58,6 +80,7 @@ void StartReadingTap(std::FILE* file, const std::string& inputName,
 
 void StopReadingTap() {
     SetTickObserver(nullptr);
+    SetPreciseReadingObserver(nullptr);
     g_tap.file = nullptr;
 }
 

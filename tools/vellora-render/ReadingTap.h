@@ -15,6 +15,9 @@ namespace vellora::render {
 // number follows. Rows are flushed as they are written, so a reader of a pipe sees each tick at once.
 void StartReadingTap(std::FILE* file, const std::string& inputName,
                      std::function<uint64_t()> capturedSamples);
+// The same for the precise view: one row per reading of its estimator, the columns of
+// vellora-analyse --precise, time_s the virtual time at which the view took the reading.
+void StartPreciseReadingTap(std::FILE* file, const std::string& inputName);
 void StopReadingTap();
 
 }  // namespace vellora::render

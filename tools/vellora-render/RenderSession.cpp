@@ -11,6 +11,7 @@
 #include "EventScript.h"
 #include "HeadlessHost.h"
 #include "ReadingTap.h"
+#include "app/ViewSwitch.h"
 #include "app/WinMain.h"
 #include "audio/SignalSource.h"
 #include "core/kernel32/AllocFaults.h"
@@ -92,6 +93,9 @@ bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& err
             case ScriptEvent::Kind::CtrlA:
                 host.PressKey(e.atMicros, 'A', true);
                 break;
+            case ScriptEvent::Kind::CtrlV:
+                host.PressKey(e.atMicros, 'V', true);
+                break;
             case ScriptEvent::Kind::Enter:
                 host.PressKey(e.atMicros, VK_RETURN);
                 break;
@@ -156,7 +160,11 @@ int RunRender(const RenderOptions& o, std::string& error) {
             error = "cannot write the readings file '" + o.readingsCsv + "'";
             return 1;
         }
-        StartReadingTap(readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); });
+        if (o.precise) {
+            StartPreciseReadingTap(readings.get(), o.input);
+        } else {
+            StartReadingTap(readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); });
+        }
     }
     double inputSeconds = o.loop ? -1 : InputSeconds(o.input);
     double seconds = o.durationSeconds.value_or(inputSeconds >= 0 ? inputSeconds + AfterInputSeconds
@@ -167,6 +175,7 @@ int RunRender(const RenderOptions& o, std::string& error) {
         platform::kernel32::FailNthAllocation(o.failAlloc);
     }
 
+    SetStartView(o.precise ? TunerView::Precise : TunerView::Classic);
     int code = platform::RunWinMain(host, ProgramResources(), WinMain);
 
     StopReadingTap();
