@@ -207,7 +207,8 @@ void DrawPreciseView(const PreciseViewState& state, const PreciseSettings& setti
         DrawScale(layout.MeterRect, tools, ink);
         DrawNeedle(layout.MeterRect, r.cents, r.cents_sigma, live ? tune : Grey);
         DrawStrobe(layout.StrobeRect, state.strobePhase, live ? tune : Grey);
-        Text(Format("%.2f Hz", r.frequency_hz), layout.FrequencyRect, tools.medium, ink, DT_CENTER | DT_VCENTER);
+        Text(Format("%.2f Hz", r.frequency_hz), layout.FrequencyRect, tools.medium, ink,
+             DT_CENTER | DT_VCENTER);
         const double target = TargetFrequency(r.midi, settings.a4);
         Text(L"target " + Widen(r.note.c_str()) + Format(" %.2f Hz  (A4 %.1f Hz)", target, settings.a4),
              layout.TargetRect, tools.small, ink, DT_CENTER | DT_VCENTER);

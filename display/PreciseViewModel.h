@@ -40,9 +40,9 @@ struct CentsPoint {
 struct PreciseViewState {
     pitch::PitchReading shown;  // the last pitched reading
     bool hasShown = false;
-    double now_s = 0.0;            // time of the latest reading
-    double lastPitched_s = -1e30;  // time of the last pitched reading
-    double strobePhase = 0.0;      // pixels, in [0, StrobePeriodPixels)
+    double now_s = 0.0;                     // time of the latest reading
+    double lastPitched_s = -1e30;           // time of the last pitched reading
+    double strobePhase = 0.0;               // pixels, in [0, StrobePeriodPixels)
     std::array<CentsPoint, 192> history{};  // ring of the latest readings, at most StripSeconds old
     uint32_t historyCount = 0;
     uint32_t historyHead = 0;  // the slot the next reading goes to

@@ -87,9 +87,9 @@ TEST(PreciseMeter, GivesTheInnerFiveCentsFortyPercentAndStopsAtFifty) {
         int32_t expected;
     };
     const int32_t half = 100;
-    const Case cases[] = {{0.0, 0},   {1.0, 8},    {-1.0, -8},  {5.0, 40},  {-5.0, -40},
-                          {27.5, 70}, {50.0, 100}, {80.0, 100}, {-80.0, -100},
-                          {std::numeric_limits<double>::quiet_NaN(), 0}};
+    const Case cases[] = {
+        {0.0, 0},   {1.0, 8},    {-1.0, -8},  {5.0, 40},     {-5.0, -40},
+        {27.5, 70}, {50.0, 100}, {80.0, 100}, {-80.0, -100}, {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(MeterOffset(c.cents, half), c.expected) << c.cents;
     }
@@ -100,8 +100,8 @@ TEST(PreciseTune, GreenWithinACentYellowWithinFiveRedBeyond) {
         double cents;
         TuneState expected;
     };
-    const Case cases[] = {{0.0, TuneState::InTune},  {1.0, TuneState::InTune}, {-1.0, TuneState::InTune},
-                          {1.01, TuneState::Close},  {-5.0, TuneState::Close}, {5.01, TuneState::Out},
+    const Case cases[] = {{0.0, TuneState::InTune}, {1.0, TuneState::InTune}, {-1.0, TuneState::InTune},
+                          {1.01, TuneState::Close}, {-5.0, TuneState::Close}, {5.01, TuneState::Out},
                           {-40.0, TuneState::Out}};
     for (const Case& c : cases) {
         EXPECT_EQ(TuneOf(c.cents), c.expected) << c.cents;

@@ -16,8 +16,8 @@ struct ScriptEvent {
     int y = 0;
 };
 
-// Parses lines `SECONDS press X Y`, `SECONDS release` and `SECONDS key ctrl+a|ctrl+v|enter|escape`; blank lines
-// and lines starting with '#' are skipped. Times are non-negative decimal seconds up to a million;
+// Parses lines `SECONDS press X Y`, `SECONDS release` and `SECONDS key ctrl+a|ctrl+v|enter|escape`; blank
+// lines and lines starting with '#' are skipped. Times are non-negative decimal seconds up to a million;
 // positions must lie on a screen of `screenWidth` x `screenHeight`. On a bad line returns false with
 // `error` naming the line ("line 3: ...") and leaves `events` as it was.
 bool ParseEventScript(std::string_view text, int screenWidth, int screenHeight,

@@ -3,10 +3,11 @@
 // WAVEHDR rule lives in the winmm core.
 //
 // Timing. The microphone delivers Chunk samples at a time (1024 = 128 ms at 8000 Hz), or the caller's
-// buffer size when that is smaller, counted from the StartCapture; NextEvent is the next chunk's time, so an 8192-sample buffer completes every 1.024 s
-// of virtual time. The output plays chunks of the same size from a FIFO of PlaybackCapacity samples; a
-// chunk taken at time t is written into the track at t, so track index i is virtual time i / rate.
-// The clock only moves in AdvanceTo; every other call happens at the time of the last AdvanceTo.
+// buffer size when that is smaller, counted from the StartCapture; NextEvent is the next chunk's time,
+// so an 8192-sample buffer completes every 1.024 s of virtual time. The output plays chunks of the same size
+// from a FIFO of PlaybackCapacity samples; a chunk taken at time t is written into the track at t, so track
+// index i is virtual time i / rate. The clock only moves in AdvanceTo; every other call happens at the time
+// of the last AdvanceTo.
 //
 // Faults (for tests): no input device; any number of output devices, each accepting the format or not;
 // an output that is busy on the first open; a microphone that stalls after n samples (it then never

@@ -76,8 +76,8 @@ class Sdl2Audio {
         uint32_t id = 0;  // SDL_AudioDeviceID
         SampleFifo fifo;
         std::atomic<bool> lost{false};
-        int callbackSamples = 0;  // capture: the size the device was opened with
-        bool started = false;     // capture: StartCapture since the open
+        int callbackSamples = 0;          // capture: the size the device was opened with
+        bool started = false;             // capture: StartCapture since the open
         std::atomic<bool> active{false};  // playback: something was queued, the GUI wants to hear of room
         std::atomic<bool> idle{false};    // playback: the callback has played only silence for a while
         int silentCallbacks = 0;          // playback: the callback's own count towards `idle`
