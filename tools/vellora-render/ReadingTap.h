@@ -12,12 +12,14 @@ namespace vellora::render {
 
 // Starts writing rows (header first) to `file`, naming the input `inputName` in the file column;
 // `capturedSamples` tells how many samples the microphone has delivered, from which the analysed block's
-// number follows. Rows are flushed as they are written, so a reader of a pipe sees each tick at once.
-void StartReadingTap(std::FILE* file, const std::string& inputName,
-                     std::function<uint64_t()> capturedSamples);
+// number follows. Rows are flushed as they are written, so a reader of a pipe sees each tick at once;
+// `lost` is called once, when the first row cannot be written.
+void StartReadingTap(std::FILE* file, const std::string& inputName, std::function<uint64_t()> capturedSamples,
+                     std::function<void()> lost);
 // The same for the precise view: one row per reading of its estimator, the columns of
 // vellora-analyse --precise, time_s the virtual time at which the view took the reading.
-void StartPreciseReadingTap(std::FILE* file, const std::string& inputName);
-void StopReadingTap();
+void StartPreciseReadingTap(std::FILE* file, const std::string& inputName, std::function<void()> lost);
+// Stops the tap; the errno of the first row that could not be written, 0 when all were.
+int StopReadingTap();
 
 }  // namespace vellora::render
