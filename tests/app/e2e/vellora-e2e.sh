@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vellora on the real devices under the harness (Xvfb and a private PulseAudio): a 440 Hz microphone
 # lights A within 3 s, 329.63 Hz then lights E; a press on the keyboard at x = 120 plays 546.875 Hz into
-# the speaker sink and the release stops it; Ctrl+A opens the Info box and Enter closes it; a second
+# the speaker sink and the release stops it; Ctrl+A opens the Info box and Enter closes it; Ctrl+V shows
+# the precise view with A4 in tune and Ctrl+V again the classic view with A lit; a second
 # vellora exits 0 at once; Ctrl+Q ends the program with exit code 0 within a second; without a sound
 # server the record-device box and then dialog 106 come up, and the program still ends with 0.
 # Usage: vellora-e2e.sh VELLORA WAVE_PROBE
@@ -84,6 +85,24 @@ xdotool key ctrl+a
 harness_window "ZEPO" 5 >/dev/null || fail "no Info box"
 xdotool key Return
 harness_window "$title" 5 >/dev/null || fail "the Info box did not close"
+
+step "Ctrl+V shows the precise view: 440 Hz reads A4 in the in-tune green within 2 s; Ctrl+V brings back A lit"
+harness_feed 440
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool key ctrl+v
+green=
+deadline=$(( $(now_ms) + 2000 ))
+while [ "$(now_ms)" -lt "$deadline" ]; do
+  harness_shot "$HARNESS_DIR/shot.png" "$win"
+  read -r -a nw <<<"$(to_window 60 30)"; read -r -a se <<<"$(to_window 180 90)"
+  if convert "$HARNESS_DIR/shot.png" -crop "$(( se[0] - nw[0] ))x$(( se[1] - nw[1] ))+${nw[0]}+${nw[1]}" \
+      -format %c histogram:info: | grep -qi '#00E63C'; then green=yes; break; fi
+  sleep 0.1
+done
+[ -n "$green" ] || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "no green note in the precise view (screenshot /tmp/vellora-e2e-failed.png)"; }
+echo "precise view: green note"
+xdotool key ctrl+v
+wait_lit A "${key_a[@]}" 3
 
 step "a second vellora exits 0 at once"
 t0=$(now_ms)
