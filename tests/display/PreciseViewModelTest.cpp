@@ -23,8 +23,9 @@ pitch::PitchReading Reading(double time, bool pitched, double cents = 0.0) {
 
 // Readings every hop from `from` to `to`, all pitched or all not.
 void Feed(PreciseViewState& s, double from, double to, bool pitched, double cents = 0.0) {
-    for (double t = from; t <= to + 1e-9; t += Hop) {
-        UpdatePreciseView(s, Reading(t, pitched, cents));
+    const auto steps = static_cast<int>(std::floor((to - from) / Hop + 1e-9));
+    for (int i = 0; i <= steps; ++i) {
+        UpdatePreciseView(s, Reading(from + i * Hop, pitched, cents));
     }
 }
 
