@@ -98,8 +98,8 @@ AudioStatus Sdl2Audio::OpenCapture(const AudioFormat& format) {
 
 bool Sdl2Audio::OpenCaptureDevice(int callbackSamples) {
     SDL_AudioSpec want = Spec(captureFormat_, callbackSamples, &Sdl2Audio::CaptureCallback, this), have{};
-    capture_->callbackSamples = callbackSamples;  // the callback may run as soon as the device is open
-    capture_->id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+    capture_->callbackSamples = callbackSamples;
+    capture_->id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);  // opened paused
     if (capture_->id == 0) {
         Report("cannot open the recording device");
         capture_.reset();
@@ -108,13 +108,23 @@ bool Sdl2Audio::OpenCaptureDevice(int callbackSamples) {
     return true;
 }
 
+// The device of the old size is closed on a thread of its own: closing waits for its thread to finish
+// reading a whole callback of sound (up to 512 ms), which the GUI must not wait for. A paused device
+// never calls back, so it cannot touch the new stream meanwhile.
 void Sdl2Audio::SetCaptureChunk(size_t samples) {
     const int wanted = samples > 0 ? static_cast<int>(std::min<size_t>(samples, kCaptureCallbackSamples))
                                    : kCaptureCallbackSamples;
     if (!capture_ || capture_->started || capture_->callbackSamples == wanted)
         return;
-    SDL_CloseAudioDevice(capture_->id);  // paused since the open: no sample is lost
+    const uint32_t old = capture_->id;
     captureReopenFailed_ = !OpenCaptureDevice(wanted);
+    JoinCaptureCloser();
+    captureCloser_ = std::thread([old] { SDL_CloseAudioDevice(old); });
+}
+
+void Sdl2Audio::JoinCaptureCloser() {
+    if (captureCloser_.joinable())
+        captureCloser_.join();
 }
 
 void Sdl2Audio::StartCapture() {
@@ -139,6 +149,7 @@ bool Sdl2Audio::CaptureLost() {
 }
 
 void Sdl2Audio::CloseCapture() {
+    JoinCaptureCloser();
     if (!capture_)
         return;
     SDL_CloseAudioDevice(capture_->id);  // waits for a callback that is running

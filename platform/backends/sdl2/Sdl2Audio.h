@@ -94,6 +94,7 @@ class Sdl2Audio {
 
     bool EnsureAudio();
     bool OpenCaptureDevice(int callbackSamples);
+    void JoinCaptureCloser();
     static void CaptureCallback(void* self, uint8_t* stream, int bytes);
     static void PlaybackCallback(void* self, uint8_t* stream, int bytes);
     void Wake();
@@ -116,6 +117,7 @@ class Sdl2Audio {
     AudioFormat playbackFormat_;
     AudioFormat captureFormat_;
     bool captureReopenFailed_ = false;
+    std::thread captureCloser_;  // closing the capture device of the old callback size
     bool playbackPaused_ = false;
     std::atomic<uint64_t> capturedTotal_{0};
     mutable std::mutex stampMutex_;
