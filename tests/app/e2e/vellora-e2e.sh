@@ -5,6 +5,7 @@
 # the precise view with A4 in tune and Ctrl+V again the classic view with A lit; a second
 # vellora exits 0 at once; Ctrl+Q ends the program with exit code 0 within a second; without a sound
 # server the record-device box and then dialog 106 come up, and the program still ends with 0.
+# --view with a bad value exits 1.
 # Usage: vellora-e2e.sh VELLORA WAVE_PROBE
 set -euo pipefail
 vellora=$1
@@ -52,6 +53,12 @@ wait_lit() {   # wait_lit NAME X Y SECONDS: the key turns red within the time
   harness_shot "$HARNESS_DIR/failed.png" "$win"; cp "$HARNESS_DIR/failed.png" /tmp/vellora-e2e-failed.png
   fail "$1 not lit within $4 s (last colour $c; screenshot /tmp/vellora-e2e-failed.png)"
 }
+
+step "--view with a bad value: exit 1 and a line that names --view"
+status=0
+"$vellora" --view sideways 2>"$HARNESS_DIR/view.err" >/dev/null || status=$?
+[ "$status" -eq 1 ] && grep -q -- '--view needs classic or precise' "$HARNESS_DIR/view.err" ||
+  fail "--view sideways: exit $status, $(cat "$HARNESS_DIR/view.err")"
 
 step "start: 440 Hz in the microphone lights A within 3 s"
 "$vellora" >"$HARNESS_DIR/out.log" 2>&1 &
