@@ -117,6 +117,36 @@ TEST(ViewSwitch, ByKeyThenByMenu) {
     EXPECT_EQ(KeyColour(FrameAt(host, Seconds(6.5)), 0), LitKey);
 }
 
+// Switches in quick succession, some before the buffers the last stop handed back have come in: no error
+// dialog, and the view of an odd number of switches is the precise one, still reading the note.
+TEST(ViewSwitch, ManySwitchesInARowLeaveNoErrorAndTheLastViewShown) {
+    platform::headless::HeadlessHost host;
+    host.audio().SetSource(platform::headless::MakeTone(440.0));
+    for (int i = 0; i < 9; ++i) {
+        host.PressKey(Seconds(1.0 + 0.01 * i * i), 'V', true);
+    }
+    host.SetEndTime(Seconds(4));
+    SetStartView(TunerView::Classic);
+    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_TRUE(DialogIds().empty());
+    EXPECT_TRUE(IsPreciseView());
+    EXPECT_FALSE(ShowsKeyboard(FrameAt(host, Seconds(3.9))));
+    EXPECT_GE(host.Frames().back().time, Seconds(3.5)) << "still presenting frames";
+}
+
+// The precise view's start meets a missing recording device as the classic one does: the box, then
+// dialog 106, and the program ends with 0.
+TEST(PreciseView, WithoutARecordingDeviceShowsTheAudioErrorDialog) {
+    platform::headless::HeadlessHost host;
+    host.audio().SetInputPresent(false);
+    host.PressKey(Seconds(1), VK_RETURN);
+    host.PressKey(Seconds(2), VK_RETURN);
+    host.SetEndTime(Seconds(5));
+    SetStartView(TunerView::Precise);
+    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_EQ(DialogIds(), std::vector<int>{106});
+}
+
 // A stylus press in the precise view plays no tone: there is no keyboard to press.
 TEST(PreciseView, APressPlaysNoTone) {
     platform::headless::HeadlessHost host;
