@@ -106,6 +106,19 @@ void PulseCapture::OnTick(pa_mainloop_api* /*api*/, pa_time_event* event, const 
     pa_context_rttime_restart(capture.context_, event, pa_rtclock_now() + kTickMicros);
 }
 
+void PulseCapture::SetFragment(size_t samples) {
+    if (loop_ == nullptr || stream_ == nullptr || samples == 0)
+        return;
+    LoopLock lock(loop_);
+    fragment_.assign(samples, 0);
+    filled_ = 0;
+    pa_buffer_attr attr{};
+    attr.maxlength = attr.tlength = attr.prebuf = attr.minreq = UINT32_MAX;
+    attr.fragsize = static_cast<uint32_t>(samples * sizeof(int16_t));
+    if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr))
+        pa_operation_unref(op);
+}
+
 void PulseCapture::Start() {
     if (loop_ != nullptr) {
         LoopLock lock(loop_);

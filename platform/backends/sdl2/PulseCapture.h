@@ -39,6 +39,8 @@ class PulseCapture {
     // Connects and opens a corked 16-bit mono stream; false (with `error` set) if the server or its
     // default source cannot be reached.
     bool Open(uint32_t sampleRate, size_t fragmentSamples, const char** error);
+    // The size of the pieces `deliver` gets from now on (and of the server's fragments); before Start.
+    void SetFragment(size_t samples);
     void Start();
     void Stop();
 

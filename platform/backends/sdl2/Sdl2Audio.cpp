@@ -89,6 +89,8 @@ AudioStatus Sdl2Audio::OpenCapture(const AudioFormat& format) {
         return AudioStatus::Busy;
     if (!Supported(format))
         return AudioStatus::BadFormat;
+    captureFormat_ = format;
+    captureReopenFailed_ = false;
     captureStarted_ = false;
     captureStalled_ = false;
     return UsePulseCapture() ? OpenPulseCapture(format) : OpenSdlCapture(format);
@@ -96,6 +98,7 @@ AudioStatus Sdl2Audio::OpenCapture(const AudioFormat& format) {
 
 AudioStatus Sdl2Audio::OpenPulseCapture(const AudioFormat& format) {
     capture_ = std::make_unique<Stream>(kCaptureCapacity);  // delivery may start as soon as it is open
+    capture_->callbackSamples = kCaptureCallbackSamples;
     pulseCapture_ = std::make_unique<PulseCapture>(
         [this](const int16_t* samples, size_t count) { Deliver(samples, count); },
         [this](bool lost) {
@@ -115,23 +118,54 @@ AudioStatus Sdl2Audio::OpenPulseCapture(const AudioFormat& format) {
     return AudioStatus::Ok;
 }
 
-AudioStatus Sdl2Audio::OpenSdlCapture(const AudioFormat& format) {
+AudioStatus Sdl2Audio::OpenSdlCapture(const AudioFormat& /*format*/) {
     if (!EnsureAudio())
         return AudioStatus::NoDevice;
-    SDL_AudioSpec want = Spec(format, kCaptureCallbackSamples, &Sdl2Audio::CaptureCallback, this), have{};
-    capture_ = std::make_unique<Stream>(kCaptureCapacity);  // the callback may run as soon as it is open
-    capture_->id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+    capture_ = std::make_unique<Stream>(kCaptureCapacity);
+    return OpenCaptureDevice(kCaptureCallbackSamples) ? AudioStatus::Ok : AudioStatus::NoDevice;
+}
+
+bool Sdl2Audio::OpenCaptureDevice(int callbackSamples) {
+    SDL_AudioSpec want = Spec(captureFormat_, callbackSamples, &Sdl2Audio::CaptureCallback, this), have{};
+    capture_->callbackSamples = callbackSamples;
+    capture_->id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);  // opened paused
     if (capture_->id == 0) {
         Report("cannot open the recording device");
         capture_.reset();
-        return AudioStatus::NoDevice;
+        return false;
     }
-    return AudioStatus::Ok;
+    return true;
+}
+
+// The device of the old size is closed on a thread of its own: closing waits for its thread to finish
+// reading a whole callback of sound (up to 512 ms), which the GUI must not wait for. A paused device
+// never calls back, so it cannot touch the new stream meanwhile. Through libpulse only the fragment
+// changes.
+void Sdl2Audio::SetCaptureChunk(size_t samples) {
+    const int wanted = samples > 0 ? static_cast<int>(std::min<size_t>(samples, kCaptureCallbackSamples))
+                                   : kCaptureCallbackSamples;
+    if (!capture_ || capture_->started || capture_->callbackSamples == wanted)
+        return;
+    if (pulseCapture_) {
+        capture_->callbackSamples = wanted;
+        pulseCapture_->SetFragment(static_cast<size_t>(wanted));
+        return;
+    }
+    const uint32_t old = capture_->id;
+    captureReopenFailed_ = !OpenCaptureDevice(wanted);
+    JoinCaptureCloser();
+    captureCloser_ = std::thread([old] { SDL_CloseAudioDevice(old); });
+}
+
+void Sdl2Audio::JoinCaptureCloser() {
+    if (captureCloser_.joinable())
+        captureCloser_.join();
 }
 
 void Sdl2Audio::StartCapture() {
     if (!capture_)
         return;
+    capture_->started = true;
     captureSince_ = SteadyMicros();
     captureStarted_ = true;
     if (pulseCapture_)
@@ -160,7 +194,7 @@ bool Sdl2Audio::CaptureStalled() const {
 
 bool Sdl2Audio::CaptureLost() {
     if (!capture_)
-        return false;
+        return captureReopenFailed_;  // a stream whose reopening with a shorter callback failed is gone
     if (!capture_->lost.load() && CaptureStalled()) {
         captureStalled_ = true;
         capture_->lost = true;
@@ -176,6 +210,7 @@ const char* Sdl2Audio::CaptureLossReason() const {
 }
 
 void Sdl2Audio::CloseCapture() {
+    JoinCaptureCloser();
     if (!capture_)
         return;
     if (pulseCapture_)
