@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -164,6 +165,37 @@ TEST(PitchTracker, ErrorBarHoldsTheTruthInNineteenOfTwentySteadyReadings) {
     }
     ASSERT_GT(steady, 1000);
     EXPECT_GE(covered, steady * 95 / 100) << covered << " of " << steady;
+}
+
+// A vibrato's readings centre on its mean frequency (a phase slope measures that; it lies above the
+// mean in cents by (ln 2 * depth / 1200)^2 / 4 of an octave), and their error bar holds it. A weak upper
+// harmonic swings through the nulls of its window: its phase slips a turn there unless it starts afresh.
+TEST(PitchTracker, VibratoReadingsHoldTheirMeanFrequencyWithinTheErrorBar) {
+    struct Case {
+        double hz;
+        double depth;
+        std::vector<double> partials;
+    };
+    for (const Case& c :
+         {Case{330.0, 40.0, {1.0, 0.0, 0.0, 0.3}}, Case{330.0, 40.0, {1.0, 0.7, 0.5, 0.3, 0.2}},
+          Case{110.0, 20.0, kBright}, Case{880.0, 40.0, {1.0, 0.5}}}) {
+        const Tone t = WithVibrato(Make(c.hz, c.partials, 3.0), 5.0, c.depth);
+        const double x = std::numbers::ln2 * c.depth / 1200.0;
+        const double mean = c.hz * (1.0 + x * x / 4.0);
+        int steady = 0;
+        int covered = 0;
+        for (const auto& r : Track(Framed(Additive(t), 30.0, 3))) {
+            if (r.time_s < kLead + 1.0 || r.time_s > kLead + t.seconds) {
+                continue;
+            }
+            ASSERT_TRUE(r.pitched) << c.hz << " at " << r.time_s;
+            ++steady;
+            const double err = CentsOff(r.frequency_hz, mean);
+            covered += std::abs(err) <= 2.0 * r.cents_sigma ? 1 : 0;
+            EXPECT_LT(std::abs(err), 1.0) << c.hz << " at " << r.time_s;
+        }
+        EXPECT_GE(covered, steady * 95 / 100) << c.hz << ": " << covered << " of " << steady;
+    }
 }
 
 TEST(PitchTracker, NoPitchWithinAFifthOfASecondOfTheSoundStopping) {
