@@ -12,11 +12,15 @@ constexpr double kPeakShare = 0.88;
 // Partials of the lower candidate that are not shared with the higher one must carry at least this
 // share of the shared partials' power above the noise floor (about -13 dB) to win.
 constexpr double kOwnPartialShare = 0.05;
+// A held note whose own partials still carry this share (-20 dB) has not given way to its harmonic.
+constexpr double kFaintOwnShare = 0.01;
 // Partials are looked for below this frequency (the 8000/s input ends at 4000 Hz).
 constexpr double kTopHz = 3800.0;
 // A probe counts power this many times above the local floor.
 constexpr double kFloorFactor = 4.0;
 constexpr int kFloorBlock = 16;
+// A fundamental this far below the strongest partial (20 dB) must be backed by a run of harmonics.
+constexpr double kWeakFundamental = 0.01;
 // Partials 40 dB below the strongest do not count: the window's side lobes reach that far.
 constexpr double kDynamicRange = 1e-4;
 }  // namespace
@@ -160,23 +164,34 @@ double PeriodDetector::Floor(double hz) const {
     return floor_[b];
 }
 
-bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor) const {
+bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor, double share) const {
     double own = 0.0;
     double shared = 0.0;
     for (int j = 1; j * lowerHz < kTopHz; ++j) {
         (j % divisor == 0 ? shared : own) += PeakPower(j * lowerHz);
     }
-    return shared > 0.0 && own >= kOwnPartialShare * shared;
+    return shared > 0.0 && own >= share * shared;
 }
 
 bool PeriodDetector::Plausible(double hz) const {
-    if (PeakPower(hz) > 0.0) {
+    if (PeakPower(hz) > kWeakFundamental * strongest_) {
         return true;
     }
-    // Without its fundamental, a note still shows a run of harmonics; two notes a fifth apart share
-    // a lower "fundamental" that has only its second and third.
+    // Without its fundamental (or with only a trace of it), a note still shows a run of harmonics; two
+    // notes a fifth apart share a lower "fundamental" that has only its second and third.
     const bool rest = 5.0 * hz >= kTopHz || PeakPower(5.0 * hz) > 0.0 || PeakPower(7.0 * hz) > 0.0;
     return PeakPower(2.0 * hz) > 0.0 && PeakPower(3.0 * hz) > 0.0 && rest;
+}
+
+bool PeriodDetector::Explains(std::span<const double> frame, double hz) {
+    PrepareSpectrum(frame);
+    return Plausible(hz);
+}
+
+bool PeriodDetector::StillSounds(std::span<const double> frame, double heldHz, int multiple) {
+    PrepareSpectrum(frame);
+    return heldHz >= minHz_ && static_cast<double>(frame.size()) >= 4.0 * rate_ / heldHz &&
+           HasOwnPartials(heldHz, multiple, kFaintOwnShare) && Plausible(heldHz);
 }
 
 double PeriodDetector::Fundamental(std::span<const double> frame, double hz) {
@@ -200,7 +215,7 @@ double PeriodDetector::Fundamental(std::span<const double> frame, double hz) {
                 NsdfAt(rate_ / lower) < 0.3 * NsdfAt(rate_ / hz)) {
                 continue;
             }
-            if (HasOwnPartials(lower, divisor) && Plausible(lower)) {
+            if (HasOwnPartials(lower, divisor, kOwnPartialShare) && Plausible(lower)) {
                 hz = lower;
                 lowered = true;
                 break;

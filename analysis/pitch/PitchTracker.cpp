@@ -22,6 +22,9 @@ constexpr double kClarityHold = 0.4;
 constexpr int kQuietLimit = 3;
 // A candidate within this many cents of the locked note is the same note.
 constexpr double kSameNoteCents = 70.0;
+// Without an onset, a candidate this close to the second or third harmonic of the held note is that
+// harmonic while the held note's own partials still sound.
+constexpr double kHarmonicCents = 25.0;
 // Two candidates within this many cents confirm each other.
 constexpr double kConfirmCents = 40.0;
 // Fit points made from the audio before the lock, so the first reading comes with the lock.
@@ -141,11 +144,24 @@ void PitchTracker::Detect() {
         const double held = fit_.ReferenceHz();
         double hz = est.hz;
         // While the window since the onset grows, it resolves lower fundamentals than at the lock.
-        const bool recheck = ++detectionsSinceLock_ % kRecheckDetections == 0 && since < kHistory;
+        const bool due = ++detectionsSinceLock_ % kRecheckDetections == 0;
+        const bool recheck = due && since < kHistory;
         if (recheck || std::abs(CentsBetween(hz, held)) > kSameNoteCents) {
             hz = detector_.Fundamental(Recent(since), recheck ? held : hz);
+        } else if (due && !detector_.Explains(Recent(since), held)) {
+            // The attack can lend a common root of two notes its fundamental; once the attack has
+            // passed, a held note whose partials are not in the spectrum twice running was never there.
+            if (++unexplained_ >= 2) {
+                const double corrected = detector_.Fundamental(Recent(since), held);
+                if (corrected > 0.0 && std::abs(CentsBetween(corrected, held)) > kSameNoteCents) {
+                    Lock(corrected);
+                    return;
+                }
+            }
+        } else if (due) {
+            unexplained_ = 0;
         }
-        if (std::abs(CentsBetween(hz, held)) <= kSameNoteCents) {
+        if (std::abs(CentsBetween(hz, held)) <= kSameNoteCents || IsHeldHarmonic(hz, held, since)) {
             if (onsetPending_) {
                 Lock(held);  // the same note plucked again: a fresh, short window
             }
@@ -179,6 +195,18 @@ void PitchTracker::Detect() {
     }
 }
 
+bool PitchTracker::IsHeldHarmonic(double hz, double held, int since) {
+    if (onsetPending_) {
+        return false;  // a new pluck or bow may well be the octave
+    }
+    for (int multiple : {2, 3}) {
+        if (std::abs(CentsBetween(hz, multiple * held)) <= kHarmonicCents) {
+            return detector_.StillSounds(Recent(since), held, multiple);
+        }
+    }
+    return false;
+}
+
 void PitchTracker::Lock(double hz) {
     fit_.Start(config_.rate, hz, config_.maxFitSeconds * config_.rate);
     // Replay the recent audio so that the first points exist at once.
@@ -193,6 +221,7 @@ void PitchTracker::Lock(double hz) {
     }
     peakLevel_ = MeanSquare(4 * kTick, 0);
     detectionsSinceLock_ = 0;
+    unexplained_ = 0;
     pendingHz_ = 0.0;
     quietDetections_ = 0;
     frozen_ = false;
