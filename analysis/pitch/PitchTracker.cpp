@@ -14,6 +14,8 @@ constexpr double kAbsoluteFloor = 64.0;
 constexpr double kReleaseFloor = 1e-4;
 // A level jump of this ratio (about 8 dB) within a tick is an onset: a new pluck, bow or note.
 constexpr double kOnsetRatio = 6.0;
+// Ticks of audio before the latest one that set the level an onset must jump from (>= 1 / minHz).
+constexpr int kOnsetBaseTicks = 6;
 // Periodicity needed to lock onto a note at once, to lock after two agreeing frames, and to hold it.
 constexpr double kClarityInstant = 0.85;
 constexpr double kClarityLock = 0.6;
@@ -101,8 +103,11 @@ std::span<const double> PitchTracker::Recent(int count) {
 
 void PitchTracker::Tick() {
     const double recent = MeanSquare(kTick, 0);
-    const double before = MeanSquare(4 * kTick, kTick);
-    if (samples_ > 5 * kTick && recent > kOnsetRatio * before && recent > kAbsoluteFloor) {
+    // The level before is taken over more than the longest period: a low note's energy bunches into
+    // part of each period, and a window shorter than that would see an onset in every period.
+    const double before = MeanSquare(kOnsetBaseTicks * kTick, kTick);
+    if (samples_ > (kOnsetBaseTicks + 1) * kTick && recent > kOnsetRatio * before &&
+        recent > kAbsoluteFloor) {
         onset_ = samples_ - kTick;
         // Hold the reading until the next frame says whether this is the same note again.
         onsetPending_ = fit_.Active();

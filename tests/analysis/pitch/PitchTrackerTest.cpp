@@ -85,6 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
     Notes, SteadyNote,
     testing::Values(NoteCase{"E1_sine", Make(41.2034, {1.0}), false, 300.0, 0.5},
                     NoteCase{"A1_missing_fundamental", Make(55.0, kMissingFundamental), false, 300.0, 1.5},
+                    // Its energy bunches into part of each long period: no onset in every period.
+                    NoteCase{"E1_missing_fundamental", Make(41.2034, kMissingFundamental), false, 300.0, 0.5},
+                    NoteCase{"E1_missing_fundamental_pink_20dB", Make(41.2034, kMissingFundamental), false,
+                             20.0, 1.0},
                     NoteCase{"E2_weak_fundamental", Make(82.4069, kWeakFundamental), false, 300.0, 0.5},
                     NoteCase{"C2_strong_third", Make(65.4064, kStrongThird), false, 300.0, 0.5},
                     NoteCase{"A2_pluck", Make(110.0, {}), true, 300.0, 3.0},

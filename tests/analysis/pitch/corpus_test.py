@@ -196,7 +196,7 @@ def main():
                 r["tag"], r["steady"], r["right"], r["octave"], r["wrong"], r["none"], median, r["covered"]))
             # A note must be read right in most of its steady part, never mostly in another octave, and
             # track the detuning to within a few cents.
-            if r["steady"] and r["right"] < 0.7 * r["steady"]:
+            if r["steady"] and r["right"] < 0.85 * r["steady"]:
                 failures.append("%s: right in %d of %d steady readings" % (r["tag"], r["right"], r["steady"]))
             if r["octave"] > 0.05 * max(1, r["steady"]):
                 failures.append("%s: %d readings in another octave" % (r["tag"], r["octave"]))
@@ -206,7 +206,7 @@ def main():
     print("all: %d steady readings, right %.1f %%, octave %.1f %%, no pitch %.1f %%, +-2 sigma holds the noiseless reading in %.1f %%" % (
         totals["steady"], 100 * totals["right"] / n, 100 * totals["octave"] / n, 100 * totals["none"] / n,
         100 * totals["covered"] / max(1, totals["compared"])))
-    if totals["right"] < 0.95 * n:
+    if totals["right"] < 0.97 * n:
         failures.append("right note and octave in %.1f %% of steady readings" % (100 * totals["right"] / n))
     if totals["octave"] > 0.01 * n:
         failures.append("octave errors in %.1f %% of steady readings" % (100 * totals["octave"] / n))
