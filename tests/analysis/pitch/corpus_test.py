@@ -210,8 +210,8 @@ def main():
         failures.append("right note and octave in %.1f %% of steady readings" % (100 * totals["right"] / n))
     if totals["octave"] > 0.01 * n:
         failures.append("octave errors in %.1f %% of steady readings" % (100 * totals["octave"] / n))
-    if totals["covered"] < 0.9 * totals["right"]:
-        failures.append("+-2 sigma holds the truth in only %.1f %%" % (100 * totals["covered"] / max(1, totals["compared"])))
+    if totals["covered"] < 0.95 * totals["compared"]:
+        failures.append("+-2 sigma holds the noiseless reading in only %.1f %%" % (100 * totals["covered"] / max(1, totals["compared"])))
     for f in failures:
         print("FAIL " + f)
     return 1 if failures else 0
