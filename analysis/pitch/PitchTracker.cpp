@@ -34,6 +34,8 @@ constexpr int kBackfillTicks = 3;
 // Samples after an onset before a note is decided, and the shortest audio the spectrum check uses.
 constexpr int64_t kSettleSamples = 160;
 constexpr int64_t kMinSpectrum = 256;
+// Detections after a lock during which the note is verified against the spectrum (0.3 s).
+constexpr int kVerifyDetections = 30;
 // Detections between checks of a held note's octave while its window grows.
 constexpr int kRecheckDetections = 5;
 
@@ -153,9 +155,11 @@ void PitchTracker::Detect() {
         const bool recheck = due && since < kHistory;
         if (recheck || std::abs(CentsBetween(hz, held)) > kSameNoteCents) {
             hz = detector_.Fundamental(Recent(since), recheck ? held : hz);
-        } else if (due && !detector_.Explains(Recent(since), held)) {
+        } else if (due && detectionsSinceLock_ <= kVerifyDetections &&
+                   !detector_.Explains(Recent(since), held)) {
             // The attack can lend a common root of two notes its fundamental; once the attack has
-            // passed, a held note whose partials are not in the spectrum twice running was never there.
+            // passed, a note locked on it whose partials are not in the spectrum twice running was never
+            // there. (Later, a decaying fundamental is no reason to leave a note.)
             if (++unexplained_ >= 2) {
                 const double corrected = detector_.Fundamental(Recent(since), held);
                 if (corrected > 0.0 && std::abs(CentsBetween(corrected, held)) > kSameNoteCents) {
