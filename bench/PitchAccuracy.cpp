@@ -216,7 +216,7 @@ void CoverageTable(int seeds) {
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     LatencyTable(quick ? 1 : 3);
-    CrbRatio(quick ? 20 : 100);
+    CrbRatio(quick ? 20 : 300);
     CoverageTable(quick ? 1 : 3);
     return 0;
 }
