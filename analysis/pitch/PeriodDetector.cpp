@@ -16,9 +16,10 @@ constexpr double kOwnPartialShare = 0.05;
 constexpr double kFaintOwnShare = 0.01;
 // Partials are looked for below this frequency (the 8000/s input ends at 4000 Hz).
 constexpr double kTopHz = 3800.0;
-// A probe counts power this many times above the local floor.
-constexpr double kFloorFactor = 4.0;
 constexpr int kFloorBlock = 16;
+// The same for partials that decide a lower octave: about 3 times the mean of noise bins, which a bin
+// of noise alone passes 5 % of the time.
+constexpr double kOwnFloorFactor = 10.0;
 // A fundamental this far below the strongest partial (20 dB) must be backed by a run of harmonics.
 constexpr double kWeakFundamental = 0.01;
 // Partials 40 dB below the strongest do not count: the window's side lobes reach that far.
@@ -148,14 +149,14 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
     }
 }
 
-double PeriodDetector::PeakPower(double hz) const {
+double PeriodDetector::PeakPower(double hz, double floorFactor) const {
     const double binHz = rate_ / static_cast<double>(spectrumFft_.Size());
     const auto centre = static_cast<size_t>(std::lround(hz / binHz));
     double peak = 0.0;
     for (size_t b = centre > 0 ? centre - 1 : 0; b <= centre + 1 && b < power_.size(); ++b) {
         peak = std::max(peak, power_[b]);
     }
-    return std::max(0.0, peak - std::max(kFloorFactor * Floor(hz), kDynamicRange * strongest_));
+    return std::max(0.0, peak - std::max(floorFactor * Floor(hz), kDynamicRange * strongest_));
 }
 
 double PeriodDetector::Floor(double hz) const {
@@ -168,7 +169,14 @@ bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor, double share) c
     double own = 0.0;
     double shared = 0.0;
     for (int j = 1; j * lowerHz < kTopHz; ++j) {
-        (j % divisor == 0 ? shared : own) += PeakPower(j * lowerHz);
+        // A partial that only the lower note has must stand well clear of the noise: in coloured noise
+        // some bins near any frequency rise a few times above the floor, and they would make up a note
+        // an octave or a twelfth down.
+        if (j % divisor == 0) {
+            shared += PeakPower(j * lowerHz);
+        } else {
+            own += PeakPower(j * lowerHz, kOwnFloorFactor);
+        }
     }
     return shared > 0.0 && own >= share * shared;
 }

@@ -17,6 +17,8 @@ struct PeriodEstimate {
 
 class PeriodDetector {
   public:
+    // A probe counts power this many times above the local floor (a low quantile of the bins around).
+    static constexpr double kFloorFactor = 4.0;
     // frameSize samples at `rate` per analysis; fundamentals between minHz and maxHz.
     PeriodDetector(double rate, int frameSize, double minHz, double maxHz);
 
@@ -39,7 +41,7 @@ class PeriodDetector {
     bool StillSounds(std::span<const double> frame, double heldHz, int multiple);
 
   private:
-    double PeakPower(double hz) const;
+    double PeakPower(double hz, double floorFactor = kFloorFactor) const;
     double Floor(double hz) const;
     bool HasOwnPartials(double lowerHz, int divisor, double share) const;
     bool Plausible(double hz) const;

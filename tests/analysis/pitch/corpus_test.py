@@ -3,8 +3,9 @@
 bar's coverage on notes from two soundfonts, detuned exactly (sox speed) and with pink noise.
 
 Each note is rendered once in tune and clean; the median of its steady readings is its own pitch (a
-soundfont's samples are not tuned exactly to equal temperament). The detuned copies must then read that
-pitch times the detuning. The steady part runs from 0.3 s after the onset to the note's release, and only
+soundfont's samples are not tuned exactly to equal temperament, and some glide or drift). A detuned clean
+copy must read that pitch times the detuning; the same copy with noise must read what the clean copy
+reads at the same moment, within its error bar. The steady part runs from 0.3 s after the onset to the note's release, and only
 while the clean note's own level is above the noise mixed into the copy.
 
 Usage: corpus_test.py VELLORA_ANALYSE"""
@@ -125,7 +126,12 @@ def check_note(tmp, font, name, program, note, copy):
     tone_wav = render(tmp, tag + "_tone", font, program, [note], ratio)
     tone = read_wav(tone_wav)
     # The error bar is about the noise: its truth is the reading of the same audio without the noise.
-    clean_at = {r["time_s"]: float(r["frequency_hz"]) for r in readings(tone_wav) if r["midi"] == str(note)}
+    clean_rows = [r for r in readings(tone_wav) if r["midi"] == str(note)]
+    clean_at = {r["time_s"]: float(r["frequency_hz"]) for r in clean_rows}
+    # The detuning is tracked: the clean copy's median against the in-tune note's, over the same span.
+    detuned = [float(r["frequency_hz"]) for r in clean_rows
+               if LEAD_S + STEADY_FROM <= float(r["time_s"]) <= LEAD_S + NOTE_S and level(ref, float(r["time_s"])) > floor]
+    detune_error = 1200.0 * math.log2(statistics.median(detuned) / own) - cents if detuned else float("nan")
     noise = pink(len(tone), note * 7 + program)
     end = int((LEAD_S + NOTE_S / ratio) * 8000)
     power = sum(v * v for v in tone[int(LEAD_S * 8000):end]) / max(1, end - int(LEAD_S * 8000))
@@ -134,8 +140,7 @@ def check_note(tmp, font, name, program, note, copy):
     mixed = [max(-32768, min(32767, round(a + b * scale))) for a, b in zip(tone, noise)]
     wav = os.path.join(tmp, tag + "_mixed.wav")
     write_wav(wav, mixed)
-    truth = own * ratio
-    result = {"tag": tag, "steady": 0, "right": 0, "octave": 0, "wrong": 0, "none": 0, "compared": 0, "covered": 0, "errors": []}
+    result = {"tag": tag, "detune_error": detune_error, "steady": 0, "right": 0, "octave": 0, "wrong": 0, "none": 0, "compared": 0, "covered": 0, "errors": []}
     for r in readings(wav):
         t = float(r["time_s"])
         if not (LEAD_S + STEADY_FROM <= t <= LEAD_S + NOTE_S / ratio) or level(tone, t) <= max(noise_level, floor):
@@ -149,10 +154,10 @@ def check_note(tmp, font, name, program, note, copy):
             result["octave" if (midi - note) % 12 == 0 else "wrong"] += 1
             continue
         result["right"] += 1
-        result["errors"].append(1200.0 * math.log2(float(r["frequency_hz"]) / truth))
         if r["time_s"] in clean_at:
             result["compared"] += 1
             err = 1200.0 * math.log2(float(r["frequency_hz"]) / clean_at[r["time_s"]])
+            result["errors"].append(err)
             result["covered"] += abs(err) <= 2.0 * float(r["cents_sigma"])
     return result
 
@@ -192,16 +197,19 @@ def main():
                 totals[key] += r[key]
             errs = sorted(abs(e) for e in r["errors"])
             median = errs[len(errs) // 2] if errs else float("nan")
-            print("%-24s steady %3d right %3d octave %2d wrong %2d none %3d median |cents| %.2f covered %d" % (
-                r["tag"], r["steady"], r["right"], r["octave"], r["wrong"], r["none"], median, r["covered"]))
+            print("%-24s steady %3d right %3d octave %2d wrong %2d none %3d detune error %+.2f c, noise error median %.2f c, "
+                  "covered %d of %d" % (r["tag"], r["steady"], r["right"], r["octave"], r["wrong"], r["none"],
+                                        r["detune_error"], median, r["covered"], r["compared"]))
             # A note must be read right in most of its steady part, never mostly in another octave, and
             # track the detuning to within a few cents.
             if r["steady"] and r["right"] < 0.85 * r["steady"]:
                 failures.append("%s: right in %d of %d steady readings" % (r["tag"], r["right"], r["steady"]))
             if r["octave"] > 0.05 * max(1, r["steady"]):
                 failures.append("%s: %d readings in another octave" % (r["tag"], r["octave"]))
+            if not abs(r["detune_error"]) <= 2.0:
+                failures.append("%s: the detuning is read %.2f cents off" % (r["tag"], r["detune_error"]))
             if errs and median > 3.0:
-                failures.append("%s: median error %.2f cents" % (r["tag"], median))
+                failures.append("%s: the noise moves the readings by %.2f cents (median)" % (r["tag"], median))
     n = max(1, totals["steady"])
     print("all: %d steady readings, right %.1f %%, octave %.1f %%, no pitch %.1f %%, +-2 sigma holds the noiseless reading in %.1f %%" % (
         totals["steady"], 100 * totals["right"] / n, 100 * totals["octave"] / n, 100 * totals["none"] / n,
