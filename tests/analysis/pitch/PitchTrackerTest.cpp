@@ -202,6 +202,28 @@ TEST(PitchTracker, VibratoReadingsHoldTheirMeanFrequencyWithinTheErrorBar) {
     }
 }
 
+// A string's fundamental dies away before its upper partials: the note stays, it does not climb an
+// octave or a twelfth while the odd partials still sound.
+TEST(PitchTracker, ANoteWhoseFundamentalFadesFirstKeepsItsOctave) {
+    for (double hz : {82.4069, 110.0, 146.83}) {
+        Tone fundamental = Make(hz, {1.0}, 2.5);
+        fundamental.decay = 0.25;
+        Tone upper = Make(hz, {0.0, 0.5, 0.08, 0.3, 0.05, 0.2}, 2.5);  // odd partials faint
+        upper.decay = 2.0;
+        auto tone = Additive(fundamental);
+        const auto rest = Additive(upper);
+        for (size_t i = 0; i < tone.size(); ++i) {
+            tone[i] += rest[i];
+        }
+        const int midi = pitch::NearestEqualTempered(hz, 440.0).midi;
+        for (const auto& r : Track(Framed(tone, 30.0, 8))) {
+            if (r.pitched && r.time_s > kLead + 0.3 && r.time_s < kLead + 2.5) {
+                ASSERT_EQ(r.midi, midi) << hz << " at " << r.time_s << ": " << r.note;
+            }
+        }
+    }
+}
+
 TEST(PitchTracker, NoPitchWithinAFifthOfASecondOfTheSoundStopping) {
     for (double snr : {300.0, 20.0}) {
         const auto readings = Track(Framed(Additive(Make(146.8, kBright, 1.0)), snr, 2, true, kLead, 1.0));
