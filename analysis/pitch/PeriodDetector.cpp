@@ -17,8 +17,8 @@ constexpr double kFaintOwnShare = 0.01;
 // Partials are looked for below this frequency (the 8000/s input ends at 4000 Hz).
 constexpr double kTopHz = 3800.0;
 constexpr int kFloorBlock = 16;
-// The same for partials that decide a lower octave: about 3 times the mean of noise bins, which a bin
-// of noise alone passes 5 % of the time.
+// The same for a fundamental and for partials that decide a lower octave: about 3 times the mean of
+// noise bins, which a bin of noise alone passes 5 % of the time.
 constexpr double kOwnFloorFactor = 10.0;
 // A fundamental this far below the strongest partial (20 dB) must be backed by a run of harmonics.
 constexpr double kWeakFundamental = 0.01;
@@ -182,7 +182,7 @@ bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor, double share) c
 }
 
 bool PeriodDetector::Plausible(double hz) const {
-    if (PeakPower(hz) > kWeakFundamental * strongest_) {
+    if (PeakPower(hz, kOwnFloorFactor) > kWeakFundamental * strongest_) {
         return true;
     }
     // Without its fundamental (or with only a trace of it), a note still shows a run of harmonics; two
