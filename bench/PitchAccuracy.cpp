@@ -74,7 +74,7 @@ void LatencyTable(int seeds) {
             for (double snr : {40.0, 20.0, 10.0}) {
                 std::vector<double> at[3];
                 for (int s = 0; s < seeds; ++s) {
-                    const auto seed = static_cast<uint64_t>(s + 1);
+                    const auto seed = static_cast<uint64_t>(s) + 1;
                     const auto tone =
                         std::strcmp(kind, "pluck") == 0 ? PluckedPartials(n.hz, 1.5) : Bowed(n.hz, 1.5, seed);
                     const auto readings = Track(WithNoise(tone, snr, seed * 31, true));
@@ -123,7 +123,7 @@ void CrbRatio(int trials) {
             const auto sine = Additive(tone, 0.5);
             // The noise variance of the whole band: 0.5^2 / 2 / snr.
             auto signal = Concat(Concat(Silence(kLead), sine), Silence(0.1));
-            const auto noise = WhiteNoise(signal.size(), 0.125 / snr, static_cast<uint64_t>(t + 1));
+            const auto noise = WhiteNoise(signal.size(), 0.125 / snr, static_cast<uint64_t>(t) + 1);
             const auto readings = Track(ToPcm(signal, noise));
             const size_t at = static_cast<size_t>(std::lround((kLead + 1.0) * 100.0)) - 1;
             if (at < readings.size() && readings[at].pitched) {

@@ -16,7 +16,7 @@ constexpr double kOwnPartialShare = 0.05;
 constexpr double kFaintOwnShare = 0.01;
 // Partials are looked for below this frequency (the 8000/s input ends at 4000 Hz).
 constexpr double kTopHz = 3800.0;
-constexpr int kFloorBlock = 16;
+constexpr size_t kFloorBlock = 16;
 // The same for a fundamental and for partials that decide a lower octave: about 3 times the mean of
 // noise bins, which a bin of noise alone passes 5 % of the time.
 constexpr double kOwnFloorFactor = 10.0;
@@ -82,7 +82,7 @@ PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
     // Peaks are looked for from lag 2, so a period too short for the range is seen and refused below.
     for (int lag = std::max(firstNegative, 2); lag <= maxLag_; ++lag) {
         const double v = nsdf_[static_cast<size_t>(lag)];
-        if (v > 0.0 && v >= nsdf_[static_cast<size_t>(lag - 1)] && v > nsdf_[static_cast<size_t>(lag + 1)]) {
+        if (v > 0.0 && v >= nsdf_[static_cast<size_t>(lag - 1)] && v > nsdf_[static_cast<size_t>(lag) + 1]) {
             peaks.push_back(lag);
             highest = std::max(highest, v);
         }
@@ -97,7 +97,7 @@ PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
         }
         // Parabola through the three points around the peak.
         const double left = nsdf_[static_cast<size_t>(lag - 1)];
-        const double right = nsdf_[static_cast<size_t>(lag + 1)];
+        const double right = nsdf_[static_cast<size_t>(lag) + 1];
         const double curve = left - 2.0 * v + right;
         const double shift = curve < 0.0 ? std::clamp(0.5 * (left - right) / curve, -0.5, 0.5) : 0.0;
         const double top = v - 0.25 * (left - right) * shift;

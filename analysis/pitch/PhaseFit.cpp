@@ -67,11 +67,11 @@ void PhaseFit::Start(double rate, double referenceHz, double maxSpan) {
         step_[k] = std::polar(1.0, -2.0 * std::numbers::pi * (k + 1) * referenceHz / rate);
         osc_[k] = 1.0;
     }
-    ring_.assign(static_cast<size_t>(window_ * harmonics_), {});
+    ring_.assign(static_cast<size_t>(window_) * static_cast<size_t>(harmonics_), {});
 }
 
 void PhaseFit::Push(double x) {
-    auto* slot = &ring_[static_cast<size_t>(ringPos_ * harmonics_)];
+    auto* slot = &ring_[static_cast<size_t>(ringPos_) * static_cast<size_t>(harmonics_)];
     for (int k = 0; k < harmonics_; ++k) {
         const std::complex<double> z = x * osc_[k];
         sum_[k] += z - slot[k];

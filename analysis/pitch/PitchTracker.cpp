@@ -108,7 +108,7 @@ void PitchTracker::Tick() {
     // The level before is taken over more than the longest period: a low note's energy bunches into
     // part of each period, and a window shorter than that would see an onset in every period.
     const double before = MeanSquare(kOnsetBaseTicks * kTick, kTick);
-    if (samples_ > (kOnsetBaseTicks + 1) * kTick && recent > kOnsetRatio * before &&
+    if (samples_ > int64_t{kOnsetBaseTicks + 1} * kTick && recent > kOnsetRatio * before &&
         recent > kAbsoluteFloor) {
         onset_ = samples_ - kTick;
         // Hold the reading until the next frame says whether this is the same note again.
