@@ -4,7 +4,8 @@
 //  - rms cents error 1 s after the onset of a steady sine at 20 dB SNR (signal power over the noise
 //    variance of the whole band, white noise) against the Cramer-Rao bound for that second of audio;
 //  - the share of steady readings whose +-2 sigma holds the truth, on noisy tones 40-2000 Hz at
-//    0-40 dB SNR (white and pink noise), and on vibrato.
+//    0-40 dB SNR (white and pink noise), of all pitched readings and of those on the right note, and
+//    on vibrato.
 // Usage: pitch_accuracy [--quick]
 #include <algorithm>
 #include <cmath>
@@ -142,21 +143,30 @@ void CrbRatio(int trials) {
 struct Coverage {
     int steady = 0;
     int covered = 0;
+    int right = 0;  // within half a semitone of the truth
+    int coveredRight = 0;
     void Add(const std::vector<pitch::PitchReading>& readings, double truth, double seconds) {
         for (const auto& r : readings) {
             if (r.time_s < kLead + 0.3 || r.time_s > kLead + seconds || !r.pitched) {
                 continue;
             }
             ++steady;
-            covered += std::abs(Cents(r.frequency_hz, truth)) <= 2.0 * r.cents_sigma ? 1 : 0;
+            const double err = std::abs(Cents(r.frequency_hz, truth));
+            const int in = err <= 2.0 * r.cents_sigma ? 1 : 0;
+            covered += in;
+            if (err < 50.0) {
+                ++right;
+                coveredRight += in;
+            }
         }
     }
     double Percent() const { return steady > 0 ? 100.0 * covered / steady : 0.0; }
+    double RightPercent() const { return right > 0 ? 100.0 * coveredRight / right : 0.0; }
 };
 
 void CoverageTable(int seeds) {
     std::printf("\ntruth within +-2 sigma, steady readings (0.3 s after the onset to the end of the note)\n");
-    std::printf("%-22s %6s %9s %7s\n", "tones", "snr_dB", "readings", "cover%");
+    std::printf("%-22s %6s %9s %7s %9s\n", "tones", "snr_dB", "readings", "cover%", "of_right%");
     const std::vector<std::vector<double>> spectra = {{1.0}, {1.0, 0.5, 0.3}, {0.1, 1.0, 0.6, 0.4, 0.2}};
     Coverage all;
     for (bool pink : {false, true}) {
@@ -172,13 +182,16 @@ void CoverageTable(int seeds) {
                     c.Add(Track(WithNoise(Additive(t), snr, seed, pink)), t.hz, t.seconds);
                 }
             }
-            std::printf("%-22s %6.0f %9d %7.1f\n", pink ? "pink 40-2000 Hz" : "white 40-2000 Hz", snr,
-                        c.steady, c.Percent());
+            std::printf("%-22s %6.0f %9d %7.1f %9.1f\n", pink ? "pink 40-2000 Hz" : "white 40-2000 Hz", snr,
+                        c.steady, c.Percent(), c.RightPercent());
             all.steady += c.steady;
             all.covered += c.covered;
+            all.right += c.right;
+            all.coveredRight += c.coveredRight;
         }
     }
-    std::printf("%-22s %6s %9d %7.1f\n", "all noisy tones", "", all.steady, all.Percent());
+    std::printf("%-22s %6s %9d %7.1f %9.1f\n", "all noisy tones", "", all.steady, all.Percent(),
+                all.RightPercent());
     // Vibrato, from a second on (the window then holds five cycles) against two truths: the mean
     // frequency (what a phase slope measures) and the mean pitch in cents (the note's centre), which
     // lies below it by (ln 2 * depth / 1200)^2 / 4 of an octave: 0.06 c at +-20 c, 0.23 c at +-40 c.

@@ -182,7 +182,10 @@ bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor, double share) c
 }
 
 bool PeriodDetector::Plausible(double hz) const {
-    if (PeakPower(hz, kOwnFloorFactor) > kWeakFundamental * strongest_) {
+    // Above a third of the band no run of harmonics can back the fundamental, only the second
+    // harmonic is left: there any fundamental clear of the noise counts.
+    const double weakest = 3.0 * hz >= kTopHz ? 0.0 : kWeakFundamental * strongest_;
+    if (PeakPower(hz, kOwnFloorFactor) > weakest) {
         return true;
     }
     // Without its fundamental (or with only a trace of it), a note still shows a run of harmonics; two

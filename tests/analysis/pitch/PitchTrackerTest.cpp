@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NoteCase{"A4_vibrato", WithVibrato(Make(440.0, kBright), 5.5, 30.0), false, 300.0, 30.0},
                     NoteCase{"D4_pluck_pink_40dB", Make(293.66, {}), true, 40.0, 5.0},
                     NoteCase{"C7_sine", Make(2093.0, {1.0}), false, 300.0, 0.5},
+                    // Only its second harmonic is below 3800 Hz to back its faint fundamental.
+                    NoteCase{"G6_weak_fundamental_pink_30dB", Make(1568.0, {0.1, 1.0}), false, 30.0, 1.0},
                     NoteCase{"B6_bright_pink_20dB", Make(1975.5, kBright), false, 20.0, 2.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
