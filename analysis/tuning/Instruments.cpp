@@ -12,8 +12,7 @@ constexpr size_t MaxNameLength = 40;
 Instrument Make(std::string name, std::string description, std::initializer_list<int> lowToHigh) {
     Instrument instrument{std::move(name), std::move(description), {}};
     int number = static_cast<int>(lowToHigh.size());
-    for (const int midi : lowToHigh)
-        instrument.strings.push_back({midi, number--});
+    for (const int midi : lowToHigh) instrument.strings.push_back({midi, number--});
     return instrument;
 }
 
@@ -38,7 +37,9 @@ std::vector<Instrument> MakeBuiltIns() {
     };
 }
 
-bool IsNameCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+bool IsNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
 
 }  // namespace
 
@@ -59,10 +60,10 @@ std::optional<Instrument> FindInstrument(std::string_view name, const std::vecto
 Parsed<Instrument> MakeUserTuning(std::string_view name, std::string_view strings) {
     const std::string id = NormalisedName(name);
     bool good = !id.empty() && id.size() <= MaxNameLength;
-    for (const char c : id)
-        good = good && IsNameCharacter(c);
+    for (const char c : id) good = good && IsNameCharacter(c);
     if (!good)
-        return {std::nullopt, "a tuning's name is letters, digits and hyphens, not '" + std::string(name) + "'"};
+        return {std::nullopt,
+                "a tuning's name is letters, digits and hyphens, not '" + std::string(name) + "'"};
     if (FindInstrument(id, {}))
         return {std::nullopt, "tuning " + id + ": a built-in instrument has that name"};
     Instrument tuning{id, "User tuning " + id, {}};
@@ -73,15 +74,16 @@ Parsed<Instrument> MakeUserTuning(std::string_view name, std::string_view string
         const std::string_view word = strings.substr(at, end - at);
         const auto midi = ParseNoteName(word);
         if (!midi)
-            return {std::nullopt, "tuning " + id + ": '" + std::string(word) + "' is not a note such as E2 or F#3"};
+            return {std::nullopt,
+                    "tuning " + id + ": '" + std::string(word) + "' is not a note such as E2 or F#3"};
         notes.push_back(*midi);
         at = end;
     }
     if (notes.empty() || notes.size() > MaxStrings)
-        return {std::nullopt, "tuning " + id + " needs 1 to 12 strings written low to high, such as E2 A2 D3"};
+        return {std::nullopt,
+                "tuning " + id + " needs 1 to 12 strings written low to high, such as E2 A2 D3"};
     int number = static_cast<int>(notes.size());
-    for (const int midi : notes)
-        tuning.strings.push_back({midi, number--});
+    for (const int midi : notes) tuning.strings.push_back({midi, number--});
     return {std::move(tuning), {}};
 }
 
@@ -95,8 +97,7 @@ std::string StringsText(const Instrument& instrument) {
 std::string InstrumentNames(const std::vector<Instrument>& userTunings) {
     std::string names;
     for (const auto* list : {&BuiltInInstruments(), &userTunings})
-        for (const Instrument& i : *list)
-            names += (names.empty() ? "" : ", ") + i.name;
+        for (const Instrument& i : *list) names += (names.empty() ? "" : ", ") + i.name;
     return names;
 }
 

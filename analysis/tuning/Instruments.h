@@ -12,13 +12,13 @@
 namespace tuning {
 
 struct InstrumentString {
-    int midi = 0;      // the open string's note
-    int number = 0;    // as players count them: 1 is the highest string
+    int midi = 0;    // the open string's note
+    int number = 0;  // as players count them: 1 is the highest string
 };
 
 struct Instrument {
-    std::string name;          // what --instrument and the settings file call it: "drop-d"
-    std::string description;   // for menus and --list-instruments: "Guitar, drop D"
+    std::string name;                       // what --instrument and the settings file call it: "drop-d"
+    std::string description;                // for menus and --list-instruments: "Guitar, drop D"
     std::vector<InstrumentString> strings;  // low to high; empty for chromatic
 };
 

@@ -21,7 +21,9 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
 
 // The letter and accidental at the front of text; `rest` gets what follows them.
 std::optional<int> PitchClassPrefix(std::string_view text, std::string_view& rest) {
@@ -72,11 +74,17 @@ double StepA4(double a4, int steps) {
     return std::clamp(tenths, MinA4 * 10.0, MaxA4 * 10.0) / 10.0;
 }
 
-double EqualTemperedHz(double midi, double a4) { return a4 * std::exp2((midi - MidiA4) / 12.0); }
+double EqualTemperedHz(double midi, double a4) {
+    return a4 * std::exp2((midi - MidiA4) / 12.0);
+}
 
-double MidiOf(double hz, double a4) { return MidiA4 + 12.0 * std::log2(hz / a4); }
+double MidiOf(double hz, double a4) {
+    return MidiA4 + 12.0 * std::log2(hz / a4);
+}
 
-double CentsBetween(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
+double CentsBetween(double hz, double reference) {
+    return 1200.0 * std::log2(hz / reference);
+}
 
 std::string NoteNameOf(int midi) {
     const int pc = ((midi % 12) + 12) % 12;

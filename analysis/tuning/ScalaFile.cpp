@@ -23,11 +23,17 @@ std::string_view TrimmedLine(std::string_view text) {
 }
 
 // The first word of a line: the pitch or the count; what follows it is a comment.
-std::string_view FirstWord(std::string_view text) { return text.substr(0, text.find_first_of(" \t")); }
+std::string_view FirstWord(std::string_view text) {
+    return text.substr(0, text.find_first_of(" \t"));
+}
 
-std::string Where(const Line& line) { return "line " + std::to_string(line.number) + ": "; }
+std::string Where(const Line& line) {
+    return "line " + std::to_string(line.number) + ": ";
+}
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
 
 std::optional<uint64_t> Whole(std::string_view text) {
     uint64_t v = 0;
@@ -56,7 +62,8 @@ Parsed<double> PitchCents(const Line& line) {
         return {std::nullopt, Where(line) + quoted + " is a negative ratio"};
     const auto slash = word.find('/');
     const auto num = Whole(word.substr(0, slash));
-    const auto den = slash == std::string_view::npos ? std::optional<uint64_t>(1) : Whole(word.substr(slash + 1));
+    const auto den =
+        slash == std::string_view::npos ? std::optional<uint64_t>(1) : Whole(word.substr(slash + 1));
     if (!num || !den)
         return {std::nullopt, Where(line) + quoted + " is neither a ratio nor cents"};
     if (*num == 0 || *den == 0)

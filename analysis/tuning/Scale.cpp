@@ -7,7 +7,9 @@
 namespace tuning {
 namespace {
 
-double DegreeCents(const Scale& scale, size_t k) { return k == 0 ? 0.0 : scale.degrees[k - 1]; }
+double DegreeCents(const Scale& scale, size_t k) {
+    return k == 0 ? 0.0 : scale.degrees[k - 1];
+}
 
 }  // namespace
 

@@ -16,9 +16,9 @@ struct Scale {
 // The degree of a scale nearest to a pitch. Degree 0 is the 1/1 (the root); `period` counts repeats
 // of the period from the root's, negative below it.
 struct ScaleDegree {
-    int degree = 0;        // 0 ... N - 1
-    int period = 0;        // repeats of the period above the root
-    double targetHz = 0.0; // the degree's frequency
+    int degree = 0;         // 0 ... N - 1
+    int period = 0;         // repeats of the period above the root
+    double targetHz = 0.0;  // the degree's frequency
 };
 
 // How far a period may be and how many degrees a scale may hold: beyond these a "scale" is a mistake.

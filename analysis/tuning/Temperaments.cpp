@@ -8,7 +8,9 @@
 namespace tuning {
 namespace {
 
-double CentsOf(double ratio) { return 1200.0 * std::log2(ratio); }
+double CentsOf(double ratio) {
+    return 1200.0 * std::log2(ratio);
+}
 
 const double PureFifth = CentsOf(1.5);
 // Twelve pure fifths overshoot seven octaves by the Pythagorean comma.
@@ -42,18 +44,16 @@ std::array<double, 11> Fifths(double size) {
 
 Scale Equal() {
     Scale s{"equal", "Equal temperament", {}};
-    for (int k = 1; k <= 12; ++k)
-        s.degrees.push_back(100.0 * k);
+    for (int k = 1; k <= 12; ++k) s.degrees.push_back(100.0 * k);
     return s;
 }
 
 Scale Just() {
     // Five-limit just intonation: the major triads on the root, fourth and fifth are pure.
-    const std::array<double, 12> ratios = {16.0 / 15, 9.0 / 8, 6.0 / 5,  5.0 / 4,  4.0 / 3,  45.0 / 32,
+    const std::array<double, 12> ratios = {16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4,  4.0 / 3,  45.0 / 32,
                                            3.0 / 2,   8.0 / 5, 5.0 / 3, 16.0 / 9, 15.0 / 8, 2.0};
     Scale s{"just", "Just intonation (five-limit)", {}};
-    for (const double r : ratios)
-        s.degrees.push_back(CentsOf(r));
+    for (const double r : ratios) s.degrees.push_back(CentsOf(r));
     return s;
 }
 

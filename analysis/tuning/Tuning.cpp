@@ -8,7 +8,9 @@
 namespace tuning {
 namespace {
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
 
 const Scale& TemperamentOf(const Tuning& tuning) {
     return tuning.temperament.degrees.empty() ? BuiltInTemperaments().front() : tuning.temperament;
@@ -108,7 +110,8 @@ Parsed<Transposition> ParseTransposition(std::string_view name) {
     const auto pc = ParsePitchClass(name);
     const std::string lower = NormalisedName(name);
     for (const Transposition& t : Transpositions())
-        if ((pc && ParsePitchClass(t.name) == pc) || (t.semitones == 0 && (lower == "concert" || lower == "none")))
+        if ((pc && ParsePitchClass(t.name) == pc) ||
+            (t.semitones == 0 && (lower == "concert" || lower == "none")))
             return {t, {}};
     return {std::nullopt,
             "unknown transposition " + Quoted(name) + "; the transpositions are: " + TranspositionNames()};
@@ -116,8 +119,7 @@ Parsed<Transposition> ParseTransposition(std::string_view name) {
 
 std::string TemperamentNames() {
     std::string names;
-    for (const Scale& s : BuiltInTemperaments())
-        names += (names.empty() ? "" : ", ") + s.name;
+    for (const Scale& s : BuiltInTemperaments()) names += (names.empty() ? "" : ", ") + s.name;
     return names;
 }
 
@@ -133,8 +135,7 @@ std::string TemperamentList() {
 
 std::string TranspositionNames() {
     std::string names;
-    for (const Transposition& t : Transpositions())
-        names += (names.empty() ? "" : ", ") + t.name;
+    for (const Transposition& t : Transpositions()) names += (names.empty() ? "" : ", ") + t.name;
     return names;
 }
 
