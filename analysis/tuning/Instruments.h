@@ -14,12 +14,14 @@ namespace tuning {
 struct InstrumentString {
     int midi = 0;    // the open string's note
     int number = 0;  // as players count them: 1 is the highest string
+    bool operator==(const InstrumentString&) const = default;
 };
 
 struct Instrument {
     std::string name;                       // what --instrument and the settings file call it: "drop-d"
     std::string description;                // for menus and --list-instruments: "Guitar, drop D"
     std::vector<InstrumentString> strings;  // low to high; empty for chromatic
+    bool operator==(const Instrument&) const = default;
 };
 
 // chromatic first, then the guitar tunings, basses, the violin family, ukulele and mandolin.
