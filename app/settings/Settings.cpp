@@ -7,9 +7,8 @@
 namespace settings {
 namespace {
 
-constexpr std::array<std::string_view, 7> Options = {"--a4",         "--instrument", "--temperament",
-                                                     "--temperament-root", "--transpose", "--view",
-                                                     "--input-device"};
+constexpr std::array<std::string_view, 7> Options = {
+    "--a4", "--instrument", "--temperament", "--temperament-root", "--transpose", "--view", "--input-device"};
 
 std::string Prefixed(std::string_view option, const std::string& error) {
     return std::string(option) + ": " + error;
@@ -50,7 +49,9 @@ std::string ApplyTunerValue(Settings& s, std::string_view option, std::string_vi
 
 }  // namespace
 
-const char* ViewName(View view) { return view == View::Precise ? "precise" : "classic"; }
+const char* ViewName(View view) {
+    return view == View::Precise ? "precise" : "classic";
+}
 
 tuning::Parsed<tuning::Tuning> TuningOf(const Settings& s) {
     tuning::Tuning t = tuning::DefaultTuning();

@@ -20,13 +20,13 @@ inline constexpr int DefaultPitchPipeVolume = 50;
 
 struct Settings {
     View view = View::Classic;
-    double a4 = tuning::DefaultA4;        // Hz, in tenths from 400 to 480
-    std::string instrument = "chromatic"; // a built-in's or a user tuning's name
-    std::string temperament = "equal";    // a built-in's name or a Scala file's path
-    int temperamentRoot = 0;              // pitch class of the temperament's 1/1, 0 = C
-    std::string transposition = "C";      // C, Bb, Eb or F
-    std::string inputDevice;              // the sound server's name; empty: its default
-    int windowWidth = 0;                  // pixels; 0: the program's choice
+    double a4 = tuning::DefaultA4;         // Hz, in tenths from 400 to 480
+    std::string instrument = "chromatic";  // a built-in's or a user tuning's name
+    std::string temperament = "equal";     // a built-in's name or a Scala file's path
+    int temperamentRoot = 0;               // pitch class of the temperament's 1/1, 0 = C
+    std::string transposition = "C";       // C, Bb, Eb or F
+    std::string inputDevice;               // the sound server's name; empty: its default
+    int windowWidth = 0;                   // pixels; 0: the program's choice
     int windowHeight = 0;
     int pitchPipeVolume = DefaultPitchPipeVolume;  // percent
     std::vector<tuning::Instrument> userTunings;   // written in the settings file by the musician

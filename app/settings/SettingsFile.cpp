@@ -13,12 +13,17 @@
 namespace settings {
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) {
+    return std::strerror(error);
+}
 
-std::string NonEmpty(const char* value) { return value ? std::string(value) : std::string(); }
+std::string NonEmpty(const char* value) {
+    return value ? std::string(value) : std::string();
+}
 
 // The whole of a file no larger than limit + 1 bytes, or the reason it cannot be read.
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, size_t limit, std::string& problem) {
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, size_t limit,
+                                         std::string& problem) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         problem = "cannot read it: " + Reason(errno);
@@ -111,7 +116,9 @@ LoadedSettings LoadSettings(const std::filesystem::path& dir) {
     return {Settings{}, path.string() + line + ": " + parsed.error->message + tail};
 }
 
-bool NeedsSaving(const LoadedSettings& loaded, const Settings& current) { return !(current == loaded.settings); }
+bool NeedsSaving(const LoadedSettings& loaded, const Settings& current) {
+    return !(current == loaded.settings);
+}
 
 std::string SaveSettings(const Settings& settings, const std::filesystem::path& dir) {
     const std::string failed = "cannot save the settings in " + dir.string() + ": ";

@@ -28,8 +28,8 @@ struct ConfigDirChoice {
 ConfigDirChoice ChooseConfigDir(std::string_view commandLineDir, EnvironmentLookup lookup = nullptr);
 
 struct LoadedSettings {
-    Settings settings;        // the defaults when the file was missing or could not be used
-    std::string warning;      // one line for stderr naming the file (and its line); empty when all is well
+    Settings settings;    // the defaults when the file was missing or could not be used
+    std::string warning;  // one line for stderr naming the file (and its line); empty when all is well
 };
 
 // Reads dir/settings.ini. A missing file gives the defaults quietly; a file that cannot be read or

@@ -94,7 +94,9 @@ std::optional<int> WholeNumber(std::string_view text, int low, int high) {
     return v;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
 
 std::string TunerValue(Settings& s, std::string_view key, std::string_view value) {
     if (key == "view") {
@@ -108,7 +110,8 @@ std::string TunerValue(Settings& s, std::string_view key, std::string_view value
         if (!text)
             return "a broken escape in " + Quoted(value);
         if (!tuning::IsScalaFileName(*text) && !tuning::BuiltInTemperament(*text))
-            return "unknown temperament " + Quoted(*text) + "; the temperaments are: " + tuning::TemperamentNames() +
+            return "unknown temperament " + Quoted(*text) +
+                   "; the temperaments are: " + tuning::TemperamentNames() +
                    ", or a Scala file such as FILE.scl";
         s.temperament = tuning::IsScalaFileName(*text) ? *text : tuning::BuiltInTemperament(*text)->name;
         return {};
@@ -204,8 +207,8 @@ std::string FormatSettings(const Settings& s) {
     char a4[16];
     std::snprintf(a4, sizeof a4, "%.1f", s.a4);
     std::string text = "; Vellora's settings, written by the program. Edit while it is not running.\n";
-    text += "[tuner]\nview = " + std::string(ViewName(s.view)) + "\na4 = " + a4 + "\ninstrument = " + s.instrument +
-            "\ntemperament = " + EscapedValue(s.temperament) +
+    text += "[tuner]\nview = " + std::string(ViewName(s.view)) + "\na4 = " + a4 +
+            "\ninstrument = " + s.instrument + "\ntemperament = " + EscapedValue(s.temperament) +
             "\ntemperament-root = " + tuning::PitchClassName(s.temperamentRoot) +
             "\ntranspose = " + s.transposition + "\n";
     text += "\n[audio]\ninput-device = " + EscapedValue(s.inputDevice) +
