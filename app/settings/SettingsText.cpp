@@ -6,52 +6,39 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 #include "analysis/tuning/Temperaments.h"
+#include "app/settings/FreeText.h"
 
 namespace settings {
 namespace {
 
 constexpr std::string_view TuningSection = "tuning.";
+// Free text is folded well inside the longest line the reader takes.
+constexpr size_t FoldWidth = 120;
 
 // inih's state: the text read line by line, the line being handled, the settings so far and the
 // first problem. inih calls the handler synchronously from ini_parse_stream.
+struct FreeValue {
+    std::string escaped;  // as written, continuation lines joined
+    int line = 0;         // where it starts; 0 when not written
+};
+
 struct Reading {
     std::string_view rest;
     int line = 0;
+    bool indented = false;  // the line starts with a blank: inih's continuation of the last value
+    std::string lastSection, lastKey;
     Settings settings;
     std::optional<SettingsError> error;
     int instrumentLine = 0;
+    FreeValue temperament, inputDevice;
 };
 
+// The problem on the earliest line is the one reported.
 void Fail(Reading& r, int line, std::string message) {
-    if (!r.error)
+    if (!r.error || line < r.error->line)
         r.error = SettingsError{line, std::move(message)};
-}
-
-// Lead bytes and the number of continuation bytes after them; overlong three- and four-byte forms are
-// let through, as they harm nothing here.
-bool IsValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t extra = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            extra = 1;
-        else if (c >= 0xE0 && c <= 0xEF)
-            extra = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            extra = 3;
-        else if (c >= 0x80)
-            return false;
-        if (extra > s.size() - i - 1)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 // A line is text: no control characters but tab, valid UTF-8, and short enough for inih's buffer.
@@ -75,12 +62,13 @@ char* ReadLine(char* buffer, int size, void* stream) {
     std::string_view line = r.rest.substr(0, end);
     r.rest = end == std::string_view::npos ? std::string_view{} : r.rest.substr(end + 1);
     ++r.line;
+    r.indented = !line.empty() && (line[0] == ' ' || line[0] == '\t');
     if (const auto problem = LineProblem(line)) {
         Fail(r, r.line, *problem);
         line = {};
     }
     const size_t n = std::min(line.size(), static_cast<size_t>(size) - 2);
-    std::memcpy(buffer, line.data(), n);
+    std::copy_n(line.data(), n, buffer);
     buffer[n] = '\n';
     buffer[n + 1] = '\0';
     return buffer;
@@ -105,17 +93,6 @@ std::string TunerValue(Settings& s, std::string_view key, std::string_view value
         s.view = value == "precise" ? View::Precise : View::Classic;
         return {};
     }
-    if (key == "temperament") {
-        const auto text = UnescapedValue(value);
-        if (!text)
-            return "a broken escape in " + Quoted(value);
-        if (!tuning::IsScalaFileName(*text) && !tuning::BuiltInTemperament(*text))
-            return "unknown temperament " + Quoted(*text) +
-                   "; the temperaments are: " + tuning::TemperamentNames() +
-                   ", or a Scala file such as FILE.scl";
-        s.temperament = tuning::IsScalaFileName(*text) ? *text : tuning::BuiltInTemperament(*text)->name;
-        return {};
-    }
     if (key == "instrument") {
         // Checked once the whole file is read: user tunings may come after it.
         s.instrument = tuning::NormalisedName(value);
@@ -133,13 +110,6 @@ std::string TunerValue(Settings& s, std::string_view key, std::string_view value
 }
 
 std::string OtherValue(Settings& s, std::string_view section, std::string_view key, std::string_view value) {
-    if (section == "audio" && key == "input-device") {
-        const auto text = UnescapedValue(value);
-        if (!text)
-            return "a broken escape in " + Quoted(value);
-        s.inputDevice = *text;
-        return {};
-    }
     if (section == "audio" && key == "pitch-pipe-volume") {
         const auto v = WholeNumber(value, 0, 100);
         if (!v)
@@ -169,9 +139,69 @@ std::string OtherValue(Settings& s, std::string_view section, std::string_view k
     return "unknown section [" + std::string(section) + "]";
 }
 
+// Free text is gathered over its continuation lines and checked once the file is read.
+FreeValue* FreeTextOf(Reading& r, std::string_view section, std::string_view key) {
+    if (section == "tuner" && key == "temperament")
+        return &r.temperament;
+    if (section == "audio" && key == "input-device")
+        return &r.inputDevice;
+    return nullptr;
+}
+
+void Gather(Reading& r, FreeValue& v, std::string_view section, std::string_view key,
+            std::string_view value) {
+    const bool continues = r.indented && r.lastSection == section && r.lastKey == key;
+    if (!continues) {
+        v.escaped.clear();
+        v.line = r.line;
+    }
+    v.escaped += value;
+}
+
+std::optional<std::string> FreeText(Reading& r, const FreeValue& v) {
+    auto text = UnescapedValue(v.escaped);
+    if (!text)
+        Fail(r, v.line, "a broken escape in '" + v.escaped + "' (write \\\\ for a backslash)");
+    else if (text->size() > MaxFreeTextBytes)
+        Fail(r, v.line, "a value longer than " + std::to_string(MaxFreeTextBytes) + " bytes");
+    else
+        return text;
+    return std::nullopt;
+}
+
+// The checks that need the whole file: free text, and the instrument, which may be a tuning written
+// after it.
+void Finish(Reading& r) {
+    if (r.temperament.line > 0)
+        if (const auto text = FreeText(r, r.temperament)) {
+            if (tuning::IsScalaFileName(*text))
+                r.settings.temperament = *text;
+            else if (const auto builtIn = tuning::BuiltInTemperament(*text))
+                r.settings.temperament = builtIn->name;
+            else
+                Fail(r, r.temperament.line,
+                     "unknown temperament " + Quoted(*text) + "; the temperaments are: " +
+                         tuning::TemperamentNames() + ", or a Scala file such as FILE.scl");
+        }
+    if (r.inputDevice.line > 0)
+        if (const auto text = FreeText(r, r.inputDevice))
+            r.settings.inputDevice = *text;
+    if (!tuning::FindInstrument(r.settings.instrument, r.settings.userTunings))
+        Fail(r, r.instrumentLine,
+             "unknown instrument " + Quoted(r.settings.instrument) +
+                 "; the instruments are: " + tuning::InstrumentNames(r.settings.userTunings));
+}
+
 int HandleValue(void* user, const char* section, const char* name, const char* value) {
     auto& r = *static_cast<Reading*>(user);
     const std::string_view sectionName = section;
+    FreeValue* free = FreeTextOf(r, sectionName, name);
+    if (free)
+        Gather(r, *free, sectionName, name, value);
+    r.lastSection = section;
+    r.lastKey = name;
+    if (free)
+        return 1;
     if (sectionName == "tuner" && std::string_view(name) == "instrument")
         r.instrumentLine = r.line;
     const std::string error = sectionName == "tuner" ? TunerValue(r.settings, name, value)
@@ -190,14 +220,11 @@ ParsedSettings ParseSettings(std::string_view text) {
     Reading r;
     r.rest = text;
     const int result = ini_parse_stream(ReadLine, &r, HandleValue, &r);
-    if (result > 0 && (!r.error || result < r.error->line))
-        r.error = SettingsError{result, "not a setting: write [section] or name = value"};
-    else if (result < 0 && !r.error)
-        r.error = SettingsError{0, "out of memory"};
-    if (!r.error && !tuning::FindInstrument(r.settings.instrument, r.settings.userTunings))
-        Fail(r, r.instrumentLine,
-             "unknown instrument " + Quoted(r.settings.instrument) +
-                 "; the instruments are: " + tuning::InstrumentNames(r.settings.userTunings));
+    if (result > 0)
+        Fail(r, result, "not a setting: write [section] or name = value");
+    else if (result < 0)
+        Fail(r, 0, "out of memory");
+    Finish(r);
     if (r.error)
         return {Settings{}, r.error};
     return {std::move(r.settings), std::nullopt};
@@ -208,56 +235,16 @@ std::string FormatSettings(const Settings& s) {
     std::snprintf(a4, sizeof a4, "%.1f", s.a4);
     std::string text = "; Vellora's settings, written by the program. Edit while it is not running.\n";
     text += "[tuner]\nview = " + std::string(ViewName(s.view)) + "\na4 = " + a4 +
-            "\ninstrument = " + s.instrument + "\ntemperament = " + EscapedValue(s.temperament) +
-            "\ntemperament-root = " + tuning::PitchClassName(s.temperamentRoot) +
+            "\ninstrument = " + s.instrument + "\n" + FoldedLine("temperament", s.temperament, FoldWidth) +
+            "temperament-root = " + tuning::PitchClassName(s.temperamentRoot) +
             "\ntranspose = " + s.transposition + "\n";
-    text += "\n[audio]\ninput-device = " + EscapedValue(s.inputDevice) +
-            "\npitch-pipe-volume = " + std::to_string(s.pitchPipeVolume) + "\n";
+    text += "\n[audio]\n" + FoldedLine("input-device", s.inputDevice, FoldWidth) +
+            "pitch-pipe-volume = " + std::to_string(s.pitchPipeVolume) + "\n";
     text += "\n[window]\nwidth = " + std::to_string(s.windowWidth) +
             "\nheight = " + std::to_string(s.windowHeight) + "\n";
     for (const tuning::Instrument& t : s.userTunings)
         text += "\n[tuning." + t.name + "]\nstrings = " + tuning::StringsText(t) + "\n";
     return text;
-}
-
-std::string EscapedValue(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool edgeBlank = (c == ' ' || c == '\t') && (i == 0 || i + 1 == text.size());
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c == 0x7f || c == ';' || c == '#' || edgeBlank) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> UnescapedValue(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
-            out += '\\';
-            ++i;
-        } else if (i + 3 < text.size() && text[i + 1] == 'x') {
-            unsigned v = 0;
-            const auto [end, ec] = std::from_chars(text.data() + i + 2, text.data() + i + 4, v, 16);
-            if (ec != std::errc() || end != text.data() + i + 4)
-                return std::nullopt;
-            out += static_cast<char>(v);
-            i += 3;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return out;
 }
 
 }  // namespace settings

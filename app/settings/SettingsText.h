@@ -5,8 +5,7 @@
 //   [window]   width, height
 //   [tuning.NAME]  strings = D2 A2 D3 F#3 A3 D4   (a user tuning, strings low to high)
 //
-// Free text (the device name, a Scala file's path) is written with backslash escapes (\\, \xHH) for
-// the bytes INI cannot carry: control characters, ';', '#' and blanks at either end.
+// Free text (the device name, a Scala file's path) is written with escapes and folded as FreeText.h says.
 #pragma once
 
 #include <optional>
@@ -36,9 +35,5 @@ ParsedSettings ParseSettings(std::string_view text);
 
 // The text that ParseSettings reads back as the same settings.
 std::string FormatSettings(const Settings& settings);
-
-// The escapes of free text, exposed for the tests.
-std::string EscapedValue(std::string_view text);
-std::optional<std::string> UnescapedValue(std::string_view text);
 
 }  // namespace settings

@@ -2,8 +2,10 @@
 // refused with its line number and nothing of the file used.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "app/settings/FreeText.h"
 #include "app/settings/SettingsText.h"
 
 namespace settings {
@@ -26,8 +28,17 @@ Settings Everything() {
     return s;
 }
 
+// Long free text, with blanks where the lines fold and a name that is not UTF-8.
+Settings LongValues() {
+    Settings s;
+    for (int k = 0; k < 40; ++k) s.temperament += "/a folder  with   blanks " + std::to_string(k);
+    s.temperament += ".scl";
+    s.inputDevice = std::string(119, 'x') + " " + std::string(300, ' ') + "\xB3\\";
+    return s;
+}
+
 TEST(SettingsText, RoundTripsDefaultsAndEveryFieldSet) {
-    for (const Settings& s : {Settings{}, Everything()}) {
+    for (const Settings& s : {Settings{}, Everything(), LongValues()}) {
         const std::string text = FormatSettings(s);
         const ParsedSettings back = ParseSettings(text);
         ASSERT_FALSE(back.error) << back.error->line << ": " << back.error->message << "\n" << text;
@@ -51,10 +62,29 @@ TEST(SettingsText, ReadsWhatAPersonWritesByHand) {
     EXPECT_EQ(p.settings.userTunings[0].strings.size(), 6u);
 }
 
+TEST(SettingsText, LongValuesFoldOverIndentedLinesAndJoinBack) {
+    const std::string text = FormatSettings(LongValues());
+    size_t longest = 0;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        longest = std::max(longest, end - at);
+    }
+    EXPECT_LE(longest, MaxSettingsLine);
+    const ParsedSettings p =
+        ParseSettings("[audio]\ninput-device = USB\n  \\x20Audio\n\tMic\npitch-pipe-volume = 9\n");
+    ASSERT_FALSE(p.error) << p.error->message;
+    EXPECT_EQ(p.settings.inputDevice, "USB AudioMic");
+    EXPECT_EQ(p.settings.pitchPipeVolume, 9);
+}
+
 TEST(SettingsText, EscapesCarryEveryByteIniCannot) {
     const std::string awkward = std::string(" a;b#c\\d\x01\x7f\t", 11);
     EXPECT_EQ(EscapedValue(awkward), "\\x20a\\x3Bb\\x23c\\\\d\\x01\\x7F\\x09");
     EXPECT_EQ(UnescapedValue(EscapedValue(awkward)).value_or("?"), awkward);
+    // Bytes that are not UTF-8 are escaped too, so the line stays text; UTF-8 is written as it is.
+    EXPECT_EQ(EscapedValue("Mic \xB3"), "Mic \\xB3");
+    EXPECT_EQ(EscapedValue("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(UnescapedValue("Mic \\xB3").value_or("?"), "Mic \xB3");
     for (const char* broken : {"\\", "\\q", "\\x4", "\\xZZ", "a\\x-1"})
         EXPECT_FALSE(UnescapedValue(broken)) << broken;
 }
