@@ -13,7 +13,7 @@ std::string HexEscape(unsigned char c) {
     return hex;
 }
 
-// One piece of escaped text per byte of the text.
+// One piece of escaped text per character (per byte in text that is not UTF-8).
 std::vector<std::string> EscapedPieces(std::string_view text) {
     const bool utf8 = IsValidUtf8(text);
     std::vector<std::string> pieces;
@@ -24,6 +24,8 @@ std::vector<std::string> EscapedPieces(std::string_view text) {
             pieces.emplace_back("\\\\");
         else if (c < 0x20 || c == 0x7f || c == ';' || c == '#' || edgeBlank || (c >= 0x80 && !utf8))
             pieces.push_back(HexEscape(c));
+        else if (utf8 && (c & 0xC0) == 0x80)
+            pieces.back() += static_cast<char>(c);  // a character is never split over two lines
         else
             pieces.emplace_back(1, static_cast<char>(c));
     }

@@ -33,6 +33,8 @@ Settings LongValues() {
     Settings s;
     for (int k = 0; k < 40; ++k) s.temperament += "/a folder  with   blanks " + std::to_string(k);
     s.temperament += ".scl";
+    for (int k = 0; k < 100; ++k)
+        s.temperament += "\xC3\xA9";  // characters of two bytes across the folds
     s.inputDevice = std::string(119, 'x') + " " + std::string(300, ' ') + "\xB3\\";
     return s;
 }
