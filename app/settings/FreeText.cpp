@@ -87,22 +87,23 @@ std::optional<std::string> UnescapedValue(std::string_view text) {
 }
 
 std::string FoldedLine(std::string_view key, std::string_view text, size_t width) {
-    const std::vector<std::string> pieces = EscapedPieces(text);
     std::string out = std::string(key) + " =";
     std::string line;
+    bool first = true;
     const auto flush = [&] {
         // inih trims each line, so a blank at either end of it is written as an escape.
         if (line.ends_with(' '))
             line.replace(line.size() - 1, 1, "\\x20");
-        out += (out.ends_with("=") ? " " : "\n  ") + line;
+        out += (first ? " " : "\n  ") + line;
         line.clear();
+        first = false;
     };
-    for (const std::string& piece : pieces) {
+    for (const std::string& piece : EscapedPieces(text)) {
         if (line.size() + piece.size() > width)
             flush();
         line += line.empty() && piece == " " ? "\\x20" : piece;
     }
-    if (!line.empty() || out.ends_with("="))
+    if (!line.empty() || first)
         flush();
     return out + "\n";
 }

@@ -32,7 +32,7 @@ Settings Everything() {
 Settings LongValues() {
     Settings s;
     for (int k = 0; k < 40; ++k) s.temperament += "/a folder  with   blanks " + std::to_string(k);
-    s.temperament += ".scl";
+    s.temperament += std::string(100, '=') + ".scl";  // a piece ending in '=' is not the key's line
     for (int k = 0; k < 100; ++k)
         s.temperament += "\xC3\xA9";  // characters of two bytes across the folds
     s.inputDevice = std::string(119, 'x') + " " + std::string(300, ' ') + "\xB3\\";
