@@ -18,7 +18,7 @@ namespace settings {
 
 // Lines longer than this, and files larger than MaxSettingsBytes, are not settings.
 inline constexpr size_t MaxSettingsLine = 190;
-inline constexpr size_t MaxSettingsBytes = 64 * 1024;
+inline constexpr size_t MaxSettingsBytes = size_t{64} * 1024;
 
 struct SettingsError {
     int line = 0;  // 1-based; 0 when the problem is not on one line

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScala{"BinaryGarbage",
                  std::string("\x7f"
                              "ELF\x02\x01\x01\0\0\0\n3\n",
-                             14),
+                             13),
                  "line 1: binary data"}),
     [](const auto& info) { return std::string(info.param.name); });
 

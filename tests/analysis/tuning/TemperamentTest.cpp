@@ -85,7 +85,7 @@ TEST_P(BuiltInTemperament, EveryNoteAboveTheRootIsThePublishedInterval) {
     const int rootMidi = 48 + c.root;
     const double rootHz = TargetOf(rootMidi, t);
     for (int k = 0; k < 24; ++k) {
-        const double expected = (*c.cents)[static_cast<size_t>(k % 12)] + 1200.0 * (k / 12);
+        const double expected = (*c.cents)[static_cast<size_t>(k % 12)] + (k < 12 ? 0.0 : 1200.0);
         EXPECT_NEAR(CentsBetween(TargetOf(rootMidi + k, t), rootHz), expected, 0.01)
             << c.name << " root " << c.root << ", " << NoteNameOf(rootMidi + k);
     }
