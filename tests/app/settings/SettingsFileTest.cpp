@@ -1,11 +1,14 @@
 // The settings on disk: where they live, what a missing, broken or unreadable file gives, and that a
 // save is whole or not at all.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -42,6 +45,28 @@ class SettingsOnDisk : public testing::Test {
     size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
     fs::path dir;
 };
+
+// Permissions bind only an ordinary user: under root (as in CI) the body runs in a child that has
+// become nobody, and the child's failures fail the test.
+void AsOrdinaryUser(const std::function<void()>& body) {
+    if (::geteuid() != 0) {
+        body();
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(2);
+        body();
+        ::_exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the check as nobody failed: " << status;
+}
 
 TEST_F(SettingsOnDisk, SaveThenLoadGivesTheSameSettingsAndCreatesTheFolder) {
     Settings s;
@@ -100,26 +125,31 @@ TEST_F(SettingsOnDisk, AFolderInPlaceOfTheFileIsReportedAndNotReplaced) {
 }
 
 TEST_F(SettingsOnDisk, AnUnreadableFileIsReportedWithTheReason) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
-    Write("[tuner]\na4 = 442\n");
-    fs::permissions(dir / SettingsFileName, fs::perms::none);
-    const LoadedSettings loaded = LoadSettings(dir);
-    EXPECT_NE(loaded.warning.find("cannot read it: Permission denied; using the default settings"),
-              std::string::npos)
-        << loaded.warning;
+    AsOrdinaryUser([this] {
+        Write("[tuner]\na4 = 442\n");
+        fs::permissions(dir / SettingsFileName, fs::perms::none);
+        const LoadedSettings loaded = LoadSettings(dir);
+        EXPECT_NE(loaded.warning.find("cannot read it: Permission denied; using the default settings"),
+                  std::string::npos)
+            << loaded.warning;
+    });
 }
 
 TEST_F(SettingsOnDisk, AReadOnlyFolderKeepsTheOldFileAndSaysWhy) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    Write("[tuner]\na4 = 442\n");
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    Settings changed;
-    changed.a4 = 450.0;
-    const std::string error = SaveSettings(changed, dir);
-    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
-    EXPECT_EQ(LoadSettings(dir).settings.a4, 442.0);
+    AsOrdinaryUser([this] {
+        Write("[tuner]\na4 = 442\n");
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        Settings changed;
+        changed.a4 = 450.0;
+        const std::string error = SaveSettings(changed, dir);
+        EXPECT_NE(error.find("cannot save the settings in " + dir.string() + ": Permission denied"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(LoadSettings(dir).settings.a4, 442.0);
+        // A folder that is missing below the read-only one cannot be made either.
+        const std::string below = SaveSettings(changed, dir / "vellora");
+        EXPECT_NE(below.find("Permission denied"), std::string::npos) << below;
+    });
 }
 
 TEST_F(SettingsOnDisk, FoldersThatCannotBeMadeOrWrittenEvenByRoot) {
