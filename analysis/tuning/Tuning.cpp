@@ -20,12 +20,41 @@ std::string WrittenName(int soundingMidi, const Tuning& tuning) {
     return NoteNameOf(soundingMidi + tuning.transposition.semitones);
 }
 
+// The played key nearest to hz.
+int NearestKey(const KeyTable& keys, double hz) {
+    int best = -1;
+    double bestDistance = INFINITY;
+    for (int k = 0; k < 128; ++k)
+        if (keys[static_cast<size_t>(k)].hz > 0.0) {
+            const double distance = std::fabs(CentsBetween(hz, keys[static_cast<size_t>(k)].hz));
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = k;
+            }
+        }
+    return best;
+}
+
+// The target of a sounding MIDI note: the temperament's nearest degree, or with a keyboard mapping the
+// key itself when it is played, else the nearest key that is.
+ScaleDegree TargetOfNote(int midi, const Tuning& tuning, const Scale& scale, double rootHz) {
+    const double hz = EqualTemperedHz(midi, tuning.a4);
+    if (!tuning.keys)
+        return NearestDegree(scale, rootHz, hz);
+    const KeyTable& keys = *tuning.keys;
+    const int key =
+        midi >= 0 && midi < 128 && keys[static_cast<size_t>(midi)].hz > 0.0 ? midi : NearestKey(keys, hz);
+    if (key < 0)
+        return NearestDegree(scale, rootHz, hz);
+    return {keys[static_cast<size_t>(key)].degree, 0, keys[static_cast<size_t>(key)].hz};
+}
+
 // The target of the string nearest to hz: each open string's note as the temperament places it.
 TunedReading NearestString(double hz, const Tuning& tuning, const Scale& scale, double rootHz) {
     TunedReading best;
     double bestDistance = INFINITY;
     for (const InstrumentString& s : tuning.instrument.strings) {
-        const ScaleDegree d = NearestDegree(scale, rootHz, EqualTemperedHz(s.midi, tuning.a4));
+        const ScaleDegree d = TargetOfNote(s.midi, tuning, scale, rootHz);
         const double cents = CentsBetween(hz, d.targetHz);
         if (std::fabs(cents) < bestDistance) {
             bestDistance = std::fabs(cents);
@@ -68,8 +97,19 @@ std::optional<TunedReading> ReadFrequency(double hz, const Tuning& tuning) {
     const double rootHz = RootHz(scale, tuning.root, tuning.a4);
     if (!tuning.instrument.strings.empty())
         return NearestString(hz, tuning, scale, rootHz);
-    const ScaleDegree d = NearestDegree(scale, rootHz, hz);
-    const int sounding = static_cast<int>(std::lround(MidiOf(d.targetHz, tuning.a4)));
+    int sounding = 0;
+    ScaleDegree d;
+    if (tuning.keys) {
+        // A mapping names its keys: the note is the key's, whatever its pitch.
+        sounding = NearestKey(*tuning.keys, hz);
+        if (sounding < 0)
+            return std::nullopt;
+        d = {(*tuning.keys)[static_cast<size_t>(sounding)].degree, 0,
+             (*tuning.keys)[static_cast<size_t>(sounding)].hz};
+    } else {
+        d = NearestDegree(scale, rootHz, hz);
+        sounding = static_cast<int>(std::lround(MidiOf(d.targetHz, tuning.a4)));
+    }
     TunedReading r;
     r.writtenMidi = sounding + tuning.transposition.semitones;
     r.note = WrittenName(sounding, tuning);
@@ -84,6 +124,17 @@ Parsed<Instrument> ParseInstrument(std::string_view name, const std::vector<Inst
         return {std::move(found), {}};
     return {std::nullopt,
             "unknown instrument " + Quoted(name) + "; the instruments are: " + InstrumentNames(userTunings)};
+}
+
+std::string ApplyKeyboardMap(Tuning& tuning, std::string_view file) {
+    const auto map = LoadKeyboardMap(std::filesystem::path(file));
+    if (!map.value)
+        return map.error;
+    auto keys = MapKeys(TemperamentOf(tuning), *map.value);
+    if (!keys.value)
+        return std::string(file) + ": " + keys.error;
+    tuning.keys = *keys.value;
+    return {};
 }
 
 bool IsScalaFileName(std::string_view nameOrFile) {

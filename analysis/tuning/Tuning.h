@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/tuning/Instruments.h"
+#include "analysis/tuning/KeyboardMap.h"
 #include "analysis/tuning/Notes.h"
 #include "analysis/tuning/Scale.h"
 
@@ -30,6 +31,8 @@ struct Tuning {
     Scale temperament;      // empty: equal temperament
     int root = 0;           // pitch class of the temperament's 1/1, 0 = C
     Transposition transposition;
+    // With a keyboard mapping, the keys it plays are the targets (and A4 is the mapping's business).
+    std::optional<KeyTable> keys;
 };
 
 // The default: A4 440 Hz, chromatic, equal temperament from C, concert pitch.
@@ -55,6 +58,9 @@ Parsed<Instrument> ParseInstrument(std::string_view name, const std::vector<Inst
 Parsed<Scale> ParseTemperament(std::string_view nameOrFile);
 Parsed<int> ParseTemperamentRoot(std::string_view note);
 Parsed<Transposition> ParseTransposition(std::string_view name);
+
+// A keyboard mapping's file (.kbm) applied to the tuning's temperament.
+std::string ApplyKeyboardMap(Tuning& tuning, std::string_view file);
 
 // Whether a temperament value names a Scala file rather than a built-in.
 bool IsScalaFileName(std::string_view nameOrFile);

@@ -2,13 +2,15 @@
 
 #include <array>
 
+#include "analysis/tuning/KeyboardMap.h"
 #include "analysis/tuning/Temperaments.h"
 
 namespace settings {
 namespace {
 
-constexpr std::array<std::string_view, 7> Options = {
-    "--a4", "--instrument", "--temperament", "--temperament-root", "--transpose", "--view", "--input-device"};
+constexpr std::array<std::string_view, 8> Options = {
+    "--keyboard-map",     "--a4",        "--instrument", "--temperament",
+    "--temperament-root", "--transpose", "--view",       "--input-device"};
 
 std::string Prefixed(std::string_view option, const std::string& error) {
     return std::string(option) + ": " + error;
@@ -34,6 +36,13 @@ std::string ApplyTunerValue(Settings& s, std::string_view option, std::string_vi
         if (t.value)
             s.temperament = tuning::IsScalaFileName(value) ? std::string(value) : t.value->name;
         return t.error;
+    }
+    if (option == "--keyboard-map") {
+        // Checked against the temperament when the tuning is made; here only the file itself.
+        const auto map = tuning::LoadKeyboardMap(std::filesystem::path(value));
+        if (map.value)
+            s.keyboardMap = value;
+        return map.error;
     }
     if (option == "--temperament-root") {
         const auto root = tuning::ParseTemperamentRoot(value);
@@ -66,6 +75,9 @@ tuning::Parsed<tuning::Tuning> TuningOf(const Settings& s) {
     t.instrument = std::move(*instrument.value);
     t.temperament = std::move(*temperament.value);
     t.transposition = *transposition.value;
+    if (!s.keyboardMap.empty())
+        if (std::string error = tuning::ApplyKeyboardMap(t, s.keyboardMap); !error.empty())
+            return {std::nullopt, std::move(error)};
     return {std::move(t), {}};
 }
 

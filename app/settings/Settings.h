@@ -24,6 +24,7 @@ struct Settings {
     std::string instrument = "chromatic";  // a built-in's or a user tuning's name
     std::string temperament = "equal";     // a built-in's name or a Scala file's path
     int temperamentRoot = 0;               // pitch class of the temperament's 1/1, 0 = C
+    std::string keyboardMap;               // a Scala keyboard mapping's path; empty: none
     std::string transposition = "C";       // C, Bb, Eb or F
     std::string inputDevice;               // the sound server's name; empty: its default
     int windowWidth = 0;                   // pixels; 0: the program's choice
@@ -41,7 +42,8 @@ const char* ViewName(View view);
 tuning::Parsed<tuning::Tuning> TuningOf(const Settings& settings);
 
 // Applies one command-line option to the settings: --a4 HZ, --instrument NAME, --temperament NAME|FILE.scl,
-// --temperament-root NOTE, --transpose KEY, --view classic|precise, --input-device NAME. Returns the
+// --temperament-root NOTE, --keyboard-map FILE.kbm, --transpose KEY, --view classic|precise,
+// --input-device NAME. Returns the
 // message for a bad value ("--a4: A4 must lie between 400 and 480 Hz, not '0'"), empty when applied;
 // an option it does not know leaves the settings alone and says so.
 std::string ApplyOption(Settings& settings, std::string_view option, std::string_view value);

@@ -32,7 +32,7 @@ struct Reading {
     Settings settings;
     std::optional<SettingsError> error;
     int instrumentLine = 0;
-    FreeValue temperament, inputDevice;
+    FreeValue temperament, keyboardMap, inputDevice;
 };
 
 // The problem on the earliest line is the one reported.
@@ -143,6 +143,8 @@ std::string OtherValue(Settings& s, std::string_view section, std::string_view k
 FreeValue* FreeTextOf(Reading& r, std::string_view section, std::string_view key) {
     if (section == "tuner" && key == "temperament")
         return &r.temperament;
+    if (section == "tuner" && key == "keyboard-map")
+        return &r.keyboardMap;
     if (section == "audio" && key == "input-device")
         return &r.inputDevice;
     return nullptr;
@@ -183,6 +185,9 @@ void Finish(Reading& r) {
                      "unknown temperament " + Quoted(*text) + "; the temperaments are: " +
                          tuning::TemperamentNames() + ", or a Scala file such as FILE.scl");
         }
+    if (r.keyboardMap.line > 0)
+        if (const auto text = FreeText(r, r.keyboardMap))
+            r.settings.keyboardMap = *text;
     if (r.inputDevice.line > 0)
         if (const auto text = FreeText(r, r.inputDevice))
             r.settings.inputDevice = *text;
@@ -236,8 +241,8 @@ std::string FormatSettings(const Settings& s) {
     std::string text = "; Vellora's settings, written by the program. Edit while it is not running.\n";
     text += "[tuner]\nview = " + std::string(ViewName(s.view)) + "\na4 = " + a4 +
             "\ninstrument = " + s.instrument + "\n" + FoldedLine("temperament", s.temperament, FoldWidth) +
-            "temperament-root = " + tuning::PitchClassName(s.temperamentRoot) +
-            "\ntranspose = " + s.transposition + "\n";
+            "temperament-root = " + tuning::PitchClassName(s.temperamentRoot) + "\n" +
+            FoldedLine("keyboard-map", s.keyboardMap, FoldWidth) + "transpose = " + s.transposition + "\n";
     text += "\n[audio]\n" + FoldedLine("input-device", s.inputDevice, FoldWidth) +
             "pitch-pipe-volume = " + std::to_string(s.pitchPipeVolume) + "\n";
     text += "\n[window]\nwidth = " + std::to_string(s.windowWidth) +

@@ -1,6 +1,6 @@
 // The settings file's text: INI sections read through inih, written back in the same layout.
 //
-//   [tuner]    view, a4, instrument, temperament, temperament-root, transpose
+//   [tuner]    view, a4, instrument, temperament, temperament-root, keyboard-map, transpose
 //   [audio]    input-device, pitch-pipe-volume
 //   [window]   width, height
 //   [tuning.NAME]  strings = D2 A2 D3 F#3 A3 D4   (a user tuning, strings low to high)

@@ -89,5 +89,29 @@ TEST(SettingsTuning, ResolvesUserTuningsAndScalaFilesIntoAReading) {
     EXPECT_NE(gone.error.find("halves.scl: cannot open the scale file"), std::string::npos) << gone.error;
 }
 
+TEST(SettingsTuning, AKeyboardMapIsCheckedOnItsOwnThenAgainstTheTemperament) {
+    const auto dir = std::filesystem::path(testing::TempDir());
+    // C4 plays the 1/1 at 264 Hz; A4, the reference, is not played by this mapping.
+    std::ofstream(dir / "two.kbm") << "! two keys\n2\n60\n61\n60\n60\n264.0\n1\n0\nx\n";
+    std::ofstream(dir / "broken.kbm") << "2\n60\n";
+    Settings s;
+    EXPECT_EQ(ApplyOption(s, "--keyboard-map", (dir / "two.kbm").string()), "");
+    const auto t = TuningOf(s);
+    ASSERT_TRUE(t.value) << t.error;
+    EXPECT_NEAR(tuning::ReadFrequency(250.0, *t.value)->targetHz, 264.0, 1e-9);
+    EXPECT_EQ(tuning::ReadFrequency(2000.0, *t.value)->note, "C4");
+
+    Settings bad;
+    const std::string error = ApplyOption(bad, "--keyboard-map", (dir / "broken.kbm").string());
+    EXPECT_NE(error.find("--keyboard-map: " + (dir / "broken.kbm").string() + ": a keyboard mapping needs"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(bad.keyboardMap, "");
+    std::ofstream(dir / "unplayed.kbm") << "2\n60\n61\n60\n61\n264.0\n1\n0\nx\n";
+    bad.keyboardMap = (dir / "unplayed.kbm").string();
+    const auto refused = TuningOf(bad);
+    EXPECT_NE(refused.error.find("does not play its reference key C#4"), std::string::npos) << refused.error;
+}
+
 }  // namespace
 }  // namespace settings

@@ -18,6 +18,7 @@ Settings Everything() {
     s.instrument = "open-d";
     s.temperament = "/home/player/scales/my werck;#.scl";
     s.temperamentRoot = 10;
+    s.keyboardMap = "/home/player/scales/white keys.kbm";
     s.transposition = "Eb";
     s.inputDevice = " USB Audio \\ Mic; #2 \xC3\xA9t\xC3\xA9 \t";
     s.windowWidth = 480;
@@ -32,9 +33,8 @@ Settings Everything() {
 Settings LongValues() {
     Settings s;
     for (int k = 0; k < 40; ++k) s.temperament += "/a folder  with   blanks " + std::to_string(k);
-    s.temperament += std::string(100, '=') + ".scl";  // a piece ending in '=' is not the key's line
-    for (int k = 0; k < 100; ++k)
-        s.temperament += "\xC3\xA9";  // characters of two bytes across the folds
+    s.temperament += std::string(100, '=') + ".scl";            // a piece ending in '=' is not the key's line
+    for (int k = 0; k < 100; ++k) s.temperament += "\xC3\xA9";  // characters of two bytes across the folds
     s.inputDevice = std::string(119, 'x') + " " + std::string(300, ' ') + "\xB3\\";
     return s;
 }
