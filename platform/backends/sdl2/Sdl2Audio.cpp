@@ -38,8 +38,9 @@ bool Supported(const AudioFormat& format) {
            format.sampleRate <= 384000;
 }
 
+// One line that says what failed and what a user can check.
 void Report(const char* what) {
-    std::fprintf(stderr, "vellora: sound: %s: %s\n", what, SDL_GetError());
+    std::fprintf(stderr, "vellora: sound: %s: %s; %s\n", what, SDL_GetError(), kSoundCheckHint);
 }
 
 }  // namespace

@@ -23,6 +23,11 @@
 
 namespace platform::sdl2 {
 
+// What to check when a sound device fails to open or goes away, for the line on stderr.
+inline constexpr const char* kSoundCheckHint =
+    "check that a sound server (PulseAudio or PipeWire) is running and has a default recording and output "
+    "device";
+
 class Sdl2Audio {
   public:
     // `wake` is called from SDL's audio thread whenever there is something for the GUI thread to do;

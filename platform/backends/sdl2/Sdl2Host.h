@@ -12,6 +12,7 @@
 #include "Sdl2Audio.h"
 #include "Sdl2Input.h"
 #include "SingleInstance.h"
+#include "WindowIcon.h"
 #include "host/Host.h"
 
 struct SDL_Window;
@@ -45,7 +46,7 @@ class Sdl2Host final : public Host {
     size_t ReadCapture(int16_t* samples, size_t maxSamples) override {
         return audio_->ReadCapture(samples, maxSamples);
     }
-    bool CaptureLost() override { return audio_->CaptureLost(); }
+    bool CaptureLost() override;
     void CloseCapture() override { audio_->CloseCapture(); }
     unsigned PlaybackDeviceCount() override { return audio_->PlaybackDeviceCount(); }
     AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) override {
@@ -60,7 +61,7 @@ class Sdl2Host final : public Host {
     }
     void FlushPlayback() override { audio_->FlushPlayback(); }
     void PausePlayback(bool paused) override { audio_->PausePlayback(paused); }
-    bool PlaybackLost() override { return audio_->PlaybackLost(); }
+    bool PlaybackLost() override;
     void ClosePlayback() override { audio_->ClosePlayback(); }
     void StopSimpleSound() override { audio_->StopSimpleSound(); }
 
@@ -70,6 +71,8 @@ class Sdl2Host final : public Host {
     bool TakeRaiseRequest() override { return instance_->TakeRaiseRequest(); }
 
     Sdl2Audio& audio() { return *audio_; }
+    // The window's icon in the sizes a desktop may draw (see WindowIcon.h).
+    void SetIcon(const std::vector<IconPicture>& pictures) { SetWindowIcon(window_, pictures); }
     // Where the screen currently sits in the window (scale and letterbox).
     Viewport viewport() const { return viewport_; }
 
@@ -102,6 +105,8 @@ class Sdl2Host final : public Host {
     std::unique_ptr<Sdl2Audio> audio_;          // closed before SDL's video and events go
     std::unique_ptr<SingleInstance> instance_;  // ended first on destruction: its thread wakes the loop
     bool watching_ = false;
+    bool captureLossReported_ = false;  // the boxes say the rest; stderr says it once
+    bool playbackLossReported_ = false;
     static constexpr Micros kPumpInterval = 5000;
     Micros lastPump_ = 0;
 };
