@@ -32,7 +32,7 @@ std::vector<Instrument> MakeBuiltIns() {
         Make("cello", "Cello", {36, 43, 50, 57}),
         Make("double-bass", "Double bass", {28, 33, 38, 43}),
         // Re-entrant: the G string is above the C string.
-        Make("ukulele", "Ukulele (G4 C4 E4 A4)", {67, 60, 64, 69}),
+        Make("ukulele", "Ukulele, re-entrant G", {67, 60, 64, 69}),
         Make("mandolin", "Mandolin", {55, 62, 69, 76}),
     };
 }
