@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Signals.h"
-#include "analysis/ComplexFft.h"
 #include "analysis/NoteDetection.h"
+#include "analysis/fft/FftTesting.h"
 #include "app/MeasurementRecords.h"
+#include "tests/analysis/Signals.h"
 
 namespace {
 
