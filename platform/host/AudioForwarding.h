@@ -11,6 +11,7 @@ template <class Derived>
 class AudioForwarding : public Host {
   public:
     AudioStatus OpenCapture(const AudioFormat& f) override { return Target().OpenCapture(f); }
+    void SetCaptureChunk(size_t n) override { Target().SetCaptureChunk(n); }
     void StartCapture() override { Target().StartCapture(); }
     void StopCapture() override { Target().StopCapture(); }
     size_t ReadCapture(int16_t* s, size_t n) override { return Target().ReadCapture(s, n); }

@@ -41,6 +41,7 @@ class Sdl2Host final : public Host {
     void Present(const ScreenImage& screen, const std::wstring& title) override;
 
     AudioStatus OpenCapture(const AudioFormat& format) override { return audio_->OpenCapture(format); }
+    void SetCaptureChunk(size_t samples) override { audio_->SetCaptureChunk(samples); }
     void StartCapture() override { audio_->StartCapture(); }
     void StopCapture() override { audio_->StopCapture(); }
     size_t ReadCapture(int16_t* samples, size_t maxSamples) override {

@@ -145,6 +145,8 @@ MMRESULT WINAPI waveInStart(HWAVEIN handle) {
     if (host == nullptr)
         return MMSYSERR_NODRIVER;
     if (!device->started) {
+        if (!device->queue.empty())
+            host->SetCaptureChunk(size_t{device->queue.front().length} / sizeof(int16_t));
         host->StartCapture();
         device->started = true;
     }
