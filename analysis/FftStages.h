@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 
 namespace fftstages {
 

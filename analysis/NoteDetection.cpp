@@ -4,7 +4,7 @@
 
 #include "analysis/ComplexFft.h"
 #include "analysis/FftStages.h"
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "app/Commands.h"
 
 #include "analysis/NoteDetection.h"
-#include "app/Dialogs.h"
-#include "app/MeasurementRecords.h"
+#include "resources/Dialogs.h"
+#include "records/MeasurementRecords.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "display/WaveformTrace.h"

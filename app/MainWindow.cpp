@@ -1,9 +1,9 @@
 #include "app/MainWindow.h"
 
-#include "analysis/MeasurementTick.h"
+#include "app/MeasurementTick.h"
 #include "app/Commands.h"
-#include "app/Dialogs.h"
-#include "app/MeasurementRecords.h"
+#include "resources/Dialogs.h"
+#include "records/MeasurementRecords.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "AudioLink.h"
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 #include "display/ScreenLayout.h"
 
 bool TonePlaying = false;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/MeasurementTick.h"
+#include "app/MeasurementTick.h"
 #include "analysis/NoteDetection.h"
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
 #include "backends/headless/HeadlessHost.h"
 #include "display/DrawingSurface.h"
 #include "display/WaveformTrace.h"

@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <initializer_list>
 
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 #include "display/DrawingSurface.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <bit>
 #include <vector>
 
-#include "Signals.h"
+#include "tests/support/Signals.h"
 #include "analysis/ComplexFft.h"
 #include "analysis/FftStages.h"
 #include "analysis/NoteDetection.h"

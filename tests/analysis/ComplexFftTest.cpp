@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Signals.h"
+#include "tests/support/Signals.h"
 #include "analysis/ComplexFft.h"
 #include "analysis/FftStages.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Signals.h"
+#include "tests/support/Signals.h"
 #include "analysis/ComplexFft.h"
 #include "analysis/NoteDetection.h"
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "TunerHarness.h"
 #include "app/Commands.h"
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
 #include "audio/AudioLink.h"
 #include "core/kernel32/AllocFaults.h"
 #include "core/winmm/WaveFaults.h"

@@ -15,7 +15,7 @@
 #include "Png.h"
 #include "TunerHarness.h"
 #include "VelloraVersion.h"
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 #include "core/kernel32/AllocFaults.h"
 #include "core/winmm/WaveFaults.h"
 #include "display/ScreenLayout.h"

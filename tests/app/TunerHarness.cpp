@@ -1,8 +1,8 @@
 #include "TunerHarness.h"
 
-#include "app/Dialogs.h"
+#include "resources/Dialogs.h"
 #include "app/MainWindow.h"
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
 #include "app/WinMain.h"
 #include "audio/AudioLink.h"
 #include "display/ScreenLayout.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"

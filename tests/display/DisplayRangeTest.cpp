@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 #include "display/WaveformTrace.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and the frames of A 440 and G#. The readings come from the detection of synthetic blocks.
 #include <string>
 
-#include "../analysis/Signals.h"
+#include "tests/support/Signals.h"
 #include "GoldenImage.h"
 #include "SurfaceFixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "Readings.h"
 #include "app/MainWindow.h"
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
 #include "platform/Runtime.h"
 
 namespace vellora::render {

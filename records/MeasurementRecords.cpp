@@ -1,4 +1,4 @@
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
 
 int32_t Running = 0;
 uint32_t TickPeriod = 0;

@@ -1,7 +1,7 @@
-#include "analysis/MeasurementTick.h"
+#include "app/MeasurementTick.h"
 
 #include "analysis/NoteDetection.h"
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
 #include "display/DrawingSurface.h"
 #include "display/ScreenLayout.h"
 #include "display/TunerReadout.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 
 // Set while a measurement is running.
 extern int32_t Running;

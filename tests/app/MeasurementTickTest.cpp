@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "Signals.h"
-#include "analysis/MeasurementTick.h"
+#include "tests/support/Signals.h"
+#include "app/MeasurementTick.h"
 #include "analysis/NoteDetection.h"
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
 #include "backends/headless/HeadlessHost.h"
 #include "core/gdi32/Surface.h"
 #include "display/DrawingSurface.h"

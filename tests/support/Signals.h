@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 
 namespace testsignals {
 

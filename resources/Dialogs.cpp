@@ -1,4 +1,4 @@
-#include "app/Dialogs.h"
+#include "resources/Dialogs.h"
 
 #include "resources/ResourceIds.h"
 
