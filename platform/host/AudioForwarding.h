@@ -3,7 +3,7 @@
 // names the object with `AudioTarget()`; StopSimpleSound keeps the Host default unless Derived passes it on.
 #pragma once
 
-#include "host/Host.h"
+#include "platform/Host.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@
 #include "display/DrawingSurface.h"
 #include "display/ScreenLayout.h"
 #include "display/WaveformTrace.h"
-#include "host/Host.h"
+#include "platform/Host.h"
 #include "platform/Runtime.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
 #include "core/winmm/WaveFaults.h"
-#include "host/Host.h"
+#include "platform/Host.h"
 #include "platform/backends/headless/HeadlessHost.h"
 #include "win32/windows.h"
 

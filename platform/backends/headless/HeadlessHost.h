@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "SimAudio.h"
-#include "host/Host.h"
+#include "platform/Host.h"
 
 namespace platform::headless {
 

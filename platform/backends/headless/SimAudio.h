@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "audio/SignalSource.h"
-#include "host/Host.h"
+#include "platform/Host.h"
 
 namespace platform::headless {
 

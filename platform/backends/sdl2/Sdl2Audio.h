@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "SampleFifo.h"
-#include "host/Host.h"
+#include "platform/Host.h"
 
 namespace platform::sdl2 {
 

@@ -12,7 +12,7 @@
 #include "Sdl2Audio.h"
 #include "Sdl2Input.h"
 #include "SingleInstance.h"
-#include "host/Host.h"
+#include "platform/Host.h"
 
 struct SDL_Window;
 struct SDL_Surface;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/gdi32/Surface.h"
-#include "host/Host.h"
+#include "platform/Host.h"
 #include "win32/windows.h"
 
 namespace platform::shell {

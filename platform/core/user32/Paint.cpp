@@ -5,7 +5,7 @@
 #include "MessageQueue.h"
 #include "Windows.h"
 #include "core/shell/Shell.h"
-#include "host/Host.h"
+#include "platform/Host.h"
 
 namespace platform::user32 {
 namespace {

@@ -7,7 +7,7 @@
 #include "Timers.h"
 #include "Windows.h"
 #include "core/runtime/Utf8.h"
-#include "host/Host.h"
+#include "platform/Host.h"
 
 namespace platform::user32 {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "host/Host.h"
+#include "platform/Host.h"
 
 namespace platform::user32 {
 namespace {

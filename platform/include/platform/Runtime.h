@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "../../host/Host.h"
+#include "platform/Host.h"
 #include "../win32/windows.h"
 
 namespace platform {
