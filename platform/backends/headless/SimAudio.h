@@ -35,28 +35,28 @@ enum class OutputBusy {
     UntilSimpleSound,  // Busy until StopSimpleSound frees the device, as a chime holding it would
 };
 
-class SimAudio {
+class SimAudio final : public AudioDevices {
   public:
     SimAudio();
 
-    // Host audio calls.
-    AudioStatus OpenCapture(const AudioFormat& format);
-    void StartCapture();
-    void StopCapture();
-    size_t ReadCapture(int16_t* samples, size_t maxSamples);
-    bool CaptureLost() { return captureDead_; }
-    void CloseCapture();
+    // AudioDevices
+    AudioStatus OpenCapture(const AudioFormat& format) override;
+    void StartCapture() override;
+    void StopCapture() override;
+    size_t ReadCapture(int16_t* samples, size_t maxSamples) override;
+    bool CaptureLost() override { return captureDead_; }
+    void CloseCapture() override;
 
-    unsigned PlaybackDeviceCount() { return static_cast<unsigned>(outputs_.size()); }
-    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format);
-    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format);
-    size_t PlaybackRoom();
-    void WritePlayback(const int16_t* samples, size_t count);
-    void FlushPlayback();
-    void PausePlayback(bool paused);
-    bool PlaybackLost() { return playbackDead_; }
-    void ClosePlayback();
-    void StopSimpleSound();
+    unsigned PlaybackDeviceCount() override { return static_cast<unsigned>(outputs_.size()); }
+    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) override;
+    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format) override;
+    size_t PlaybackRoom() override;
+    void WritePlayback(const int16_t* samples, size_t count) override;
+    void FlushPlayback() override;
+    void PausePlayback(bool paused) override;
+    bool PlaybackLost() override { return playbackDead_; }
+    void ClosePlayback() override;
+    void StopSimpleSound() override;
 
     // The clock.
     void AdvanceTo(Micros now);

@@ -23,33 +23,33 @@
 
 namespace platform::sdl2 {
 
-class Sdl2Audio {
+class Sdl2Audio final : public AudioDevices {
   public:
     // `wake` is called from SDL's audio thread whenever there is something for the GUI thread to do;
     // by default it wakes the Sdl2Host's loop.
     explicit Sdl2Audio(std::function<void()> wake = {});
-    ~Sdl2Audio();
+    ~Sdl2Audio() override;
     Sdl2Audio(const Sdl2Audio&) = delete;
     Sdl2Audio& operator=(const Sdl2Audio&) = delete;
 
-    AudioStatus OpenCapture(const AudioFormat& format);
-    void StartCapture();
-    void StopCapture();
-    size_t ReadCapture(int16_t* samples, size_t maxSamples);
-    bool CaptureLost();
-    void CloseCapture();
+    AudioStatus OpenCapture(const AudioFormat& format) override;
+    void StartCapture() override;
+    void StopCapture() override;
+    size_t ReadCapture(int16_t* samples, size_t maxSamples) override;
+    bool CaptureLost() override;
+    void CloseCapture() override;
 
-    unsigned PlaybackDeviceCount();
-    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format);
-    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format);
-    size_t PlaybackRoom();
-    void WritePlayback(const int16_t* samples, size_t count);
-    void FlushPlayback();
-    void PausePlayback(bool paused);
-    bool PlaybackLost();
-    void ClosePlayback();
+    unsigned PlaybackDeviceCount() override;
+    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) override;
+    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format) override;
+    size_t PlaybackRoom() override;
+    void WritePlayback(const int16_t* samples, size_t count) override;
+    void FlushPlayback() override;
+    void PausePlayback(bool paused) override;
+    bool PlaybackLost() override;
+    void ClosePlayback() override;
     // There is no system chime player here, so nothing can hold an output device.
-    void StopSimpleSound() {}
+    void StopSimpleSound() override {}
 
     // Diagnostics for tests and measurements: samples the capture callbacks have delivered, and the
     // steady-clock time (microseconds) of the callback that delivered sample `index` (0 if too old).

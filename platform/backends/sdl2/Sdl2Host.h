@@ -39,30 +39,7 @@ class Sdl2Host final : public Host {
     int ScreenHeight() override { return screenHeight_; }
     void Present(const ScreenImage& screen, const std::wstring& title) override;
 
-    AudioStatus OpenCapture(const AudioFormat& format) override { return audio_->OpenCapture(format); }
-    void StartCapture() override { audio_->StartCapture(); }
-    void StopCapture() override { audio_->StopCapture(); }
-    size_t ReadCapture(int16_t* samples, size_t maxSamples) override {
-        return audio_->ReadCapture(samples, maxSamples);
-    }
-    bool CaptureLost() override { return audio_->CaptureLost(); }
-    void CloseCapture() override { audio_->CloseCapture(); }
-    unsigned PlaybackDeviceCount() override { return audio_->PlaybackDeviceCount(); }
-    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) override {
-        return audio_->QueryPlayback(device, format);
-    }
-    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format) override {
-        return audio_->OpenPlayback(device, format);
-    }
-    size_t PlaybackRoom() override { return audio_->PlaybackRoom(); }
-    void WritePlayback(const int16_t* samples, size_t count) override {
-        audio_->WritePlayback(samples, count);
-    }
-    void FlushPlayback() override { audio_->FlushPlayback(); }
-    void PausePlayback(bool paused) override { audio_->PausePlayback(paused); }
-    bool PlaybackLost() override { return audio_->PlaybackLost(); }
-    void ClosePlayback() override { audio_->ClosePlayback(); }
-    void StopSimpleSound() override { audio_->StopSimpleSound(); }
+    AudioDevices& Audio() override { return *audio_; }
 
     // One instance per user and name, through the per-user socket; a raise request wakes WaitUntil.
     InstanceClaim ClaimInstance(const std::string& key) override;

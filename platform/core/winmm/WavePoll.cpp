@@ -36,13 +36,13 @@ void EnsurePolled() {
 void CloseAllWaveDevices() {
     if (auto& input = InputSlot()) {
         if (Host* host = LiveHost(input->host))
-            host->CloseCapture();
+            host->Audio().CloseCapture();
         input.reset();
     }
     if (auto& output = OutputSlot()) {
         if (Host* host = LiveHost(output->host)) {
-            host->FlushPlayback();
-            host->ClosePlayback();
+            host->Audio().FlushPlayback();
+            host->Audio().ClosePlayback();
         }
         output.reset();
     }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/AudioDevices.h"
+
 namespace platform {
 
 using Micros = int64_t;  // microseconds of the host's monotonic clock
@@ -35,14 +37,6 @@ struct ScreenImage {
     int changedBottom = std::numeric_limits<int>::max();
 };
 
-struct AudioFormat {
-    uint32_t sampleRate = 8000;
-    uint16_t channels = 1;
-    uint16_t bitsPerSample = 16;
-};
-
-enum class AudioStatus { Ok, NoDevice, Busy, BadFormat, Failed };
-
 enum class InstanceClaim { Claimed, HeldByOther };
 
 class Host {
@@ -64,27 +58,8 @@ class Host {
     virtual int ScreenHeight() { return 320; }
     virtual void Present(const ScreenImage& screen, const std::wstring& title) = 0;
 
-    // Capture from the default recording device, one stream at a time. Samples arrive in order, none lost
-    // while the stream is started; ReadCapture hands over what has arrived since the last read.
-    virtual AudioStatus OpenCapture(const AudioFormat& format) = 0;
-    virtual void StartCapture() = 0;
-    virtual void StopCapture() = 0;  // pause; keeps the stream open
-    virtual size_t ReadCapture(int16_t* samples, size_t maxSamples) = 0;
-    virtual bool CaptureLost() = 0;  // the device went away (unplugged, server gone)
-    virtual void CloseCapture() = 0;
-
-    // Playback devices by id: 0 is the system's default output, then the named devices.
-    virtual unsigned PlaybackDeviceCount() = 0;
-    virtual AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) = 0;  // opens nothing
-    virtual AudioStatus OpenPlayback(unsigned device, const AudioFormat& format) = 0;
-    virtual size_t PlaybackRoom() = 0;  // samples that WritePlayback takes now
-    virtual void WritePlayback(const int16_t* samples, size_t count) = 0;
-    virtual void FlushPlayback() = 0;  // drops everything not yet played, at once
-    virtual void PausePlayback(bool paused) = 0;
-    virtual bool PlaybackLost() = 0;
-    virtual void ClosePlayback() = 0;
-    // Stops whatever the system's simple sound player plays, which may be holding an output device.
-    virtual void StopSimpleSound() {}
+    // The sound devices; a host without sound returns NoAudioDevices().
+    virtual AudioDevices& Audio() = 0;
 
     // Single instance among processes. `key` names the instance (from class name and title). Claiming is
     // atomic: of two processes that claim at once, one gets Claimed. A host that is a device of its own

@@ -5,12 +5,11 @@
 
 #include "Demo.h"
 #include "backends/sdl2/Sdl2Host.h"
-#include "host/AudioForwarding.h"
 
 namespace {
 
 // Passes everything to the SDL2 host and keeps a copy of each presented screen.
-class RecordingHost final : public platform::AudioForwarding<RecordingHost> {
+class RecordingHost final : public platform::Host {
   public:
     RecordingHost(platform::sdl2::Sdl2Host& inner, std::string directory)
         : inner_(inner), directory_(std::move(directory)) {}
@@ -24,7 +23,7 @@ class RecordingHost final : public platform::AudioForwarding<RecordingHost> {
         inner_.Present(screen, title);
         Save(screen);
     }
-    platform::sdl2::Sdl2Host& AudioTarget() { return inner_; }
+    platform::AudioDevices& Audio() override { return inner_.Audio(); }
 
   private:
     void Save(const platform::ScreenImage& screen) {

@@ -11,18 +11,17 @@
 #include "backends/headless/SimAudio.h"
 #include "core/winmm/WaveFaults.h"
 #include "core/winmm/WavePoll.h"
-#include "host/AudioForwarding.h"
 #include "win32/windows.h"
 
 namespace vellora_test {
 
 using platform::Micros;
 
-class SimHost final : public platform::AudioForwarding<SimHost> {
+class SimHost final : public platform::Host {
   public:
     platform::headless::SimAudio audio;
     Micros now = 0;
-    platform::headless::SimAudio& AudioTarget() { return audio; }
+    platform::AudioDevices& Audio() override { return audio; }
 
     Micros Now() override { return now; }
     void WaitUntil(Micros deadline) override {
@@ -31,7 +30,6 @@ class SimHost final : public platform::AudioForwarding<SimHost> {
     }
     std::optional<platform::InputEvent> NextInput() override { return std::nullopt; }
     void Present(const platform::ScreenImage&, const std::wstring&) override {}
-    void StopSimpleSound() override { audio.StopSimpleSound(); }
 };
 
 // One notification as the owner window would get it, with what the header said when it was posted.
