@@ -1,11 +1,11 @@
 #include "app/Commands.h"
 
 #include "analysis/NoteDetection.h"
-#include "resources/Dialogs.h"
-#include "records/MeasurementRecords.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "display/WaveformTrace.h"
+#include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
 namespace {

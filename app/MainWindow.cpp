@@ -1,14 +1,14 @@
 #include "app/MainWindow.h"
 
-#include "app/MeasurementTick.h"
 #include "app/Commands.h"
-#include "resources/Dialogs.h"
-#include "records/MeasurementRecords.h"
+#include "app/MeasurementTick.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
 #include "display/DrawingSurface.h"
 #include "display/ScreenLayout.h"  // MenuBarAllowance
+#include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
 HWND MenuBarWindow = nullptr;

@@ -1,11 +1,11 @@
 #include "app/MeasurementTick.h"
 
 #include "analysis/NoteDetection.h"
-#include "records/MeasurementRecords.h"
 #include "display/DrawingSurface.h"
 #include "display/ScreenLayout.h"
 #include "display/TunerReadout.h"
 #include "display/WaveformTrace.h"
+#include "records/MeasurementRecords.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "AudioLink.h"
-#include "resources/Dialogs.h"
 #include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
 namespace {

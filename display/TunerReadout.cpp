@@ -4,8 +4,8 @@
 #include <cwchar>
 #include <initializer_list>
 
-#include "records/SharedTypes.h"
 #include "display/DrawingSurface.h"
+#include "records/SharedTypes.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <bit>
 #include <vector>
 
-#include "tests/support/Signals.h"
 #include "analysis/ComplexFft.h"
 #include "analysis/FftStages.h"
 #include "analysis/NoteDetection.h"
+#include "tests/support/Signals.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/Signals.h"
 #include "analysis/ComplexFft.h"
 #include "analysis/FftStages.h"
+#include "tests/support/Signals.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Signals.h"
 #include "analysis/ComplexFft.h"
 #include "analysis/NoteDetection.h"
 #include "records/MeasurementRecords.h"
+#include "tests/support/Signals.h"
 
 namespace {
 

@@ -6,10 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/Signals.h"
-#include "app/MeasurementTick.h"
 #include "analysis/NoteDetection.h"
-#include "records/MeasurementRecords.h"
+#include "app/MeasurementTick.h"
 #include "backends/headless/HeadlessHost.h"
 #include "core/gdi32/Surface.h"
 #include "display/DrawingSurface.h"
@@ -17,6 +15,8 @@
 #include "display/WaveformTrace.h"
 #include "platform/Host.h"
 #include "platform/Runtime.h"
+#include "records/MeasurementRecords.h"
+#include "tests/support/Signals.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "Png.h"
 #include "TunerHarness.h"
 #include "VelloraVersion.h"
-#include "records/SharedTypes.h"
 #include "core/kernel32/AllocFaults.h"
 #include "core/winmm/WaveFaults.h"
 #include "display/ScreenLayout.h"
+#include "records/SharedTypes.h"
 
 using namespace tuner_test;
 namespace fs = std::filesystem;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "records/SharedTypes.h"
-#include "resources/Dialogs.h"
-#include "records/MeasurementRecords.h"
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
 #include "core/user32/Windows.h"
+#include "records/MeasurementRecords.h"
+#include "records/SharedTypes.h"
+#include "resources/Dialogs.h"
 #include "resources/ProgramResources.h"
 
 namespace {

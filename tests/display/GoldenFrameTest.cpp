@@ -2,9 +2,9 @@
 // and the frames of A 440 and G#. The readings come from the detection of synthetic blocks.
 #include <string>
 
-#include "tests/support/Signals.h"
 #include "GoldenImage.h"
 #include "SurfaceFixture.h"
+#include "tests/support/Signals.h"
 
 namespace displaytest {
 namespace {

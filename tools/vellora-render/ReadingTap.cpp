@@ -4,8 +4,8 @@
 
 #include "Readings.h"
 #include "app/MainWindow.h"
-#include "records/MeasurementRecords.h"
 #include "platform/Runtime.h"
+#include "records/MeasurementRecords.h"
 
 namespace vellora::render {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <span>
 
-#include "platform/Host.h"
 #include "../win32/windows.h"
+#include "platform/Host.h"
 
 namespace platform {
 
