@@ -5,9 +5,9 @@
 
 #include "HeadlessHost.h"
 #include "app/WinMain.h"
-#include "audio/SignalSource.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
+#include "signals/SignalSource.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::headless::HeadlessHost host;
-    host.audio().SetSource(platform::headless::MakeTone(440.0));
+    host.audio().SetSource(signals::MakeTone(440.0));
     host.audio().SetCaptureDiesAt(3'000'000);
     host.SetEndTime(8'000'000);
     host.SetKeepFrames(false);

@@ -12,10 +12,10 @@
 #include "HeadlessHost.h"
 #include "ReadingTap.h"
 #include "app/WinMain.h"
-#include "audio/SignalSource.h"
 #include "core/kernel32/AllocFaults.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
+#include "signals/SignalSource.h"
 
 namespace vellora::render {
 namespace {
@@ -34,7 +34,7 @@ bool HasSuffix(const std::string& s, const std::string& suffix) {
 // The source's own length in seconds, or a negative number when it has none.
 double InputSeconds(const std::string& input) {
     if (input == "demo") {
-        return DemoNotes * (platform::headless::DemoNoteSeconds + platform::headless::DemoGapSeconds);
+        return DemoNotes * (signals::DemoNoteSeconds + signals::DemoGapSeconds);
     }
     if (input == "silence" || input.rfind("tone:", 0) == 0) {
         return -1;
@@ -122,7 +122,7 @@ bool SetUpFrames(const std::string& dir, HeadlessHost& host, std::string& error)
 }
 
 bool SetUpAudio(const RenderOptions& o, HeadlessHost& host, std::string& error) {
-    auto source = platform::headless::MakeSignalSource(SourceSpec(o.input, o.loop));
+    auto source = signals::MakeSignalSource(SourceSpec(o.input, o.loop));
     if (!source.source) {
         error = "cannot use the input '" + o.input + "': " + source.error;
         return false;

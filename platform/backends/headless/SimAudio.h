@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/SignalSource.h"
 #include "platform/Host.h"
+#include "signals/SignalSource.h"
 
 namespace platform::headless {
 
@@ -63,7 +63,7 @@ class SimAudio final : public AudioDevices {
     Micros NextEvent(Micros now) const;
 
     // Configuration.
-    void SetSource(std::unique_ptr<SignalSource> source);  // default: silence
+    void SetSource(std::unique_ptr<signals::SignalSource> source);  // default: silence
     void SetInputPresent(bool present) { inputPresent_ = present; }
     void SetOutputDevices(std::vector<SimOutputDevice> devices) { outputs_ = std::move(devices); }
     void SetOutputBusy(OutputBusy busy);
@@ -91,7 +91,7 @@ class SimAudio final : public AudioDevices {
     size_t TrackIndex(Micros at) const;
 
     Micros now_ = 0;
-    std::unique_ptr<SignalSource> source_;
+    std::unique_ptr<signals::SignalSource> source_;
 
     bool inputPresent_ = true;
     bool captureOpen_ = false;

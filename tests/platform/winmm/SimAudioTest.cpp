@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "backends/headless/SimAudio.h"
-#include "backends/headless/audio/WavFile.h"
+#include "signals/WavFile.h"
 #include "sndfile.h"
 
 namespace {
 
 using namespace platform::headless;
+using namespace signals;
 using platform::AudioFormat;
 using platform::AudioStatus;
 using platform::Micros;

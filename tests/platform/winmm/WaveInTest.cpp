@@ -6,7 +6,7 @@
 namespace vellora_test {
 namespace {
 
-using platform::headless::MakeIndexSignal;
+using signals::MakeIndexSignal;
 
 class WaveInTest : public WaveTest {
   protected:

@@ -29,7 +29,7 @@ LRESULT CALLBACK Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 TEST(WaveMessageLoop, CaptureAndPlaybackCompletionsArriveAsWindowMessagesInVirtualTime) {
     platform::headless::HeadlessHost host;
     theHost = &host;
-    host.audio().SetSource(platform::headless::MakeTone(440.0));
+    host.audio().SetSource(signals::MakeTone(440.0));
     platform::HostScope scope(host);
     HINSTANCE instance = platform::RegisterModule({});
     WNDCLASSW windowClass{};

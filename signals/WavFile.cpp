@@ -1,11 +1,11 @@
-#include "WavFile.h"
+#include "signals/WavFile.h"
 
 #include <samplerate.h>
 #include <sndfile.h>
 
 #include <memory>
 
-namespace platform::headless {
+namespace signals {
 namespace {
 
 struct SndfileCloser {
@@ -85,4 +85,4 @@ std::vector<float> Resample(const std::vector<float>& samples, uint32_t from, ui
     return out;
 }
 
-}  // namespace platform::headless
+}  // namespace signals

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::headless {
+namespace signals {
 
 // Writes 16-bit mono PCM as a WAV file. False, with the reason in `error`, when it cannot.
 bool SaveWav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate, std::string& error);
@@ -21,4 +21,4 @@ bool LoadMono(const std::string& path, MonoSound& sound, std::string& error);
 // `samples` at `from` Hz converted to `to` Hz (unchanged when the rates are equal).
 std::vector<float> Resample(const std::vector<float>& samples, uint32_t from, uint32_t to);
 
-}  // namespace platform::headless
+}  // namespace signals

@@ -1,8 +1,8 @@
-#include "Demo.h"
+#include "signals/Demo.h"
 
 #include <cmath>
 
-namespace analyse {
+namespace signals {
 namespace {
 
 class DemoDecoder : public Decoder {
@@ -34,4 +34,4 @@ std::unique_ptr<Decoder> OpenDemo() {
     return std::make_unique<DemoDecoder>();
 }
 
-}  // namespace analyse
+}  // namespace signals

@@ -4,14 +4,15 @@
 // (shorter at high sample rates), each starting on an input sample that falls exactly on an output
 // sample, and each segment is converted by its own converter that first runs through 50 ms of the
 // sound before it (and on through 50 ms after it), so that its filter sees the same neighbourhood as
-// one converter over the whole file. The cut depends on the sample rate only, so the output does not depend on the thread count.
+// one converter over the whole file. The cut depends on the sample rate only, so the output does not depend
+// on the thread count.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace analyse {
+namespace signals {
 
 inline constexpr int OutputRate = 8000;
 
@@ -35,4 +36,4 @@ bool ConvertSegment(const SegmentPlan& plan, uint64_t segment, uint64_t firstInp
 // 16-bit with rounding to nearest and saturation; NaN becomes 0.
 int16_t ToSample(float v);
 
-}  // namespace analyse
+}  // namespace signals

@@ -1,4 +1,4 @@
-#include "Conversion.h"
+#include "signals/Conversion.h"
 
 #include <samplerate.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <numeric>
 
-namespace analyse {
+namespace signals {
 namespace {
 
 // libsamplerate's fastest sinc converter: fast enough for hour-long files many hundred times real time.
@@ -101,4 +101,4 @@ bool ConvertSegment(const SegmentPlan& plan, uint64_t segment, uint64_t firstInp
     }
 }
 
-}  // namespace analyse
+}  // namespace signals

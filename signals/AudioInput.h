@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace analyse {
+namespace signals {
 
 class Decoder {
   public:
@@ -35,4 +35,4 @@ class Decoder {
 inline constexpr int MinimumRate = 1000;
 inline constexpr int MaximumRate = 1000000;
 
-}  // namespace analyse
+}  // namespace signals

@@ -1,10 +1,10 @@
-#include "SignalSource.h"
+#include "signals/SignalSource.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace platform::headless {
+namespace signals {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -108,4 +108,4 @@ std::unique_ptr<SignalSource> MakeDemo(bool loop) {
     return std::make_unique<Demo>(loop);
 }
 
-}  // namespace platform::headless
+}  // namespace signals

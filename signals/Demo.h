@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "AudioInput.h"
+#include "signals/AudioInput.h"
 
-namespace analyse {
+namespace signals {
 
 std::unique_ptr<Decoder> OpenDemo();
 
-}  // namespace analyse
+}  // namespace signals

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "SignalSource.h"
-#include "WavFile.h"
+#include "signals/SignalSource.h"
+#include "signals/WavFile.h"
 
-namespace platform::headless {
+namespace signals {
 namespace {
 
 constexpr uint32_t kRawRate = 8000;
@@ -125,4 +125,4 @@ SourceResult MakeSignalSource(std::string_view spec) {
                          "' (silence, demo, demo-loop, index, tone:HZ[:PEAK], file:PATH, loop:PATH)"};
 }
 
-}  // namespace platform::headless
+}  // namespace signals

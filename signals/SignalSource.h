@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::headless {
+namespace signals {
 
 class SignalSource {
   public:
@@ -46,4 +46,4 @@ SourceResult LoadSignalFile(const std::string& path, bool loop);
 // "tone:HZ" or "tone:HZ:PEAK", "file:PATH" or "loop:PATH" (the file played again and again).
 SourceResult MakeSignalSource(std::string_view spec);
 
-}  // namespace platform::headless
+}  // namespace signals

@@ -1,4 +1,4 @@
-#include "AudioInput.h"
+#include "signals/AudioInput.h"
 
 #include <fcntl.h>
 #include <sndfile.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <vector>
 
-namespace analyse {
+namespace signals {
 namespace {
 
 // Bytes from a file descriptor or from memory.
@@ -345,4 +345,4 @@ std::unique_ptr<Decoder> Decoder::OpenMemory(const void* data, size_t size, bool
     return SndfileDecoder::Open(-1, false, &memory, error);
 }
 
-}  // namespace analyse
+}  // namespace signals
