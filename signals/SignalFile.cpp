@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "signals/Demo.h"
 #include "signals/SignalSource.h"
 #include "signals/WavFile.h"
 

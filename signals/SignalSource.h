@@ -18,17 +18,15 @@ class SignalSource {
     virtual void Generate(int16_t* out, size_t count, uint32_t rate) = 0;
 };
 
+// A value in 16-bit full scale as a sample: rounded to nearest, saturated.
+int16_t SampleFromValue(double value);
+
 std::unique_ptr<SignalSource> MakeSilence();
 // A sine of `hz` with peak `amplitude`, starting at phase 0.
 std::unique_ptr<SignalSource> MakeTone(double hz, double amplitude = 16384.0);
 // Sample i holds i modulo 65536 as a 16-bit pattern (0, 1, ..., 32767, -32768, ..., -1, 0, ...), so a
 // receiver can tell whether a stretch of samples is whole and in order.
 std::unique_ptr<SignalSource> MakeIndexSignal();
-// The built-in demo: plucked open strings E2 A2 D3 G3 B3 E4, then a slightly sharp A3 and a flat G3, each
-// note DemoNoteSeconds long and followed by DemoGapSeconds of silence; then silence, or again when `loop`.
-inline constexpr double DemoNoteSeconds = 3.5;
-inline constexpr double DemoGapSeconds = 2.5;
-std::unique_ptr<SignalSource> MakeDemo(bool loop = false);
 // Recorded samples at `rate`, converted to the stream's rate when it differs; then silence, or again.
 std::unique_ptr<SignalSource> MakeRecording(std::vector<float> samples, uint32_t rate, bool loop);
 

@@ -15,6 +15,7 @@
 #include "core/kernel32/AllocFaults.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
+#include "signals/Demo.h"
 #include "signals/SignalSource.h"
 
 namespace vellora::render {
@@ -23,7 +24,6 @@ namespace {
 using platform::Micros;
 using platform::headless::HeadlessHost;
 
-constexpr double DemoNotes = 8;
 constexpr double EndlessInputSeconds = 8;  // a tone or silence: long enough for a few readings
 constexpr double AfterInputSeconds = 2;
 
@@ -34,7 +34,7 @@ bool HasSuffix(const std::string& s, const std::string& suffix) {
 // The source's own length in seconds, or a negative number when it has none.
 double InputSeconds(const std::string& input) {
     if (input == "demo") {
-        return DemoNotes * (signals::DemoNoteSeconds + signals::DemoGapSeconds);
+        return signals::DemoSeconds(signals::StringsDemo);
     }
     if (input == "silence" || input.rfind("tone:", 0) == 0) {
         return -1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backends/headless/SimAudio.h"
+#include "signals/Demo.h"
 #include "signals/WavFile.h"
 #include "sndfile.h"
 
