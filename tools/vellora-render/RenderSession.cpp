@@ -1,7 +1,5 @@
 #include "RenderSession.h"
 
-#include <sndfile.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +13,7 @@
 #include "core/kernel32/AllocFaults.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
-#include "signals/Demo.h"
+#include "signals/InputDescription.h"
 #include "signals/SignalSource.h"
 
 namespace vellora::render {
@@ -26,43 +24,6 @@ using platform::headless::HeadlessHost;
 
 constexpr double EndlessInputSeconds = 8;  // a tone or silence: long enough for a few readings
 constexpr double AfterInputSeconds = 2;
-
-bool HasSuffix(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// The source's own length in seconds, or a negative number when it has none.
-double InputSeconds(const std::string& input) {
-    if (input == "demo") {
-        return signals::DemoSeconds(signals::StringsDemo);
-    }
-    if (input == "silence" || input.rfind("tone:", 0) == 0) {
-        return -1;
-    }
-    if (HasSuffix(input, ".s16") || HasSuffix(input, ".raw")) {
-        std::error_code ec;
-        auto bytes = std::filesystem::file_size(input, ec);
-        const auto samples = bytes / 2;  // a trailing odd byte is no sample
-        return ec ? -1 : static_cast<double>(samples) / 8000.0;
-    }
-    SF_INFO info{};
-    SNDFILE* file = sf_open(input.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        return -1;
-    }
-    sf_close(file);
-    return info.samplerate > 0 ? static_cast<double>(info.frames) / info.samplerate : -1;
-}
-
-std::string SourceSpec(const std::string& input, bool loop) {
-    if (input == "demo") {
-        return loop ? "demo-loop" : "demo";
-    }
-    if (input == "silence" || input.rfind("tone:", 0) == 0) {
-        return input;
-    }
-    return (loop ? "loop:" : "file:") + input;
-}
 
 bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& error) {
     std::ifstream in(o.eventsFile, std::ios::binary);
@@ -122,7 +83,7 @@ bool SetUpFrames(const std::string& dir, HeadlessHost& host, std::string& error)
 }
 
 bool SetUpAudio(const RenderOptions& o, HeadlessHost& host, std::string& error) {
-    auto source = signals::MakeSignalSource(SourceSpec(o.input, o.loop));
+    auto source = signals::MakeSignalSource(signals::DescribeInput(o.input, o.loop));
     if (!source.source) {
         error = "cannot use the input '" + o.input + "': " + source.error;
         return false;
@@ -158,7 +119,7 @@ int RunRender(const RenderOptions& o, std::string& error) {
         }
         StartReadingTap(readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); });
     }
-    double inputSeconds = o.loop ? -1 : InputSeconds(o.input);
+    double inputSeconds = signals::SignalSeconds(signals::DescribeInput(o.input, o.loop));
     double seconds = o.durationSeconds.value_or(inputSeconds >= 0 ? inputSeconds + AfterInputSeconds
                                                                   : EndlessInputSeconds + AfterInputSeconds);
     host.SetEndTime(static_cast<Micros>(seconds * 1e6));
