@@ -10,7 +10,7 @@
 
 #include "backends/headless/HeadlessHost.h"
 #include "core/gdi32/Surface.h"
-#include "core/shell/Shell.h"
+#include "core/user32/Screen.h"
 #include "win32/windows.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backends/headless/HeadlessHost.h"
-#include "core/shell/Shell.h"
+#include "core/user32/Screen.h"
 #include "platform/Runtime.h"
 #include "win32/windows.h"
 

@@ -4,7 +4,7 @@
 
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
-#include "core/user32/Windows.h"
+#include "core/user32/WindowTable.h"
 #include "records/MeasurementRecords.h"
 #include "records/SharedTypes.h"
 #include "resources/Dialogs.h"

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "SimAudio.h"
+#include "backends/headless/SimAudio.h"
 #include "platform/Host.h"
 
 namespace platform::headless {

@@ -1,4 +1,4 @@
-#include "SimAudio.h"
+#include "backends/headless/SimAudio.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Sdl2Audio.h"
+#include "backends/sdl2/Sdl2Audio.h"
 
 #include <SDL.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Wake.h"
+#include "backends/sdl2/Wake.h"
 
 namespace platform::sdl2 {
 namespace {

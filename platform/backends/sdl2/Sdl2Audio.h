@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "SampleFifo.h"
+#include "backends/sdl2/SampleFifo.h"
 #include "platform/Host.h"
 
 namespace platform::sdl2 {

@@ -1,4 +1,4 @@
-#include "Sdl2Host.h"
+#include "backends/sdl2/Sdl2Host.h"
 
 #include <SDL.h>
 #include <poll.h>
@@ -8,10 +8,10 @@
 #include <chrono>
 #include <climits>
 
-#include "DisplaySocket.h"
-#include "ScreenScale.h"
-#include "Wake.h"
-#include "WakeEvent.h"
+#include "backends/sdl2/DisplaySocket.h"
+#include "backends/sdl2/ScreenScale.h"
+#include "backends/sdl2/Wake.h"
+#include "backends/sdl2/WakeEvent.h"
 #include "core/runtime/Utf8.h"
 
 namespace platform::sdl2 {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "DisplaySocket.h"
-#include "ScreenScale.h"
-#include "Sdl2Audio.h"
-#include "Sdl2Input.h"
-#include "SingleInstance.h"
+#include "backends/sdl2/DisplaySocket.h"
+#include "backends/sdl2/ScreenScale.h"
+#include "backends/sdl2/Sdl2Audio.h"
+#include "backends/sdl2/Sdl2Input.h"
+#include "backends/sdl2/SingleInstance.h"
 #include "platform/Host.h"
 
 struct SDL_Window;

@@ -1,4 +1,4 @@
-#include "Wake.h"
+#include "backends/sdl2/Wake.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "WakeEvent.h"
+#include "backends/sdl2/WakeEvent.h"
 
 namespace platform::sdl2 {
 namespace {

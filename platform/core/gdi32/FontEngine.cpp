@@ -1,6 +1,6 @@
 // FreeType and fontconfig behind FontFace. Sizes are computed in integer 26.6 units, so the same LOGFONTW
 // gives the same pixels on every run and at every optimisation level.
-#include "FontEngine.h"
+#include "core/gdi32/FontEngine.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

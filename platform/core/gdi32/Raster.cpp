@@ -7,7 +7,7 @@
 #include <immintrin.h>
 #endif
 
-#include "GdiObjects.h"
+#include "core/gdi32/GdiObjects.h"
 
 using namespace platform::gdi;
 

@@ -2,9 +2,9 @@
 // that keeps dispatching every other window's messages without applying accelerators.
 #include <memory>
 
-#include "MessageQueue.h"
-#include "Windows.h"
-#include "core/shell/Shell.h"
+#include "core/user32/MessageQueue.h"
+#include "core/user32/Screen.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::user32 {
 namespace {

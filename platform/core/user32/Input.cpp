@@ -1,8 +1,8 @@
-#include "Input.h"
+#include "core/user32/Input.h"
 
-#include "MessageQueue.h"
-#include "Windows.h"
-#include "core/shell/Shell.h"
+#include "core/user32/MessageQueue.h"
+#include "core/user32/Screen.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::user32 {
 namespace {

@@ -1,14 +1,14 @@
-#include "MessageQueue.h"
+#include "core/user32/MessageQueue.h"
 
 #include <deque>
 #include <utility>
 #include <vector>
 
-#include "Input.h"
-#include "Paint.h"
-#include "Pollers.h"
-#include "Timers.h"
-#include "Windows.h"
+#include "core/user32/Input.h"
+#include "core/user32/Paint.h"
+#include "core/user32/Pollers.h"
+#include "core/user32/Timers.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform {
 namespace {

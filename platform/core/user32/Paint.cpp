@@ -1,10 +1,10 @@
-#include "Paint.h"
+#include "core/user32/Paint.h"
 
 #include <map>
 
-#include "MessageQueue.h"
-#include "Windows.h"
-#include "core/shell/Shell.h"
+#include "core/user32/MessageQueue.h"
+#include "core/user32/Screen.h"
+#include "core/user32/WindowTable.h"
 #include "platform/Host.h"
 
 namespace platform::user32 {

@@ -1,8 +1,8 @@
-#include "Timers.h"
+#include "core/user32/Timers.h"
 
 #include <algorithm>
 
-#include "Windows.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::user32 {
 

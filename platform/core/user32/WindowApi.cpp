@@ -2,11 +2,11 @@
 #include <map>
 #include <set>
 
-#include "Input.h"
-#include "Paint.h"
-#include "Timers.h"
-#include "Windows.h"
 #include "core/runtime/Utf8.h"
+#include "core/user32/Input.h"
+#include "core/user32/Paint.h"
+#include "core/user32/Timers.h"
+#include "core/user32/WindowTable.h"
 #include "platform/Host.h"
 
 namespace platform::user32 {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "WaveCalls.h"
+#include "core/winmm/WaveCalls.h"
 
 namespace platform::winmm {
 namespace {

@@ -1,7 +1,7 @@
-#include "WavePoll.h"
+#include "core/winmm/WavePoll.h"
 
-#include "../user32/Pollers.h"
-#include "WaveDevices.h"
+#include "core/user32/Pollers.h"
+#include "core/winmm/WaveDevices.h"
 
 namespace platform::winmm {
 

@@ -2,7 +2,7 @@
 #include "Fixture.h"
 #include "TestResources.h"
 #include "core/gdi32/Surface.h"
-#include "core/shell/Shell.h"
+#include "core/user32/Screen.h"
 
 namespace coretest {
 namespace {

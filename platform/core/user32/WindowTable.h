@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SurfaceAccess.h"
+#include "core/user32/SurfaceAccess.h"
 #include "win32/windows.h"
 
 namespace platform::user32 {

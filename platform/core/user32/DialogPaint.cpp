@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "Shell.h"
 #include "core/gdi32/Surface.h"
 #include "core/user32/Resources.h"
-#include "core/user32/Windows.h"
+#include "core/user32/Screen.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::shell {
 namespace {

@@ -1,14 +1,15 @@
 // The device screen: every visible window's backing store, bottom to top, under a top bar that shows the
 // foreground window's title and, for a dialog that asks for one, an OK button.
+#include "core/user32/Screen.h"
+
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Shell.h"
 #include "core/gdi32/Surface.h"
-#include "core/user32/Windows.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::shell {
 namespace {

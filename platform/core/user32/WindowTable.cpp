@@ -1,4 +1,4 @@
-#include "Windows.h"
+#include "core/user32/WindowTable.h"
 
 #include <algorithm>
 #include <map>
