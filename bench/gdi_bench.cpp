@@ -166,7 +166,7 @@ void ComposedPresent(benchmark::State& state) {
     ShowWindow(window, SW_SHOW);
     const TickShare share(state);
     for (auto _ : state) {
-        platform::shell::ComposeAndPresent();
+        platform::user32::ComposeAndPresent();
         benchmark::ClobberMemory();
     }
     DestroyWindow(window);

@@ -9,7 +9,7 @@
 #include "core/user32/Screen.h"
 #include "core/user32/WindowTable.h"
 
-namespace platform::shell {
+namespace platform::user32 {
 namespace {
 
 constexpr COLORREF kDialogBackground = RGB(255, 255, 255);
@@ -212,4 +212,4 @@ void PaintDialog(HWND hwnd) {
     EndPaint(hwnd, &ps);
 }
 
-}  // namespace platform::shell
+}  // namespace platform::user32

@@ -26,7 +26,7 @@ Window* WindowAt(int x, int y) {
 
 void DeliverStylus(const InputEvent& event) {
     g_lastStylus = POINT{event.x, event.y};
-    if (shell::TopBarStylus(event))
+    if (user32::TopBarStylus(event))
         return;
     Window* target = g_capture != nullptr ? Find(g_capture) : nullptr;
     if (target == nullptr) {

@@ -51,7 +51,7 @@ void PresentIfDirty() {
             return;
     }
     if (TakeScreenDirty())
-        shell::ComposeAndPresent();
+        user32::ComposeAndPresent();
 }
 
 void ReleaseWindowDCs(HWND window) {

@@ -11,7 +11,7 @@
 #include "core/gdi32/Surface.h"
 #include "core/user32/WindowTable.h"
 
-namespace platform::shell {
+namespace platform::user32 {
 namespace {
 
 constexpr COLORREF kTopBarColour = RGB(0, 40, 110);
@@ -225,4 +225,4 @@ bool TopBarStylus(const InputEvent& event) {
     }
 }
 
-}  // namespace platform::shell
+}  // namespace platform::user32

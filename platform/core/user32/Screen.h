@@ -1,11 +1,11 @@
-// The device shell inside the core: the composed screen with its top bar, dialog drawing and layout.
+// The device screen inside user32: the composed screen with its top bar, dialog drawing and layout.
 #pragma once
 
 #include "core/gdi32/Surface.h"
 #include "platform/Host.h"
 #include "win32/windows.h"
 
-namespace platform::shell {
+namespace platform::user32 {
 
 // Composes the screen (windows bottom to top, then the top bar) and presents it with the foreground
 // window's title. Only rows that came out different from the previous present are written, and the host
@@ -24,4 +24,4 @@ SIZE DialogBaseUnits();
 // The top bar's OK button on a screen `screenWidth` wide.
 RECT OkButtonRect(int screenWidth);
 
-}  // namespace platform::shell
+}  // namespace platform::user32

@@ -153,7 +153,7 @@ TEST_F(Shell, EveryFrameEqualsTheScreenComposedAfresh) {
     bool sawDialog = false;
     host.SetFrameCallback([&](const platform::headless::Frame& frame) {
         platform::gdi::Surface fresh;
-        platform::shell::ComposeScreenAfresh(fresh);
+        platform::user32::ComposeScreenAfresh(fresh);
         ++frames;
         sawDialog = sawDialog || frame.title == L"About";
         if (fresh.width != frame.width || fresh.height != frame.height || fresh.pixels != frame.pixels)
