@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "GoldenImage.h"
-#include "Png.h"
 #include "TunerHarness.h"
 #include "VelloraVersion.h"
+#include "backends/headless/Png.h"
 #include "core/kernel32/AllocFaults.h"
 #include "core/winmm/WaveFaults.h"
 #include "display/ScreenLayout.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "HeadlessHost.h"
 #include "app/WinMain.h"
+#include "backends/headless/HeadlessHost.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
 #include "signals/SignalSource.h"

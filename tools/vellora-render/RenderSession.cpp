@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "EventScript.h"
-#include "HeadlessHost.h"
 #include "ReadingTap.h"
 #include "app/WinMain.h"
+#include "backends/headless/HeadlessHost.h"
 #include "core/kernel32/AllocFaults.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "Sdl2Host.h"
 #include "VelloraVersion.h"
 #include "app/WinMain.h"
+#include "backends/sdl2/Sdl2Host.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
 
