@@ -88,15 +88,6 @@ void DrawWrapped(HDC dc, const std::wstring& text, const RECT& box, bool centred
     }
 }
 
-void DrawFrame(HDC dc, const RECT& r) {
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    RECT edges[4] = {{r.left, r.top, r.right, r.top + 1},
-                     {r.left, r.bottom - 1, r.right, r.bottom},
-                     {r.left, r.top, r.left + 1, r.bottom},
-                     {r.right - 1, r.top, r.right, r.bottom}};
-    for (RECT& edge : edges) FillRect(dc, &edge, black);
-}
-
 // The largest image that fits the control, else the smallest; drawn at its own size, clipped to the control.
 void DrawIcon(gdi::Surface& store, const ICONGROUPW& group, const RECT& box) {
     const ICONIMAGEW* best = nullptr;
@@ -153,7 +144,7 @@ void DrawItem(user32::Window& dialog, const DLGITEMTEMPLATEW& item) {
     bool boxed = (item.style & WS_BORDER) != 0 || (item.dwExtendedStyle & WS_EX_CLIENTEDGE) != 0;
     RECT textBox = box;
     if (boxed) {
-        DrawFrame(dc, box);
+        FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         textBox = RECT{box.left + 2, box.top + 1, box.right - 2, box.bottom - 1};
     }
     if (item.title != nullptr) {

@@ -104,12 +104,7 @@ bool DrawTopBar(const std::shared_ptr<gdi::Surface>& surface, const std::wstring
     RECT text{kTitleIndent, 0, okButton ? ok.left - 2 : bar.right - 2, bar.bottom};
     DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (okButton) {
-        HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        RECT edges[4] = {{ok.left, ok.top, ok.right, ok.top + 1},
-                         {ok.left, ok.bottom - 1, ok.right, ok.bottom},
-                         {ok.left, ok.top, ok.left + 1, ok.bottom},
-                         {ok.right - 1, ok.top, ok.right, ok.bottom}};
-        for (RECT& edge : edges) FillRect(dc, &edge, white);
+        FrameRect(dc, &ok, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         DrawTextW(dc, L"OK", 2, &ok, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     SelectObject(dc, oldFont);

@@ -1,4 +1,4 @@
-// FillRect, Polyline, pixels and BitBlt on tiny bitmaps, pixel by pixel.
+// FillRect, FrameRect, Polyline, pixels and BitBlt on tiny bitmaps, pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -44,6 +44,31 @@ INSTANTIATE_TEST_SUITE_P(
                     FillCase{
                         "extreme", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, Rows({"WWWWW", "WWWWW", "WWWWW"})}),
     [](const auto& info) { return info.param.name; });
+
+class FrameRectTest : public testing::TestWithParam<FillCase> {};
+
+TEST_P(FrameRectTest, DrawsTheBorderJustInsideAndClips) {
+    Canvas c(5, 4);
+    EXPECT_NE(FrameRect(c.dc, &GetParam().rect, White()), 0);
+    EXPECT_EQ(c.Picture(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameRectTest,
+    testing::Values(FillCase{"whole", {0, 0, 5, 4}, Rows({"WWWWW", "W...W", "W...W", "WWWWW"})},
+                    FillCase{"inside", {1, 1, 4, 4}, Rows({".....", ".WWW.", ".W.W.", ".WWW."})},
+                    FillCase{"two_wide_is_solid", {1, 0, 3, 3}, Rows({".WW..", ".WW..", ".WW..", "....."})},
+                    FillCase{"partly_outside", {-2, -2, 3, 3}, Rows({"..W..", "..W..", "WWW..", "....."})},
+                    FillCase{"empty", {2, 2, 2, 2}, Rows({".....", ".....", ".....", "....."})}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(FrameRect, RefusesAMissingRectangleOrBrush) {
+    Canvas c(2, 2);
+    const RECT r{0, 0, 2, 2};
+    EXPECT_EQ(FrameRect(c.dc, nullptr, White()), 0);
+    EXPECT_EQ(FrameRect(c.dc, &r, nullptr), 0);
+    EXPECT_EQ(c.Picture(), Rows({"..", ".."}));
+}
 
 TEST(Bitmap, StartsBlackAndColoursKeepTheirChannels) {
     Canvas c(3, 2);
