@@ -18,7 +18,7 @@ Window* WindowAt(int x, int y) {
     auto order = ZOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Window* w = Find(*it);
-        if (w->visible && !w->destroying && w->kind != WindowKind::Remote && Contains(w->rect, x, y))
+        if (IsShown(*w) && Contains(w->rect, x, y))
             return w;
     }
     return nullptr;

@@ -128,8 +128,8 @@ using namespace platform::user32;
 
 BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd != nullptr) {
-        Window* window = Find(hwnd);
-        if (window == nullptr || window->kind == WindowKind::Remote)
+        Window* window = FindLocal(hwnd);
+        if (window == nullptr)
             return FALSE;
         hwnd = window->handle;
     }

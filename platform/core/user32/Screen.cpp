@@ -76,7 +76,7 @@ std::vector<const user32::Window*> ShownWindows() {
     std::vector<const user32::Window*> shown;
     for (HWND handle : user32::ZOrder()) {
         const user32::Window& w = *user32::Find(handle);
-        if (w.visible && !w.destroying && w.kind != user32::WindowKind::Remote)
+        if (user32::IsShown(w))
             shown.push_back(&w);
     }
     return shown;

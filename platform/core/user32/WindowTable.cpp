@@ -42,6 +42,15 @@ Window* Find(HWND handle) {
     return found == windows.end() ? nullptr : found->second.get();
 }
 
+Window* FindLocal(HWND handle) {
+    Window* window = Find(handle);
+    return window != nullptr && window->kind != WindowKind::Remote ? window : nullptr;
+}
+
+bool IsShown(const Window& window) {
+    return window.visible && !window.destroying && window.kind != WindowKind::Remote;
+}
+
 Window& NewWindow(WindowKind kind) {
     auto& registry = TheRegistry();
     uintptr_t key = kHandleBase + kHandleStep * registry.nextSerial++;

@@ -43,6 +43,11 @@ struct Window {
 
 // The live window of `handle`, or null. The lowest bit of the handle is ignored.
 Window* Find(HWND handle);
+// The same for the calls that act on this process's windows only: a stand-in for another instance's
+// window (WindowKind::Remote, from FindWindowW) finds nothing, so those calls fail as on a bad handle.
+Window* FindLocal(HWND handle);
+// Shown on this device's screen: visible, not being destroyed, and no stand-in for another instance's.
+bool IsShown(const Window& window);
 // Creates a record on top of the z-order; the caller fills it in.
 Window& NewWindow(WindowKind kind);
 // Removes the record (after WM_DESTROY has run).
