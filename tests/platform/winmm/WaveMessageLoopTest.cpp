@@ -15,12 +15,12 @@ struct Received {
     LPARAM header;
     platform::Micros time;
 };
-std::vector<Received> received;
-platform::headless::HeadlessHost* theHost = nullptr;
+std::vector<Received> g_received;
+platform::headless::HeadlessHost* g_host = nullptr;
 
 LRESULT CALLBACK Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == MM_WIM_DATA || message == MM_WOM_DONE) {
-        received.push_back({message, lParam, theHost->Now()});
+        g_received.push_back({message, lParam, g_host->Now()});
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -28,7 +28,7 @@ LRESULT CALLBACK Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 TEST(WaveMessageLoop, CaptureAndPlaybackCompletionsArriveAsWindowMessagesInVirtualTime) {
     platform::headless::HeadlessHost host;
-    theHost = &host;
+    g_host = &host;
     host.audio().SetSource(signals::MakeTone(440.0));
     platform::HostScope scope(host);
     HINSTANCE instance = platform::RegisterModule({});
@@ -63,17 +63,17 @@ TEST(WaveMessageLoop, CaptureAndPlaybackCompletionsArriveAsWindowMessagesInVirtu
     ASSERT_EQ(waveOutWrite(output, &outHeader, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
 
     MSG msg;
-    while (received.size() < 3 && GetMessageW(&msg, nullptr, 0, 0)) {
+    while (g_received.size() < 3 && GetMessageW(&msg, nullptr, 0, 0)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    ASSERT_EQ(received.size(), 3u);
-    EXPECT_EQ(received[0].message, MM_WOM_DONE);  // half a second of output is fed long before 1.024 s
-    EXPECT_EQ(received[1].message, MM_WIM_DATA);
-    EXPECT_EQ(received[1].header, reinterpret_cast<LPARAM>(&inHeaders[0]));
-    EXPECT_EQ(received[1].time, 1'024'000);
-    EXPECT_EQ(received[2].header, reinterpret_cast<LPARAM>(&inHeaders[1]));
-    EXPECT_EQ(received[2].time, 2'048'000);
+    ASSERT_EQ(g_received.size(), 3u);
+    EXPECT_EQ(g_received[0].message, MM_WOM_DONE);  // half a second of output is fed long before 1.024 s
+    EXPECT_EQ(g_received[1].message, MM_WIM_DATA);
+    EXPECT_EQ(g_received[1].header, reinterpret_cast<LPARAM>(&inHeaders[0]));
+    EXPECT_EQ(g_received[1].time, 1'024'000);
+    EXPECT_EQ(g_received[2].header, reinterpret_cast<LPARAM>(&inHeaders[1]));
+    EXPECT_EQ(g_received[2].time, 2'048'000);
     EXPECT_EQ(inHeaders[1].dwBytesRecorded, 16384u);
     EXPECT_NE(in[1][100], 0);  // the tone
     waveInReset(input);
