@@ -4,7 +4,7 @@
 #                                                  REFERENCE draws headless), OK, exit code 0 in seconds
 #   faults-e2e.sh VELLORA x-server REFERENCE       the X server dies: the process ends by itself, not by
 #                                                  a signal, so without a core dump
-# Needs tests/e2e/harness.sh; leaves no process behind (the harness kills only what it started).
+# Needs harness.sh beside it; leaves no process behind (the harness kills only what it started).
 set -euo pipefail
 usage="usage: faults-e2e.sh VELLORA sound-server|x-server REFERENCE"
 app=${1:?$usage}
@@ -14,9 +14,8 @@ for tool in Xvfb pulseaudio pactl pacat sox xdotool import convert compare; do
   command -v "$tool" >/dev/null || { echo "faults-e2e: $tool is not installed (scripts/bootstrap)"; exit "$([ -n "${CI:-}" ] && echo 1 || echo 77)"; }
 done
 here=$(cd "$(dirname "$0")" && pwd)
-source_dir=$(cd "$here/../.." && pwd)
 # shellcheck source=/dev/null
-source "$source_dir/tests/e2e/harness.sh"
+source "$here/harness.sh"
 . "$here/faults-lib.sh"
 
 work=$(mktemp -d)

@@ -9,7 +9,7 @@ set -euo pipefail
 vellora=$1
 probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
-harness=$here/../../e2e/harness.sh
+harness=$here/harness.sh
 for tool in Xvfb pulseaudio pactl pacat parecord sox xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "vellora-e2e: $tool is not installed (scripts/bootstrap)"; exit "$([ -n "${CI:-}" ] && echo 1 || echo 77)"; }
 done
