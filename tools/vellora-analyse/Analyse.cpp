@@ -10,6 +10,7 @@
 
 #include "Options.h"
 #include "Pipeline.h"
+#include "PreciseRows.h"
 #include "Readings.h"
 #include "ThreadPool.h"
 #include "signals/Demo.h"
@@ -71,12 +72,18 @@ bool AnalyseOne(const Options& o, const std::string& file, std::FILE* out, std::
         std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
         return false;
     }
-    PipelineSettings settings{o.hop, o.json, o.a4, file};
+    PipelineSettings settings{o.hop, o.json, o.a4, file, !o.precise};
     Progress progress(err, DisplayName(file));
-    PipelineCallbacks callbacks{
-        [out](const std::string& rows) { std::fwrite(rows.data(), 1, rows.size(), out); },
-        [&progress](uint64_t samples) { progress.At(samples); },
-        {}};
+    auto write = [out](const std::string& rows) { std::fwrite(rows.data(), 1, rows.size(), out); };
+    PipelineCallbacks callbacks{write, [&progress](uint64_t samples) { progress.At(samples); }, {}};
+    std::optional<PreciseRows> precise;
+    if (o.precise) {
+        // The estimator runs on the stream in order, on this thread; the conversion stays parallel.
+        precise.emplace(o.hop, o.a4, o.json, file);
+        callbacks.converted = [&precise, write](const std::vector<int16_t>& samples) {
+            write(precise->Push(samples));
+        };
+    }
     error = RunPipeline(*decoder, settings, callbacks, &pool);
     if (!error.empty()) {
         std::fflush(out);
@@ -107,7 +114,7 @@ int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
         o.threads != 0 ? o.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     ThreadPool pool(threads);
     if (!o.json) {
-        std::fputs(CsvHeader().c_str(), out);
+        std::fputs((o.precise ? PreciseCsvHeader() : CsvHeader()).c_str(), out);
     }
     bool allRead = true;
     const std::vector<std::string> inputs = o.demo ? std::vector<std::string>{"demo"} : o.files;

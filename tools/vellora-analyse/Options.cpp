@@ -73,12 +73,15 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             o.raw = true;
         } else if (arg == "--json") {
             o.json = true;
+        } else if (arg == "--precise") {
+            o.precise = true;
         } else if (arg == "--demo") {
             o.demo = true;
         } else if (IsOption(arg, "--hop")) {
             if (TakeValue(args, i, "--hop", value, r.error) && !ParseUnsigned(value, 1, 1u << 30, o.hop)) {
                 r.error = "--hop needs a whole number of samples from 1 to 1073741824, not '" + value + "'";
             }
+            o.hopGiven = true;
         } else if (IsOption(arg, "--a4")) {
             if (TakeValue(args, i, "--a4", value, r.error) && !ParsePositive(value, o.a4)) {
                 r.error = "--a4 needs a positive frequency in Hz, not '" + value + "'";
@@ -96,6 +99,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     if (r.error.empty() && !o.help && !o.version && o.files.empty() && !o.demo) {
         r.error = "no input files (give FILE..., '-' for standard input, or --demo)";
     }
+    if (o.precise && !o.hopGiven) {
+        o.hop = 80;
+    }
     if (r.error.empty() && o.demo && !o.files.empty()) {
         r.error = "--demo takes no input files";
     }
@@ -112,7 +118,9 @@ the sound is converted to 8000 samples/s with libsamplerate's fastest sinc conve
 and saturation. A trailing partial block is not analysed. '-' reads standard input.
 
 Options:
-  --hop N        start a block every N samples at 8000/s (default 8192, the live tuner's rate)
+  --hop N        start a block every N samples at 8000/s (default 8192, the live tuner's rate);
+                 with --precise, one reading every N samples (default 80: 100 readings a second)
+  --precise      the precise estimator's readings instead of the tuner's blocks (see below)
   --raw          inputs are raw signed 16-bit little-endian mono samples at 8000/s
   --json         one JSON object per line instead of CSV with a header
   --a4 HZ        reference pitch of the cents column (default 440)
@@ -132,6 +140,16 @@ five bins around the peak and its larger neighbour give the ratio a of their mag
 Hann window the tone lies (2a - 1) / (a + 1) bins from the larger bin towards its neighbour
 (within 0.1 cent for steady pure tones from 40 to 2000 Hz). cents is its deviation from the nearest
 equal-tempered note with the --a4 reference. Both are empty (JSON null) in waiting rows.
+
+With --precise the columns are file, time_s (the end of the audio the reading used, from the start
+of the file), note (with its octave in scientific pitch notation: E2, A#4), midi (69 is A4),
+frequency_hz (the fundamental, also when it is weak or missing), cents (from the nearest
+equal-tempered note at --a4), cents_sigma (one standard deviation of cents: the truth lies within two
+of them in about 95 % of steady readings) and clarity (0 to 1: how periodic the sound is). Without a
+pitch (silence, noise, the sound has stopped) all fields after time_s are empty (JSON null). The
+estimator finds the period of a short frame, checks its octave against the spectrum, then fits the
+phases of the first harmonics over a window that starts at the onset and grows while the note holds:
+the first reading comes about 50 ms after an onset, and the cents get finer the longer the note lasts.
 
 Exit status: 0 when every file was analysed, 1 for bad usage, 2 when any file could not be read to
 its end (each such file gets one line on standard error naming it and the reason).

@@ -88,8 +88,12 @@ class Run {
             if (callbacks_.converted) {
                 callbacks_.converted(c.samples);
             }
-            Append(c.samples);
-            CutBlocks();
+            if (settings_.blocks) {
+                Append(c.samples);
+                CutBlocks();
+            } else {
+                samplesStart_ += c.samples.size();
+            }
             if (callbacks_.progress) {
                 callbacks_.progress(samplesStart_ + samples_.size());
             }

@@ -19,6 +19,7 @@ struct PipelineSettings {
     bool json = false;
     double a4 = 440.0;
     std::string file;  // the name in the file column
+    bool blocks = true;  // false: only convert (the converted callback gets the stream), no block rows
 };
 
 struct PipelineCallbacks {

@@ -49,6 +49,8 @@ std::string NoteName(int32_t noteIndex) {
     return name;
 }
 
+}  // namespace
+
 void AppendCsvText(std::string& out, const std::string& text) {
     if (text.find_first_of(",\"\n\r") == std::string::npos) {
         out += text;
@@ -81,7 +83,6 @@ void AppendJsonText(std::string& out, const std::string& text) {
     out += '"';
 }
 
-}  // namespace
 
 double RefinedFrequency(const ComplexValue* spectrum, int32_t peakBin) {
     // The largest bin of the five around the peak, kept off the spectrum's ends.

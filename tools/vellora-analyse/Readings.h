@@ -27,6 +27,10 @@ double CentsFromNearestNote(double hz, double a4);
 // The reading of one block of FrameSamples samples; `spectrum` is FrameSamples of work space.
 BlockRow AnalyseBlock(const int16_t* block, const double* hannTable, ComplexValue* spectrum, double a4);
 
+// A CSV field (quoted when it holds a comma, quote or line break) and a JSON string, appended to out.
+void AppendCsvText(std::string& out, const std::string& text);
+void AppendJsonText(std::string& out, const std::string& text);
+
 std::string CsvHeader();
 // Appends one line (with its newline).
 void AppendCsvRow(std::string& out, const std::string& file, const BlockRow& row);

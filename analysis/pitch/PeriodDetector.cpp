@@ -1,0 +1,216 @@
+#include "analysis/pitch/PeriodDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace pitch {
+namespace {
+// A peak counts as the period when it reaches this share of the highest peak: later (longer) lags of
+// a periodic signal peak as high, so the first one that does is the period, not a multiple of it.
+constexpr double kPeakShare = 0.88;
+// Partials of the lower candidate that are not shared with the higher one must carry at least this
+// share of the shared partials' power above the noise floor (about -13 dB) to win.
+constexpr double kOwnPartialShare = 0.05;
+// Partials are looked for below this frequency (the 8000/s input ends at 4000 Hz).
+constexpr double kTopHz = 3800.0;
+// A probe counts power this many times above the local floor.
+constexpr double kFloorFactor = 4.0;
+constexpr int kFloorBlock = 16;
+// Partials 40 dB below the strongest do not count: the window's side lobes reach that far.
+constexpr double kDynamicRange = 1e-4;
+}  // namespace
+
+PeriodDetector::PeriodDetector(double rate, int frameSize, double minHz, double maxHz)
+    : rate_(rate),
+      frameSize_(frameSize),
+      minLag_(std::max(2, static_cast<int>(std::floor(rate / maxHz)))),
+      maxLag_(std::min(frameSize / 2, static_cast<int>(std::ceil(rate / minHz)))),
+      minHz_(minHz),
+      lagFft_(static_cast<size_t>(2 * frameSize)),
+      spectrumFft_(static_cast<size_t>(2 * frameSize)),
+      nsdf_(static_cast<size_t>(maxLag_ + 2), 0.0),
+      power_(static_cast<size_t>(frameSize + 1), 0.0),
+      floor_(static_cast<size_t>(frameSize + 1), 0.0) {}
+
+PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
+    const auto n = static_cast<size_t>(frameSize_);
+    double mean = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        mean += frame[i];
+    }
+    mean /= static_cast<double>(n);
+    // Autocorrelation r(lag) through the zero-padded transform; the mean (DC) is taken out first.
+    auto in = lagFft_.Input();
+    double energy = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        in[i] = frame[i] - mean;
+        energy += in[i] * in[i];
+    }
+    std::fill(in.begin() + static_cast<std::ptrdiff_t>(n), in.end(), 0.0);
+    if (energy <= 1e-9) {
+        return {};
+    }
+    lagFft_.Forward();
+    for (auto& bin : lagFft_.Spectrum()) {
+        bin = std::norm(bin);
+    }
+    lagFft_.Inverse();
+    // m(lag) = sum of squares of both overlapping parts, updated one lag at a time.
+    const double scale = 1.0 / static_cast<double>(2 * n);
+    double m = 2.0 * energy;
+    nsdf_[0] = 1.0;
+    for (int lag = 1; lag <= maxLag_ + 1; ++lag) {
+        const double a = frame[static_cast<size_t>(lag - 1)] - mean;
+        const double b = frame[n - static_cast<size_t>(lag)] - mean;
+        m -= a * a + b * b;
+        nsdf_[static_cast<size_t>(lag)] =
+            m > 1e-9 * energy ? 2.0 * in[static_cast<size_t>(lag)] * scale / m : 0.0;
+    }
+    // Key maxima: the highest point of each positive lobe after the first fall below zero.
+    int firstNegative = 1;
+    while (firstNegative <= maxLag_ && nsdf_[static_cast<size_t>(firstNegative)] > 0.0) {
+        ++firstNegative;
+    }
+    std::vector<int> peaks;
+    double highest = 0.0;
+    // Peaks are looked for from lag 2, so a period too short for the range is seen and refused below.
+    for (int lag = std::max(firstNegative, 2); lag <= maxLag_; ++lag) {
+        const double v = nsdf_[static_cast<size_t>(lag)];
+        if (v > 0.0 && v >= nsdf_[static_cast<size_t>(lag - 1)] && v > nsdf_[static_cast<size_t>(lag + 1)]) {
+            peaks.push_back(lag);
+            highest = std::max(highest, v);
+        }
+    }
+    for (int lag : peaks) {
+        const double v = nsdf_[static_cast<size_t>(lag)];
+        if (v < kPeakShare * highest) {
+            continue;
+        }
+        if (lag < minLag_) {
+            return {};  // above the range (near 4 kHz): a multiple of the period would be a made-up note
+        }
+        // Parabola through the three points around the peak.
+        const double left = nsdf_[static_cast<size_t>(lag - 1)];
+        const double right = nsdf_[static_cast<size_t>(lag + 1)];
+        const double curve = left - 2.0 * v + right;
+        const double shift = curve < 0.0 ? std::clamp(0.5 * (left - right) / curve, -0.5, 0.5) : 0.0;
+        const double top = v - 0.25 * (left - right) * shift;
+        return {rate_ / (lag + shift), std::clamp(top, 0.0, 1.0)};
+    }
+    return {};
+}
+
+double PeriodDetector::NsdfAt(double lag) const {
+    const auto i = static_cast<size_t>(std::lround(lag));
+    if (i + 1 >= nsdf_.size()) {
+        return 0.0;
+    }
+    return std::max({nsdf_[i - 1], nsdf_[i], nsdf_[i + 1]});
+}
+
+void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
+    auto in = spectrumFft_.Input();
+    const size_t n = std::min(frame.size(), in.size());
+    double mean = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        mean += frame[frame.size() - n + i];
+    }
+    mean /= static_cast<double>(std::max<size_t>(n, 1));
+    for (size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
+                                              static_cast<double>(n));
+        in[i] = w * (frame[frame.size() - n + i] - mean);
+    }
+    std::fill(in.begin() + static_cast<std::ptrdiff_t>(n), in.end(), 0.0);
+    spectrumFft_.Forward();
+    const auto bins = spectrumFft_.Spectrum();
+    for (size_t b = 0; b < power_.size(); ++b) {
+        power_[b] = std::norm(bins[b]);
+    }
+    strongest_ = *std::max_element(power_.begin(), power_.end());
+    // The floor: a low quantile of the power around each block of bins (the noise between partials).
+    const size_t count = power_.size();
+    std::vector<double> window;
+    for (size_t start = 0; start < count; start += kFloorBlock) {
+        const size_t lo = start >= 2 * kFloorBlock ? start - 2 * kFloorBlock : 0;
+        const size_t hi = std::min(count, start + 3 * kFloorBlock);
+        window.assign(power_.begin() + static_cast<std::ptrdiff_t>(lo),
+                      power_.begin() + static_cast<std::ptrdiff_t>(hi));
+        const auto q = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 4);
+        std::nth_element(window.begin(), q, window.end());
+        std::fill(floor_.begin() + static_cast<std::ptrdiff_t>(start),
+                  floor_.begin() + static_cast<std::ptrdiff_t>(std::min(count, start + kFloorBlock)), *q);
+    }
+}
+
+double PeriodDetector::PeakPower(double hz) const {
+    const double binHz = rate_ / static_cast<double>(spectrumFft_.Size());
+    const auto centre = static_cast<size_t>(std::lround(hz / binHz));
+    double peak = 0.0;
+    for (size_t b = centre > 0 ? centre - 1 : 0; b <= centre + 1 && b < power_.size(); ++b) {
+        peak = std::max(peak, power_[b]);
+    }
+    return std::max(0.0, peak - std::max(kFloorFactor * Floor(hz), kDynamicRange * strongest_));
+}
+
+double PeriodDetector::Floor(double hz) const {
+    const double binHz = rate_ / static_cast<double>(spectrumFft_.Size());
+    const auto b = std::min(floor_.size() - 1, static_cast<size_t>(std::lround(hz / binHz)));
+    return floor_[b];
+}
+
+bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor) const {
+    double own = 0.0;
+    double shared = 0.0;
+    for (int j = 1; j * lowerHz < kTopHz; ++j) {
+        (j % divisor == 0 ? shared : own) += PeakPower(j * lowerHz);
+    }
+    return shared > 0.0 && own >= kOwnPartialShare * shared;
+}
+
+bool PeriodDetector::Plausible(double hz) const {
+    if (PeakPower(hz) > 0.0) {
+        return true;
+    }
+    // Without its fundamental, a note still shows a run of harmonics; two notes a fifth apart share
+    // a lower "fundamental" that has only its second and third.
+    const bool rest = 5.0 * hz >= kTopHz || PeakPower(5.0 * hz) > 0.0 || PeakPower(7.0 * hz) > 0.0;
+    return PeakPower(2.0 * hz) > 0.0 && PeakPower(3.0 * hz) > 0.0 && rest;
+}
+
+double PeriodDetector::Fundamental(std::span<const double> frame, double hz) {
+    if (hz <= 0.0) {
+        return hz;
+    }
+    PrepareSpectrum(frame);
+    for (int step = 0; step < 2 && !Plausible(hz); ++step) {
+        hz *= 2.0;
+    }
+    if (!Plausible(hz)) {
+        return 0.0;
+    }
+    // Walk down while a lower fundamental explains partials the current one cannot.
+    for (int step = 0; step < 3; ++step) {
+        bool lowered = false;
+        for (int divisor : {2, 3}) {
+            const double lower = hz / divisor;
+            // The frame must resolve the lower candidate's partials (Hann: four of its periods).
+            if (lower < minHz_ || static_cast<double>(frame.size()) < 4.0 * rate_ / lower ||
+                NsdfAt(rate_ / lower) < 0.3 * NsdfAt(rate_ / hz)) {
+                continue;
+            }
+            if (HasOwnPartials(lower, divisor) && Plausible(lower)) {
+                hz = lower;
+                lowered = true;
+                break;
+            }
+        }
+        if (!lowered) {
+            break;
+        }
+    }
+    return hz;
+}
+
+}  // namespace pitch

@@ -1,0 +1,54 @@
+// The period of a short frame: a normalised square-difference function (computed through an FFT) whose
+// first strong peak is the period, checked against the spectrum so that a weak fundamental is not
+// replaced by its second or third harmonic.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "analysis/pitch/RealFft.h"
+
+namespace pitch {
+
+struct PeriodEstimate {
+    double hz = 0.0;       // 0: no periodicity found
+    double clarity = 0.0;  // the normalised peak, 0..1: 1 is perfectly periodic
+};
+
+class PeriodDetector {
+  public:
+    // frameSize samples at `rate` per analysis; fundamentals between minHz and maxHz.
+    PeriodDetector(double rate, int frameSize, double minHz, double maxHz);
+
+    int FrameSize() const { return frameSize_; }
+    // The candidate of the last FrameSize() samples (oldest first).
+    PeriodEstimate Analyse(std::span<const double> frame);
+
+    // After Analyse(): the lowest of hz, hz / 2, hz / 3 (and so on, down to minHz) whose own partials
+    // are in the spectrum of `frame` (any length up to 2 * FrameSize(); longer frames resolve low notes
+    // better); a candidate without the partials of a note (a common root of two notes) moves up an
+    // octave, and 0 when no octave of it is plausible.
+    double Fundamental(std::span<const double> frame, double hz);
+
+  private:
+    double PeakPower(double hz) const;
+    double Floor(double hz) const;
+    bool HasOwnPartials(double lowerHz, int divisor) const;
+    bool Plausible(double hz) const;
+    void PrepareSpectrum(std::span<const double> frame);
+    double NsdfAt(double lag) const;
+
+    double rate_;
+    int frameSize_;
+    int minLag_;
+    int maxLag_;
+    double minHz_;
+    RealFft lagFft_;       // 2 * frameSize: autocorrelation without wrap-around
+    RealFft spectrumFft_;  // 2 * frameSize: Hann-windowed power spectrum
+    std::vector<double> nsdf_;
+    std::vector<double> power_;
+    std::vector<double> floor_;
+    double strongest_ = 0.0;
+};
+
+}  // namespace pitch

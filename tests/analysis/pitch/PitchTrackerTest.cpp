@@ -1,0 +1,228 @@
+// The tracker on tones with exactly known partials: the fundamental and its octave, the cents, how soon
+// a reading comes, the honesty of its error bar, and when it stops.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "TrackerRun.h"
+#include "analysis/pitch/NoteNames.h"
+
+namespace {
+using pitchsignals::Additive;
+using pitchsignals::Pluck;
+using pitchsignals::Tone;
+using pitchtest::CentsOff;
+using pitchtest::Framed;
+using pitchtest::Track;
+
+constexpr double kLead = 0.2;
+
+struct NoteCase {
+    const char* name;
+    Tone tone;
+    bool pluck;
+    double snrDb;
+    double centsBound;  // steady part, against the true fundamental
+};
+
+std::vector<double> Render(const NoteCase& c) {
+    return c.pluck ? Pluck(c.tone.hz, c.tone.seconds, 11) : Additive(c.tone);
+}
+
+void PrintTo(const NoteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SteadyNote : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(SteadyNote, NamesTheFundamentalWithItsOctave) {
+    const NoteCase& c = GetParam();
+    const auto readings = Track(Framed(Render(c), c.snrDb, 5));
+    const pitch::NearestNote truth = pitch::NearestEqualTempered(c.tone.hz, 440.0);
+    int steady = 0;
+    int right = 0;
+    double worst = 0.0;
+    for (const auto& r : readings) {
+        // The steady part: from 0.3 s after the onset to the end of the note.
+        if (r.time_s < kLead + 0.3 || r.time_s > kLead + c.tone.seconds) {
+            continue;
+        }
+        ++steady;
+        if (r.pitched && r.midi == truth.midi) {
+            ++right;
+            worst = std::max(worst, std::abs(CentsOff(r.frequency_hz, c.tone.hz)));
+        }
+    }
+    ASSERT_GT(steady, 0);
+    EXPECT_GE(right, steady * 97 / 100)
+        << c.name << ": " << right << " of " << steady << " read " << truth.name;
+    EXPECT_LE(worst, c.centsBound) << c.name;
+}
+
+Tone Make(double hz, std::vector<double> partials, double seconds = 1.5) {
+    Tone t;
+    t.hz = hz;
+    t.partials = std::move(partials);
+    t.seconds = seconds;
+    return t;
+}
+
+Tone WithVibrato(Tone t, double rate, double cents) {
+    t.vibratoHz = rate;
+    t.vibratoCents = cents;
+    return t;
+}
+
+const std::vector<double> kBright = {1.0, 0.7, 0.5, 0.4, 0.3, 0.2, 0.1};
+const std::vector<double> kWeakFundamental = {0.05, 1.0, 0.8, 0.6, 0.4, 0.3};
+const std::vector<double> kMissingFundamental = {0.0, 1.0, 0.8, 0.6, 0.4, 0.3};
+const std::vector<double> kStrongThird = {0.2, 0.3, 1.0, 0.3, 0.2};  // a low cello-like spectrum
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, SteadyNote,
+    testing::Values(NoteCase{"E1_sine", Make(41.2034, {1.0}), false, 300.0, 0.5},
+                    NoteCase{"A1_missing_fundamental", Make(55.0, kMissingFundamental), false, 300.0, 1.5},
+                    NoteCase{"E2_weak_fundamental", Make(82.4069, kWeakFundamental), false, 300.0, 0.5},
+                    NoteCase{"C2_strong_third", Make(65.4064, kStrongThird), false, 300.0, 0.5},
+                    NoteCase{"A2_pluck", Make(110.0, {}), true, 300.0, 3.0},
+                    NoteCase{"G3_bright_pink_10dB", Make(196.0, kBright), false, 10.0, 3.0},
+                    NoteCase{"A4_sine_pink_0dB", Make(440.0, {1.0}), false, 0.0, 5.0},
+                    NoteCase{"A4_vibrato", WithVibrato(Make(440.0, kBright), 5.5, 30.0), false, 300.0, 30.0},
+                    NoteCase{"D4_pluck_pink_40dB", Make(293.66, {}), true, 40.0, 5.0},
+                    NoteCase{"C7_sine", Make(2093.0, {1.0}), false, 300.0, 0.5},
+                    NoteCase{"B6_bright_pink_20dB", Make(1975.5, kBright), false, 20.0, 2.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PitchTracker, VibratoReadsItsMeanPitchOnceTheWindowHoldsSeveralCycles) {
+    const Tone t = WithVibrato(Make(330.0, kBright, 2.0), 5.0, 40.0);
+    const auto readings = Track(Framed(Additive(t), 300.0, 1));
+    for (const auto& r : readings) {
+        if (r.time_s > kLead + 1.5 && r.time_s < kLead + 2.0) {
+            ASSERT_TRUE(r.pitched);
+            EXPECT_LT(std::abs(CentsOff(r.frequency_hz, 330.0)), 5.0) << r.time_s;
+        }
+    }
+}
+
+struct LatencyCase {
+    const char* name;
+    double hz;
+    bool pluck;
+    double snrDb;
+    double withinCents;
+    double maxSeconds;
+};
+
+void PrintTo(const LatencyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Latency : public testing::TestWithParam<LatencyCase> {};
+
+TEST_P(Latency, FirstReadingWithinBoundComesSoonAfterTheOnset) {
+    const LatencyCase& c = GetParam();
+    const auto tone = c.pluck ? Pluck(c.hz, 1.5, 3) : Additive(Make(c.hz, kBright, 1.5));
+    const auto readings = Track(Framed(tone, c.snrDb, 9));
+    double first = -1.0;
+    for (const auto& r : readings) {
+        if (r.pitched && std::abs(CentsOff(r.frequency_hz, c.hz)) <= c.withinCents) {
+            first = r.time_s - kLead;
+            break;
+        }
+    }
+    ASSERT_GE(first, 0.0) << c.name << ": never within " << c.withinCents << " cents";
+    EXPECT_LE(first, c.maxSeconds) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Onsets, Latency,
+                         testing::Values(LatencyCase{"E1_5c", 41.2034, false, 40.0, 5.0, 0.25},
+                                         LatencyCase{"E2_pluck_5c", 82.4069, true, 40.0, 5.0, 0.15},
+                                         LatencyCase{"A3_5c_10dB", 220.0, false, 10.0, 5.0, 0.15},
+                                         LatencyCase{"E2_1c_20dB", 82.4069, false, 20.0, 1.0, 0.3},
+                                         LatencyCase{"E2_tenth_20dB", 82.4069, false, 20.0, 0.1, 0.6},
+                                         LatencyCase{"C6_pluck_5c", 1046.5, true, 40.0, 5.0, 0.15}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PitchTracker, ErrorBarHoldsTheTruthInNineteenOfTwentySteadyReadings) {
+    int steady = 0;
+    int covered = 0;
+    for (double hz : {41.2, 98.0, 261.6, 700.0, 1500.0, 2000.0}) {
+        for (double snr : {0.0, 10.0, 20.0, 40.0}) {
+            const auto readings = Track(Framed(Additive(Make(hz, {1.0, 0.5, 0.3}, 1.5)), snr,
+                                               static_cast<uint64_t>(hz * 10 + snr), false));
+            for (const auto& r : readings) {
+                if (r.time_s < kLead + 0.3 || r.time_s > kLead + 1.5 || !r.pitched) {
+                    continue;
+                }
+                ++steady;
+                const double err = CentsOff(r.frequency_hz, hz);
+                covered += std::abs(err) <= 2.0 * r.cents_sigma ? 1 : 0;
+            }
+        }
+    }
+    ASSERT_GT(steady, 1000);
+    EXPECT_GE(covered, steady * 95 / 100) << covered << " of " << steady;
+}
+
+TEST(PitchTracker, NoPitchWithinAFifthOfASecondOfTheSoundStopping) {
+    for (double snr : {300.0, 20.0}) {
+        const auto readings = Track(Framed(Additive(Make(146.8, kBright, 1.0)), snr, 2, true, kLead, 1.0));
+        for (const auto& r : readings) {
+            if (r.time_s > kLead + 1.0 + 0.2) {
+                EXPECT_FALSE(r.pitched) << "snr " << snr << " at " << r.time_s << ": " << r.note;
+            }
+        }
+    }
+}
+
+TEST(PitchTracker, ANoteChangeShowsOnlyTheTwoNotes) {
+    using pitchsignals::Concat;
+    for (const auto& [from, to] :
+         {std::pair{110.0, 164.81}, std::pair{196.0, 185.0}, std::pair{82.41, 329.63}}) {
+        const auto tone = Concat(Additive(Make(from, kBright, 0.8)), Additive(Make(to, kBright, 0.8)));
+        const auto readings = Track(Framed(tone, 30.0, 4));
+        const std::set<int> allowed = {pitch::NearestEqualTempered(from, 440).midi,
+                                       pitch::NearestEqualTempered(to, 440).midi};
+        for (const auto& r : readings) {
+            if (r.pitched) {
+                EXPECT_TRUE(allowed.contains(r.midi))
+                    << from << " -> " << to << " at " << r.time_s << ": " << r.note;
+            }
+        }
+    }
+}
+
+TEST(PitchTracker, ReadingsComeEveryHopAtTheEndOfTheAudioTheyUsed) {
+    const auto pcm = Framed(Additive(Make(220.0, kBright, 0.5)), 300.0, 1);
+    for (uint32_t hop : {1u, 80u, 333u, 8000u}) {
+        const auto readings = Track(pcm, hop);
+        ASSERT_EQ(readings.size(), pcm.size() / hop) << hop;
+        for (size_t i = 0; i < readings.size(); ++i) {
+            EXPECT_DOUBLE_EQ(readings[i].time_s, static_cast<double>((i + 1) * hop) / 8000.0);
+        }
+    }
+}
+
+TEST(NoteNames, NamesAndCentsAtTheReference) {
+    struct Case {
+        double hz;
+        double a4;
+        int midi;
+        const char* name;
+        double cents;
+    };
+    for (const Case& c : {Case{440.0, 440.0, 69, "A4", 0.0}, Case{41.2034, 440.0, 28, "E1", 0.0},
+                          Case{466.1638, 440.0, 70, "A#4", 0.0}, Case{2093.005, 440.0, 96, "C7", 0.0},
+                          Case{442.0, 442.0, 69, "A4", 0.0}, Case{440.0, 442.0, 69, "A4", -7.851},
+                          Case{261.6256 * std::exp2(49.0 / 1200.0), 440.0, 60, "C4", 49.0},
+                          Case{8.1758, 440.0, 0, "C-1", 0.0}}) {
+        const auto n = pitch::NearestEqualTempered(c.hz, c.a4);
+        EXPECT_EQ(n.midi, c.midi) << c.hz;
+        EXPECT_EQ(n.name, c.name) << c.hz;
+        EXPECT_NEAR(n.cents, c.cents, 0.01) << c.hz;
+    }
+}
+
+}  // namespace
