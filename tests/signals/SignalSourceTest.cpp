@@ -11,6 +11,7 @@
 #include "signals/SignalSource.h"
 #include "signals/WavFile.h"
 #include "sndfile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -60,16 +61,6 @@ double Peak(const std::vector<int16_t>& s, size_t from, size_t count) {
     for (size_t i = from; i < from + count; ++i) peak = std::max(peak, std::abs(static_cast<int>(s[i])));
     return peak;
 }
-
-class TempDir : public ::testing::Test {
-  protected:
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("signals-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-};
 
 TEST(SignalSources, DescriptionsMakeTheirSignals) {
     struct Case {

@@ -10,6 +10,7 @@
 #include "backends/headless/SimAudio.h"
 #include "signals/WavFile.h"
 #include "sndfile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ using platform::AudioStatus;
 using platform::Micros;
 using signals::LoadMono;
 using signals::MonoSound;
-
-class TempDir : public ::testing::Test {
-  protected:
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("simaudio-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-};
 
 TEST(SimAudioClock, CaptureComesInChunksOnTheVirtualClockAndStallsOrDiesWhenTold) {
     SimAudio audio;
