@@ -70,7 +70,9 @@ SourceResult LoadRaw(const std::string& path, bool loop) {
         auto value = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
         samples[i] = static_cast<float>(value) / 32768.0f;
     }
-    return {MakeRecording(std::move(samples), kRawRate, loop), {}};
+    SourceResult result;
+    result.source = MakeRecording(std::move(samples), kRawRate, loop);
+    return result;
 }
 
 bool ParseNumber(std::string_view text, double& value) {
@@ -104,7 +106,9 @@ SourceResult LoadSignalFile(const std::string& path, bool loop) {
     std::string error;
     if (!LoadMono(path, sound, error))
         return {nullptr, error};
-    return {MakeRecording(std::move(sound.samples), sound.rate, loop), {}};
+    SourceResult result;
+    result.source = MakeRecording(std::move(sound.samples), sound.rate, loop);
+    return result;
 }
 
 SourceResult MakeSignalSource(std::string_view spec) {
