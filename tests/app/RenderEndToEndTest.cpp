@@ -378,8 +378,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartFault{"NoRecordDevice", [](auto& host) { host.audio().SetInputPresent(false); }, 2, 106,
                    "app/no-record-device-box"},
         // No memory for the transform's work array (SpectrumBuffer).
-        StartFault{"Memory", [](auto&) { platform::kernel32::FailAllocationsOfSize(FrameSamples * 8); }, 1,
-                   104, nullptr},
+        StartFault{"Memory",
+                   [](auto&) { platform::kernel32::FailAllocationsOfSize(size_t{FrameSamples} * 8); }, 1, 104,
+                   nullptr},
         // The first record buffer is refused.
         StartFault{"RecordBuffer",
                    [](auto&) {
