@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     size_t bytes = 0;
-    analyse::PipelineCallbacks callbacks{[&bytes](const std::string& rows) { bytes += rows.size(); }, {}, {}};
+    analyse::PipelineCallbacks callbacks{
+        [&bytes](const std::string& rows) { bytes += rows.size(); }, {}, {}, {}};
     analyse::RunPipeline(*decoder, settings, callbacks, nullptr);
     return 0;
 }

@@ -146,6 +146,13 @@ TEST_F(TempDir, RawFilesAreTakenAsTheyStandAndBadOnesAreRefused) {
         }
         std::ofstream(odd, std::ios::binary) << "abc";
     }
+    // Hostile raw inputs cost bounded memory: a 2 GB (sparse) file is refused by its size unread, a link
+    // to an endless device is read only up to the limit.
+    const std::string huge = (dir / "huge.raw").string(), zero = (dir / "zero.raw").string();
+    std::ofstream(huge, std::ios::binary).put('x');
+    std::filesystem::resize_file(huge, uint64_t{2} << 30);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_directory(dir / "folder.raw");
     SourceResult made = LoadSignalFile(raw, true);
     ASSERT_TRUE(made.source) << made.error;
     auto s = Take(*made.source, 2000);
@@ -156,7 +163,10 @@ TEST_F(TempDir, RawFilesAreTakenAsTheyStandAndBadOnesAreRefused) {
     };
     for (const Case& c :
          {Case{odd, "odd number of bytes"}, Case{(dir / "missing.wav").string(), "missing.wav"},
-          Case{(dir / "missing.s16").string(), "cannot open"}}) {
+          Case{(dir / "missing.s16").string(), "cannot open: No such file or directory"},
+          Case{huge, "huge.raw: too long (more than 268435456 bytes)"},
+          Case{zero, "zero.raw: too long (more than 268435456 bytes)"},
+          Case{(dir / "folder.raw").string(), "folder.raw: read error: Is a directory"}}) {
         SourceResult bad = LoadSignalFile(c.path, false);
         EXPECT_FALSE(bad.source) << c.path;
         EXPECT_NE(bad.error.find(c.message), std::string::npos) << bad.error;

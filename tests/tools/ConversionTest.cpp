@@ -65,7 +65,8 @@ TEST(Conversion, SegmentsJoinSeamlessly) {
                                              {},
                                              [&segmented](const std::vector<int16_t>& s) {
                                                  segmented.insert(segmented.end(), s.begin(), s.end());
-                                             }};
+                                             },
+                                             {}};
         EXPECT_EQ(analyse::RunPipeline(decoder, settings, callbacks, nullptr), "");
         ASSERT_EQ(segmented.size(), whole.size()) << rate;
         int worst = 0;

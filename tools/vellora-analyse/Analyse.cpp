@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -59,12 +61,34 @@ class Progress {
     std::chrono::steady_clock::time_point last_{};
 };
 
+// The rows' stream, which remembers its first failed write: rows once lost make the whole run fail.
+struct Output {
+    std::FILE* file;
+    int error = 0;  // errno of the first failed write or flush
+
+    void Write(const std::string& text) {
+        if (error == 0 && std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+            error = errno != 0 ? errno : EIO;
+        }
+    }
+    // False (with one line on err) when anything written so far did not reach the stream.
+    bool Flush(std::FILE* err) {
+        if (error == 0 && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
+            error = errno != 0 ? errno : EIO;
+        }
+        if (error != 0) {
+            std::fprintf(err, "vellora-analyse: standard output: %s\n", std::strerror(error));
+        }
+        return error == 0;
+    }
+};
+
 std::string DisplayName(const std::string& file) {
     return file == "-" ? "standard input" : file;
 }
 
 // Analyses one input; false when it could not be read to its end (reported on err).
-bool AnalyseOne(const Options& o, const std::string& file, std::FILE* out, std::FILE* err, ThreadPool& pool) {
+bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FILE* err, ThreadPool& pool) {
     std::string error;
     std::unique_ptr<signals::Decoder> decoder =
         o.demo ? signals::OpenDemo() : signals::Decoder::OpenFile(file, o.raw, error);
@@ -74,8 +98,11 @@ bool AnalyseOne(const Options& o, const std::string& file, std::FILE* out, std::
     }
     PipelineSettings settings{o.hop, o.json, o.a4, file, !o.precise};
     Progress progress(err, DisplayName(file));
-    auto write = [out](const std::string& rows) { std::fwrite(rows.data(), 1, rows.size(), out); };
-    PipelineCallbacks callbacks{write, [&progress](uint64_t samples) { progress.At(samples); }, {}};
+    auto write = [&out](const std::string& rows) { out.Write(rows); };
+    PipelineCallbacks callbacks{write,
+                                [&progress](uint64_t samples) { progress.At(samples); },
+                                {},
+                                [&out] { return out.error != 0; }};
     std::optional<PreciseRows> precise;
     if (o.precise) {
         // The estimator runs on the stream in order, on this thread; the conversion stays parallel.
@@ -86,7 +113,7 @@ bool AnalyseOne(const Options& o, const std::string& file, std::FILE* out, std::
     }
     error = RunPipeline(*decoder, settings, callbacks, &pool);
     if (!error.empty()) {
-        std::fflush(out);
+        std::fflush(out.file);
         std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
         return false;
     }
@@ -102,27 +129,23 @@ int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
         return 1;
     }
     const Options& o = parsed.options;
-    if (o.help) {
-        std::fputs(HelpText().c_str(), out);
-        return 0;
-    }
-    if (o.version) {
-        std::fprintf(out, "vellora-analyse %s\n", VELLORA_VERSION);
-        return 0;
+    Output output{out};
+    if (o.help || o.version) {
+        output.Write(o.help ? HelpText() : std::string("vellora-analyse ") + VELLORA_VERSION + "\n");
+        return output.Flush(err) ? 0 : 2;
     }
     const unsigned threads =
         o.threads != 0 ? o.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     ThreadPool pool(threads);
     if (!o.json) {
-        std::fputs((o.precise ? PreciseCsvHeader() : CsvHeader()).c_str(), out);
+        output.Write(o.precise ? PreciseCsvHeader() : CsvHeader());
     }
     bool allRead = true;
     const std::vector<std::string> inputs = o.demo ? std::vector<std::string>{"demo"} : o.files;
-    for (const std::string& file : inputs) {
-        allRead = AnalyseOne(o, file, out, err, pool) && allRead;
+    for (size_t i = 0; i < inputs.size() && output.error == 0; ++i) {
+        allRead = AnalyseOne(o, inputs[i], output, err, pool) && allRead;
     }
-    std::fflush(out);
-    return allRead ? 0 : 2;
+    return output.Flush(err) && allRead ? 0 : 2;
 }
 
 }  // namespace analyse

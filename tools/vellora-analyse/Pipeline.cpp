@@ -73,6 +73,9 @@ class Run {
     std::string Go() {
         std::string error;
         for (;;) {
+            if (callbacks_.stop && callbacks_.stop()) {
+                inputDone_ = true;
+            }
             while (!inputDone_ && conversions_.size() < depth_) {
                 SubmitSegment();
             }

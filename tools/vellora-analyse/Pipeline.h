@@ -26,6 +26,7 @@ struct PipelineCallbacks {
     std::function<void(const std::string& rows)> rows;                   // in block order
     std::function<void(uint64_t samplesAt8000)> progress;                // may be empty
     std::function<void(const std::vector<int16_t>& samples)> converted;  // the 8000/s stream; may be empty
+    std::function<bool()> stop;  // may be empty; true ends the analysis early (its rows would be lost)
 };
 
 // Analyses the decoder's sound to its end. pool == nullptr runs everything on the calling thread.
