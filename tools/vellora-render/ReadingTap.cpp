@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "PreciseRows.h"
 #include "Readings.h"
 #include "app/MainWindow.h"
+#include "app/PreciseMeasurement.h"
 #include "platform/Runtime.h"
 #include "records/MeasurementRecords.h"
 
@@ -55,7 +57,27 @@ void AfterTick(HWND) {
     Write(line);
 }
 
+void AfterPreciseReading(const pitch::PitchReading& reading) {
+    if (g_tap.file == nullptr) {
+        return;
+    }
+    pitch::PitchReading row = reading;
+    row.time_s = static_cast<double>(platform::CurrentHost().Now()) / 1e6;
+    std::string line;
+    analyse::AppendPreciseCsvRow(line, g_tap.input, row);
+    Write(line);
+}
+
 }  // namespace
+
+void StartPreciseReadingTap(std::FILE* file, const std::string& inputName, std::function<void()> lost) {
+    g_tap.file = file;
+    g_tap.input = inputName;
+    g_tap.lost = std::move(lost);
+    g_tap.error = 0;
+    Write(analyse::PreciseCsvHeader());
+    SetPreciseReadingObserver(AfterPreciseReading);
+}
 
 void StartReadingTap(std::FILE* file, const std::string& inputName, std::function<uint64_t()> capturedSamples,
                      std::function<void()> lost) {
@@ -71,6 +93,7 @@ void StartReadingTap(std::FILE* file, const std::string& inputName, std::functio
 
 int StopReadingTap() {
     SetTickObserver(nullptr);
+    SetPreciseReadingObserver(nullptr);
     g_tap.file = nullptr;
     return g_tap.error;
 }
