@@ -46,7 +46,7 @@ done < <(git ls-files -z -- '*.h' '*.cpp' 2>/dev/null || find . -name '*.h' -o -
 while IFS= read -r hit; do
   echo "layers: ${hit%%:*} includes an internal header of analysis/fft: ${hit#*:}" >&2
   problems=$((problems + 1))
-done < <(git grep -n -E '#include "analysis/fft/' -- ':!analysis/fft' |
+done < <(git grep -n -E '#include "analysis/fft/' -- '*.h' '*.cpp' ':!analysis/fft' |
            grep -v -E '"analysis/fft/(ComplexFft|FftTesting)\.h"' || true)
 
 [ "$problems" -eq 0 ] || { echo "layers: $problems include(s) break the layering" >&2; exit 1; }
