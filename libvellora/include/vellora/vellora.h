@@ -42,11 +42,10 @@ inline constexpr uint32_t kClassicHop = 8192;
 inline constexpr uint32_t kPreciseHop = 80;
 
 struct Settings {
-    uint32_t hop = 0;   // samples at 8000/s between block starts or readings; 0: the mode's default
-    double a4 = 440.0;  // reference of the cents columns and the note names
-    unsigned threads =
-        1;             // threads for files and whole arrays (0: one per core); results do not depend on it
-    bool raw = false;  // files only: raw signed 16-bit little-endian mono at 8000/s, no header
+    uint32_t hop = 0;      // samples at 8000/s between block starts or readings; 0: the mode's default
+    double a4 = 440.0;     // reference of the cents columns and the note names
+    unsigned threads = 1;  // for files and whole arrays (0: one per core); the rows do not depend on it
+    bool raw = false;      // files only: raw signed 16-bit little-endian mono at 8000/s, no header
 };
 
 // The tuner's reading of one block of kBlockSamples samples at 8000/s.
