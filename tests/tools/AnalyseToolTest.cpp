@@ -155,7 +155,7 @@ TEST_F(ToolTest, UsageErrors) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_EQ(Run({"--help"}).status, 0);
-    EXPECT_NE(Run({"--help"}).out.find("SRC_SINC_FASTEST"), std::string::npos);
+    EXPECT_NE(Run({"--help"}).out.find("libsoxr"), std::string::npos);
     EXPECT_EQ(Run({"--version"}).out, std::string("vellora-analyse ") + VELLORA_VERSION_TEXT + "\n");
 }
 

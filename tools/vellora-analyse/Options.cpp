@@ -113,9 +113,9 @@ std::string HelpText() {
 What would the tuner read from this recording? Prints one reading per block of 8192 samples.
 
 Input: any file libsndfile reads (WAV, FLAC, OGG, AIFF, ...). Channels are mixed to mono (their mean),
-the sound is converted to 8000 samples/s with libsamplerate's fastest sinc converter
-(SRC_SINC_FASTEST; files already at 8000/s are not converted) and to 16-bit with rounding to nearest
-and saturation. A trailing partial block is not analysed. '-' reads standard input.
+the sound is converted to 8000 samples/s with libsoxr's high-quality converter (SOXR_HQ: flat to
+3.6 kHz, images below -120 dB; files already at 8000/s are not converted) and to 16-bit with rounding
+to nearest and saturation. A trailing partial block is not analysed. '-' reads standard input.
 
 Options:
   --hop N        start a block every N samples at 8000/s (default 8192, the live tuner's rate);
