@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Readings.h"
+#include "Rows.h"
 #include "ToolFixture.h"
 #include "analysis/NoteDetection.h"
 
@@ -35,7 +36,7 @@ TEST_F(ToolTest, RowsAreTheReadingsOfTheBlocks) {
         row.block = b;
         row.firstSample = b * FrameSamples;
         std::string expected;
-        analyse::AppendCsvRow(expected, wav, row);
+        analyse::AppendCsvRow(expected, wav, analyse::ToClassicRow(row));
         EXPECT_EQ(lines[1 + b] + "\n", expected);
         const auto f = Fields(lines[1 + b]);
         ASSERT_EQ(f.size(), Columns);

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "BlockReading.h"
 #include "Readings.h"
+#include "Rows.h"
 #include "app/MainWindow.h"
 #include "platform/Runtime.h"
 #include "records/MeasurementRecords.h"
@@ -38,7 +40,7 @@ void AfterTick(HWND) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f,", static_cast<double>(platform::CurrentHost().Now()) / 1e6);
     line += seconds;
-    analyse::AppendCsvRow(line, g_tap.input, row);
+    analyse::AppendCsvRow(line, g_tap.input, analyse::ToClassicRow(row));
     std::fputs(line.c_str(), g_tap.file);
     std::fflush(g_tap.file);
 }
