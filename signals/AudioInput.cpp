@@ -234,8 +234,12 @@ class SndfileDecoder : public Decoder {
         }
         d->sampleRate_ = info.samplerate;
         d->channels_ = info.channels;
-        d->truncated_ = HeaderPromisesMore(d->file_);
-        d->announced_ = info.frames;
+        // An MPEG stream's frame count is the decoder's estimate from its size and bit rate (padding,
+        // encoder delay and a cut stream all change it), so only exact formats can be found truncated.
+        if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) {
+            d->truncated_ = HeaderPromisesMore(d->file_);
+            d->announced_ = info.frames;
+        }
         d->frames_.resize(size_t(std::max(1, 65536 / info.channels)) * size_t(info.channels));
         return d;
     }
@@ -288,7 +292,7 @@ class SndfileDecoder : public Decoder {
     int channels_ = 1;
     bool truncated_ = false;
     bool ended_ = false;
-    sf_count_t announced_ = SF_COUNT_MAX;  // frames the header announces (unknown for some formats)
+    sf_count_t announced_ = SF_COUNT_MAX;  // frames the header announces (unknown or estimated for some)
     sf_count_t framesRead_ = 0;
     std::vector<float> frames_;
 };

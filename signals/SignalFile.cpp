@@ -1,8 +1,12 @@
 // Sources from recordings: sound files, raw sample files, and the short descriptions tools pass.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "signals/Demo.h"
 #include "signals/SignalSource.h"
@@ -51,18 +55,38 @@ bool EndsWith(const std::string& text, std::string_view suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-SourceResult LoadRaw(const std::string& path, bool loop) {
-    std::ifstream file(path, std::ios::binary);
+// The bytes of a raw file, at most kMaxRawBytes of them: a regular file is measured before it is read,
+// and a device or pipe (which has no size, and may never end) is read only up to the limit. Returns why
+// it could not, or nothing.
+std::string ReadRawBytes(const std::string& path, std::vector<unsigned char>& bytes) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file)
-        return {nullptr, path + ": cannot open"};
+        return path + ": cannot open: " + std::strerror(errno);
+    struct stat st {};
+    const bool regular = ::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode);
+    std::string tooLong = path + ": too long (more than " + std::to_string(kMaxRawBytes) + " bytes)";
+    if (regular && static_cast<uint64_t>(st.st_size) > kMaxRawBytes)
+        return tooLong;
+    if (regular)
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    unsigned char chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+        if (bytes.size() + n > kMaxRawBytes)
+            return tooLong;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    if (std::ferror(file.get()) != 0)
+        return path + ": read error: " + std::strerror(errno);
+    return {};
+}
+
+SourceResult LoadRaw(const std::string& path, bool loop) {
     std::vector<unsigned char> bytes;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return {nullptr, path + ": read error"};
+    if (std::string error = ReadRawBytes(path, bytes); !error.empty())
+        return {nullptr, error};
     if (bytes.empty())
         return {nullptr, path + ": no samples"};
-    if (bytes.size() > kMaxRawBytes)
-        return {nullptr, path + ": too long"};
     if (bytes.size() % 2 != 0)
         return {nullptr, path + ": odd number of bytes for 16-bit samples"};
     std::vector<float> samples(bytes.size() / 2);
@@ -70,7 +94,9 @@ SourceResult LoadRaw(const std::string& path, bool loop) {
         auto value = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
         samples[i] = static_cast<float>(value) / 32768.0f;
     }
-    return {MakeRecording(std::move(samples), kRawRate, loop), {}};
+    SourceResult result;
+    result.source = MakeRecording(std::move(samples), kRawRate, loop);
+    return result;
 }
 
 bool ParseNumber(std::string_view text, double& value) {
@@ -104,7 +130,9 @@ SourceResult LoadSignalFile(const std::string& path, bool loop) {
     std::string error;
     if (!LoadMono(path, sound, error))
         return {nullptr, error};
-    return {MakeRecording(std::move(sound.samples), sound.rate, loop), {}};
+    SourceResult result;
+    result.source = MakeRecording(std::move(sound.samples), sound.rate, loop);
+    return result;
 }
 
 SourceResult MakeSignalSource(std::string_view spec) {

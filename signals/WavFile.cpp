@@ -3,6 +3,8 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace signals {
@@ -24,14 +26,25 @@ bool SaveWav(const std::string& path, const std::vector<int16_t>& samples, uint3
     info.samplerate = static_cast<int>(rate);
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    // The system's reason (a full disk, say) where there is one, rather than libsndfile's wrapping of it.
+    const auto reason = [](SNDFILE* file) {
+        return errno != 0 && sf_error(file) == SF_ERR_SYSTEM ? std::string(std::strerror(errno))
+                                                             : std::string(sf_strerror(file));
+    };
+    errno = 0;
     SndfilePtr file(sf_open(path.c_str(), SFM_WRITE, &info));
     if (!file) {
-        error = path + ": " + sf_strerror(nullptr);
+        error = path + ": " + reason(nullptr);
         return false;
     }
     auto count = static_cast<sf_count_t>(samples.size());
     if (sf_write_short(file.get(), samples.data(), count) != count) {
-        error = path + ": " + sf_strerror(file.get());
+        error = path + ": " + reason(file.get());
+        return false;
+    }
+    // Closing writes the header's final sizes: a failure there leaves a broken file.
+    if (sf_close(file.release()) != 0) {
+        error = path + ": " + (errno != 0 ? std::strerror(errno) : "cannot finish the file");
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +225,9 @@ TEST(Render440, GivesTheFrameOfTheRoadOfOneNote) {
 TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
     fs::path dir = TempDir("usage");
     std::ofstream(dir.string() + "-events.txt") << "0.5 key enter\n1 press 10\n";
+    fs::remove(dir.string() + "-zero.raw");
+    fs::create_symlink("/dev/zero", dir.string() + "-zero.raw");
+    std::ofstream(dir.string() + "-nul.txt") << "0.5 key enter\n1 " << '\0' << " release\n";
     struct Case {
         std::string args;
         std::string message;
@@ -233,7 +237,12 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
         {"--duration", "--duration needs a value"},
         {"--input /nonexistent.wav", "cannot use the input '/nonexistent.wav'"},
         {"--events " + dir.string() + "-events.txt", "-events.txt: line 2: press takes two coordinates"},
-        {"--events /nonexistent", "cannot read the events file"},
+        {"--events /nonexistent", "/nonexistent: cannot read the events file: No such file or directory"},
+        {"--events " + dir.string(), dir.string() + ": cannot read the events file: Is a directory"},
+        {"--events /dev/zero", "/dev/zero: line 1: longer than 4096 bytes"},
+        {"--input " + dir.string() + "-zero.raw --duration 3",
+         "-zero.raw: too long (more than 268435456 bytes)"},
+        {"--events " + dir.string() + "-nul.txt", "-nul.txt: line 2: a NUL byte at column 3"},
     };
     for (const Case& k : cases) {
         Command c = RunRender(k.args, dir);
@@ -241,6 +250,44 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
         EXPECT_NE(c.errors.find(k.message), std::string::npos) << k.args << "\n" << c.errors;
     }
     fs::remove(dir.string() + "-events.txt");
+    fs::remove(dir.string() + "-nul.txt");
+    fs::remove(dir.string() + "-zero.raw");
+    fs::remove_all(dir);
+}
+
+// Output that cannot be written (a full disk: /dev/full) ends in a line naming the file and the reason and a
+// non-zero exit; the frames stop at the first that fails, and that one is removed.
+TEST(RenderUsage, LostOutputIsReportedAndTheFramesStopAtTheFirstFailure) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full to write to";
+    }
+    fs::path dir = TempDir("full");
+    fs::create_directories(dir / "frames");
+    fs::create_symlink("/dev/full", dir / "frames" / "frame-00003.png");
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--readings /dev/full", "cannot write the readings file '/dev/full': No space left on device\n"},
+        {"--output /dev/full", "cannot write the output /dev/full: No space left on device\n"},
+        {"--frames " + (dir / "frames").string(),
+         "frame-00003.png: No space left on device (the run stopped there)\n"},
+    };
+    for (const Case& k : cases) {
+        Command c = RunRender("--input tone:440 --duration 2 " + k.args, dir);
+        EXPECT_EQ(c.exitCode, 1) << k.args;
+        EXPECT_EQ(c.errors.rfind("vellora-render: ", 0), 0u) << c.errors;
+        EXPECT_GE(c.errors.size(), k.message.size()) << c.errors;
+        EXPECT_EQ(c.errors.substr(c.errors.size() - std::min(c.errors.size(), k.message.size())), k.message)
+            << k.args;
+    }
+    std::vector<std::string> frames;
+    for (const auto& e : fs::directory_iterator(dir / "frames")) {
+        frames.push_back(e.path().filename().string());
+    }
+    std::sort(frames.begin(), frames.end());
+    EXPECT_EQ(frames, (std::vector<std::string>{"frame-00001.png", "frame-00002.png"}));
     fs::remove_all(dir);
 }
 
@@ -378,8 +425,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartFault{"NoRecordDevice", [](auto& host) { host.audio().SetInputPresent(false); }, 2, 106,
                    "app/no-record-device-box"},
         // No memory for the transform's work array (SpectrumBuffer).
-        StartFault{"Memory", [](auto&) { platform::kernel32::FailAllocationsOfSize(FrameSamples * 8); }, 1,
-                   104, nullptr},
+        StartFault{"Memory",
+                   [](auto&) { platform::kernel32::FailAllocationsOfSize(size_t{FrameSamples} * 8); }, 1, 104,
+                   nullptr},
         // The first record buffer is refused.
         StartFault{"RecordBuffer",
                    [](auto&) {

@@ -95,7 +95,7 @@ TEST(SignalSources, TheIndexSignalCountsAcrossCalls) {
 }
 
 TEST(SignalSources, TheDemoPlaysEachStringInTuneWithSilenceBetween) {
-    auto demo = Take(*MakeDemo(false), 60 * 8000);
+    auto demo = Take(*MakeDemo(false), size_t{60} * 8000);
     const double expected[] = {82.4069, 110.0, 146.8324, 195.9977, 246.9417, 329.6276, 221.5330, 193.9713};
     const size_t slot = static_cast<size_t>((DemoNoteSeconds + DemoGapSeconds) * 8000);
     for (size_t note = 0; note < 8; ++note) {
@@ -107,7 +107,7 @@ TEST(SignalSources, TheDemoPlaysEachStringInTuneWithSilenceBetween) {
         EXPECT_EQ(Peak(demo, gap, static_cast<size_t>(DemoGapSeconds * 8000)), 0)
             << "gap after note " << note;
     }
-    EXPECT_EQ(Peak(demo, 8 * slot, 60 * 8000 - 8 * slot), 0);  // then silence, when not looped
+    EXPECT_EQ(Peak(demo, 8 * slot, size_t{60} * 8000 - 8 * slot), 0);  // then silence, when not looped
     auto looped = Take(*MakeDemo(true), 8 * slot + 8000);
     EXPECT_TRUE(std::equal(looped.begin(), looped.begin() + 8000, looped.begin() + 8 * slot));
 }
@@ -122,7 +122,7 @@ TEST_F(TempDir, SoundFilesAreMixedToMonoAndResampledToTheStreamRate) {
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
         ASSERT_NE(file, nullptr);
-        std::vector<int16_t> stereo(2 * 44100);
+        std::vector<int16_t> stereo(size_t{2} * 44100);
         for (size_t i = 0; i < 44100; ++i)
             stereo[2 * i] = static_cast<int16_t>(20000 * std::sin(2 * M_PI * 1000 * i / 44100.0));
         sf_writef_short(file, stereo.data(), 44100);
@@ -146,6 +146,13 @@ TEST_F(TempDir, RawFilesAreTakenAsTheyStandAndBadOnesAreRefused) {
         }
         std::ofstream(odd, std::ios::binary) << "abc";
     }
+    // Hostile raw inputs cost bounded memory: a 2 GB (sparse) file is refused by its size unread, a link
+    // to an endless device is read only up to the limit.
+    const std::string huge = (dir / "huge.raw").string(), zero = (dir / "zero.raw").string();
+    std::ofstream(huge, std::ios::binary).put('x');
+    std::filesystem::resize_file(huge, uint64_t{2} << 30);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_directory(dir / "folder.raw");
     SourceResult made = LoadSignalFile(raw, true);
     ASSERT_TRUE(made.source) << made.error;
     auto s = Take(*made.source, 2000);
@@ -156,7 +163,10 @@ TEST_F(TempDir, RawFilesAreTakenAsTheyStandAndBadOnesAreRefused) {
     };
     for (const Case& c :
          {Case{odd, "odd number of bytes"}, Case{(dir / "missing.wav").string(), "missing.wav"},
-          Case{(dir / "missing.s16").string(), "cannot open"}}) {
+          Case{(dir / "missing.s16").string(), "cannot open: No such file or directory"},
+          Case{huge, "huge.raw: too long (more than 268435456 bytes)"},
+          Case{zero, "zero.raw: too long (more than 268435456 bytes)"},
+          Case{(dir / "folder.raw").string(), "folder.raw: read error: Is a directory"}}) {
         SourceResult bad = LoadSignalFile(c.path, false);
         EXPECT_FALSE(bad.source) << c.path;
         EXPECT_NE(bad.error.find(c.message), std::string::npos) << bad.error;

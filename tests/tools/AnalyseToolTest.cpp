@@ -132,6 +132,29 @@ TEST_F(ToolTest, RawInput) {
     EXPECT_EQ(Lines(cut.out).size(), 3u) << "the complete blocks are still read";
 }
 
+// An MP3's frame count is an estimate: a stream that decodes to less is read without a truncation error,
+// while a cut WAV (above) still gets one.
+TEST_F(ToolTest, Mp3EndingBeforeItsEstimateIsNoError) {
+    SF_INFO probe{0, 44100, 1, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0, 0};
+    if (sf_format_check(&probe) == 0) {
+        GTEST_SKIP() << "this libsndfile writes no MP3";
+    }
+    const std::string whole = SoundBytes(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 3.0);
+    const struct {
+        std::string name;
+        std::string bytes;
+        size_t rows;
+    } cases[] = {{"whole", whole, 2}, {"cut", Half(whole), 1}};
+    for (const auto& c : cases) {
+        const std::string path = WriteBytes(c.name + ".mp3", c.bytes);
+        const ToolRun r = Run({path});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.name;
+        ASSERT_EQ(Lines(r.out).size(), 1 + c.rows) << c.name;
+        EXPECT_EQ(Fields(Lines(r.out)[1])[8], "A") << c.name;
+    }
+}
+
 TEST_F(ToolTest, UsageErrors) {
     const std::string wav = WriteWav("a.wav", 8000, 1, Tone(440, 8000, 0.5));
     const struct {
@@ -175,6 +198,79 @@ TEST_F(ToolTest, JsonRowsAndWaitingRows) {
     EXPECT_NE(lines[0].find("\"cents\":-7.8"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("\"waiting\":1"), std::string::npos);
     EXPECT_NE(lines[1].find("\"refined_hz\":null,\"cents\":null}"), std::string::npos) << lines[1];
+}
+
+// File names are bytes; in JSON each byte outside well-formed UTF-8 becomes U+FFFD and the rest stays.
+TEST(JsonNames, InvalidUtf8BecomesReplacementCharacters) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::string expected;
+    } cases[] = {
+        {"valid two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8",
+         "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8"},
+        {"Latin-1 bytes", "caf\xe9 \xff", "caf\\ufffd \\ufffd"},
+        {"stray continuation", "a\x80z", "a\\ufffdz"},
+        {"overlong slash", "\xc0\xaf", "\\ufffd\\ufffd"},
+        {"surrogate", "\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},
+        {"cut at the end", "x\xe2\x82", "x\\ufffd\\ufffd"},
+        {"controls and quotes", "a\"b\\c\td\x7f", "a\\\"b\\\\c\\u0009d\\u007f"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        analyse::AppendJsonRow(line, c.file, analyse::BlockRow{});
+        EXPECT_EQ(line.rfind("{\"file\":\"" + c.expected + "\",", 0), 0u) << c.name << ": " << line;
+    }
+}
+
+// A real file with such a name gives lines that a JSON parser reads back.
+TEST_F(ToolTest, JsonLinesParseWhateverTheFileName) {
+    const std::string wav = WriteWav("bad \xff\xfe name.wav", 8000, 1, Tone(440, 8000, 2.1));
+    if (std::system("python3 -c '' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no python3 to parse the lines";
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--json", wav}, std::vector<std::string>{"--json", "--precise", wav}}) {
+        const ToolRun r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_FALSE(r.out.empty()) << args[1];
+        const std::string lines = WriteBytes("rows.json", r.out);
+        const std::string check =
+            "python3 -c 'import json,sys\nfor l in open(sys.argv[1], \"rb\"): "
+            "assert json.loads(l.decode(\"utf-8\"))[\"file\"].startswith(\"/\")' " +
+            lines;
+        EXPECT_EQ(std::system(check.c_str()), 0) << r.out;
+    }
+}
+
+// Rows that cannot be written fail the run with one line naming the stream and the reason, whether the
+// loss shows in a write or only in the final flush.
+TEST_F(ToolTest, LostOutputIsReported) {
+    const std::string wav = WriteWav("a.wav", 8000, 1, Tone(440, 8000, 3.0));
+    const struct {
+        std::vector<std::string> args;
+        bool buffered;
+    } cases[] = {
+        {{wav}, true},
+        {{"--json", wav}, true},
+        {{"--json", wav, wav}, false},
+        {{"--help"}, true},
+    };
+    for (const auto& c : cases) {
+        std::FILE* full = std::fopen("/dev/full", "w");
+        if (full == nullptr) {
+            GTEST_SKIP() << "no /dev/full to write to";
+        }
+        if (!c.buffered) {
+            std::setvbuf(full, nullptr, _IONBF, 0);
+        }
+        std::FILE* err = std::tmpfile();
+        const int status = analyse::RunAnalyse(c.args, full, err);
+        std::fclose(full);
+        EXPECT_EQ(status, 2) << c.args[0];
+        EXPECT_EQ(ReadAll(err), "vellora-analyse: standard output: No space left on device\n") << c.args[0];
+    }
 }
 
 TEST_F(ToolTest, ConvertedFilesReadTheirPitch) {

@@ -167,8 +167,12 @@ estimator finds the period of a short frame, checks its octave against the spect
 phases of the first harmonics over a window that starts at the onset and grows while the note holds:
 the first reading comes about 50 ms after an onset, and the cents get finer the longer the note lasts.
 
+Every --json line is valid JSON: each byte of a file name that is not part of valid UTF-8 is replaced
+by U+FFFD, the replacement character (the CSV keeps the name's bytes as they are).
+
 Exit status: 0 when every file was analysed, 1 for bad usage, 2 when any file could not be read to
-its end (each such file gets one line on standard error naming it and the reason).
+its end (each such file gets one line on standard error naming it and the reason) or the output could
+not be written (a line naming standard output and the reason; no further files are analysed).
 )";
 }
 

@@ -54,19 +54,63 @@ void AppendCsvText(std::string& out, const std::string& text) {
     out += '"';
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i], or 0 when the byte there starts none
+// (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF or cut short).
+size_t Utf8Length(const std::string& text, size_t i) {
+    const auto byte = [&](size_t k) { return i + k < text.size() ? (unsigned char)(text[i + k]) : 0u; };
+    const unsigned lead = byte(0);
+    size_t length = 0;
+    unsigned low = 0x80;  // the second byte's range, narrowed where the lead allows overlong forms
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (size_t k = 2; k < length; ++k) {
+        if (byte(k) < 0x80 || byte(k) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+// A JSON string of any bytes: bytes that are not valid UTF-8 become U+FFFD, so the line stays JSON.
 void AppendJsonText(std::string& out, const std::string& text) {
     out += '"';
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = (unsigned char)(text[i]);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += char(c);
-        } else if (c < 0x20) {
+        } else if (c < 0x20 || c == 0x7F) {
             char esc[8];
             std::snprintf(esc, sizeof esc, "\\u%04x", c);
             out += esc;
+        } else if (c >= 0x80) {
+            const size_t n = Utf8Length(text, i);
+            out.append(n == 0 ? std::string("\\ufffd") : text.substr(i, n));
+            i += n == 0 ? 1 : n;
+            continue;
         } else {
             out += char(c);
         }
+        ++i;
     }
     out += '"';
 }

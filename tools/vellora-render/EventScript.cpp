@@ -1,7 +1,9 @@
 #include "EventScript.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace vellora::render {
 namespace {
@@ -83,6 +85,44 @@ std::string ParseLine(const std::vector<std::string_view>& w, int width, int hei
     return "unknown event '" + std::string(w[1]) + "' (press, release or key)";
 }
 
+// Adds the event of one line (without its newline) to `events`; the reason when the line is bad.
+std::string AddLine(std::string_view line, int width, int height, std::vector<ScriptEvent>& events) {
+    if (line.size() > MaxEventLineBytes) {
+        return "longer than " + std::to_string(MaxEventLineBytes) + " bytes";
+    }
+    if (size_t nul = line.find('\0'); nul != std::string_view::npos) {
+        return "a NUL byte at column " + std::to_string(nul + 1) + " (an events file is text)";
+    }
+    std::vector<std::string_view> words = Words(line);
+    if (words.empty() || words[0].front() == '#') {
+        return {};
+    }
+    if (events.size() >= MaxScriptEvents) {
+        return "more than " + std::to_string(MaxScriptEvents) + " events";
+    }
+    ScriptEvent event;
+    std::string problem = ParseLine(words, width, height, event);
+    if (problem.empty()) {
+        events.push_back(event);
+    }
+    return problem;
+}
+
+// Reads one line without its newline into `line`, keeping at most one byte past the limit so that a
+// line without end costs bounded memory; false at the end of the file.
+bool ReadLine(std::FILE* in, std::string& line) {
+    line.clear();
+    int c = 0;
+    while ((c = std::getc(in)) != EOF && c != '\n') {
+        if (line.size() <= MaxEventLineBytes) {
+            line += char(c);
+        } else {
+            return true;  // too long already: the caller stops at this line
+        }
+    }
+    return c == '\n' || !line.empty();
+}
+
 }  // namespace
 
 bool ParseEventScript(std::string_view text, int screenWidth, int screenHeight,
@@ -94,17 +134,30 @@ bool ParseEventScript(std::string_view text, int screenWidth, int screenHeight,
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        std::vector<std::string_view> words = Words(line);
-        if (words.empty() || words[0].front() == '#') {
-            continue;
-        }
-        ScriptEvent event;
-        std::string problem = ParseLine(words, screenWidth, screenHeight, event);
+        std::string problem = AddLine(line, screenWidth, screenHeight, parsed);
         if (!problem.empty()) {
             error = "line " + std::to_string(lineNumber) + ": " + problem;
             return false;
         }
-        parsed.push_back(event);
+    }
+    events.insert(events.end(), parsed.begin(), parsed.end());
+    return true;
+}
+
+bool ReadEventScript(std::FILE* in, int screenWidth, int screenHeight, std::vector<ScriptEvent>& events,
+                     std::string& error) {
+    std::vector<ScriptEvent> parsed;
+    std::string line;
+    for (size_t lineNumber = 1; ReadLine(in, line); ++lineNumber) {
+        std::string problem = AddLine(line, screenWidth, screenHeight, parsed);
+        if (!problem.empty()) {
+            error = "line " + std::to_string(lineNumber) + ": " + problem;
+            return false;
+        }
+    }
+    if (std::ferror(in) != 0) {
+        error = std::string("cannot read the events file: ") + std::strerror(errno);
+        return false;
     }
     events.insert(events.end(), parsed.begin(), parsed.end());
     return true;

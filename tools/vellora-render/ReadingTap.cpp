@@ -1,5 +1,6 @@
 #include "ReadingTap.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "BlockReading.h"
@@ -18,10 +19,22 @@ struct Tap {
     std::FILE* file = nullptr;
     std::string input;
     std::function<uint64_t()> capturedSamples;
+    std::function<void()> lost;
     long tick = 0;
+    int error = 0;  // errno of the first failed write; nothing more is written after it
     std::vector<ComplexValue> spectrum = std::vector<ComplexValue>(FrameSamples);
 };
 Tap g_tap;
+
+// Writes and flushes, so a reader of a pipe sees each row at once; remembers the first failure.
+void Write(const std::string& text) {
+    if (g_tap.error == 0 && (std::fputs(text.c_str(), g_tap.file) == EOF || std::fflush(g_tap.file) != 0)) {
+        g_tap.error = errno != 0 ? errno : EIO;
+        if (g_tap.lost) {
+            g_tap.lost();
+        }
+    }
+}
 
 // Runs after the tick with the same block: the tick detected a note exactly when the measurement runs and
 // all three arrays exist, and the detection is a pure function of the block and the window table.
@@ -41,26 +54,27 @@ void AfterTick(HWND) {
     std::snprintf(seconds, sizeof seconds, "%.6f,", static_cast<double>(platform::CurrentHost().Now()) / 1e6);
     line += seconds;
     analyse::AppendCsvRow(line, g_tap.input, analyse::ToClassicRow(row));
-    std::fputs(line.c_str(), g_tap.file);
-    std::fflush(g_tap.file);
+    Write(line);
 }
 
 }  // namespace
 
-void StartReadingTap(std::FILE* file, const std::string& inputName,
-                     std::function<uint64_t()> capturedSamples) {
+void StartReadingTap(std::FILE* file, const std::string& inputName, std::function<uint64_t()> capturedSamples,
+                     std::function<void()> lost) {
     g_tap.file = file;
     g_tap.input = inputName;
     g_tap.capturedSamples = std::move(capturedSamples);
+    g_tap.lost = std::move(lost);
     g_tap.tick = 0;
-    std::fputs(("tick,time_s," + analyse::CsvHeader()).c_str(), file);
-    std::fflush(file);
+    g_tap.error = 0;
+    Write("tick,time_s," + analyse::CsvHeader());
     SetTickObserver(AfterTick);
 }
 
-void StopReadingTap() {
+int StopReadingTap() {
     SetTickObserver(nullptr);
     g_tap.file = nullptr;
+    return g_tap.error;
 }
 
 }  // namespace vellora::render

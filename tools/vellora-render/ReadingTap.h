@@ -12,9 +12,11 @@ namespace vellora::render {
 
 // Starts writing rows (header first) to `file`, naming the input `inputName` in the file column;
 // `capturedSamples` tells how many samples the microphone has delivered, from which the analysed block's
-// number follows. Rows are flushed as they are written, so a reader of a pipe sees each tick at once.
-void StartReadingTap(std::FILE* file, const std::string& inputName,
-                     std::function<uint64_t()> capturedSamples);
-void StopReadingTap();
+// number follows. Rows are flushed as they are written, so a reader of a pipe sees each tick at once;
+// `lost` is called once, when the first row cannot be written.
+void StartReadingTap(std::FILE* file, const std::string& inputName, std::function<uint64_t()> capturedSamples,
+                     std::function<void()> lost);
+// Stops the tap; the errno of the first row that could not be written, 0 when all were.
+int StopReadingTap();
 
 }  // namespace vellora::render

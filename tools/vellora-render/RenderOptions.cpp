@@ -152,7 +152,9 @@ std::string RenderUsage() {
            "  --fail-alloc N            make the N-th memory allocation fail\n"
            "  --help, --version\n"
            "\n"
-           "Exit status: the tuner's own (0), or 1 for bad usage.\n";
+           "Exit status: the tuner's own (0); 1 for bad usage or an unusable input or events file, or when\n"
+           "readings, a frame or the output could not be written (the run stops at the first lost row or\n"
+           "frame, and a frame it could not finish is removed).\n";
 }
 
 }  // namespace vellora::render

@@ -1,15 +1,16 @@
 #include "RenderSession.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "EventScript.h"
 #include "ReadingTap.h"
 #include "app/WinMain.h"
 #include "backends/headless/HeadlessHost.h"
+#include "backends/headless/Png.h"
 #include "core/kernel32/AllocFaults.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
@@ -26,15 +27,12 @@ constexpr double EndlessInputSeconds = 8;  // a tone or silence: long enough for
 constexpr double AfterInputSeconds = 2;
 
 bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& error) {
-    std::ifstream in(o.eventsFile, std::ios::binary);
-    if (!in) {
-        error = "cannot read the events file '" + o.eventsFile + "'";
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(o.eventsFile.c_str(), "rb"), std::fclose);
     std::vector<ScriptEvent> events;
-    if (!ParseEventScript(text.str(), o.screenWidth, o.screenHeight, events, error)) {
+    if (!in) {
+        error = "cannot read the events file: " + std::string(std::strerror(errno));
+    }
+    if (!in || !ReadEventScript(in.get(), o.screenWidth, o.screenHeight, events, error)) {
         error = o.eventsFile + ": " + error;
         return false;
     }
@@ -64,7 +62,9 @@ bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& err
     return true;
 }
 
-bool SetUpFrames(const std::string& dir, HeadlessHost& host, std::string& error) {
+// Frames go to numbered PNGs; the first that cannot be written ends the run (a full disk would fail
+// every later one too) and leaves its reason in `failure`.
+bool SetUpFrames(const std::string& dir, HeadlessHost& host, std::string& failure, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir)) {
@@ -72,11 +72,15 @@ bool SetUpFrames(const std::string& dir, HeadlessHost& host, std::string& error)
         return false;
     }
     auto count = std::make_shared<unsigned long>(0);
-    host.SetFrameCallback([dir, count](const platform::headless::Frame& frame) {
+    host.SetFrameCallback([dir, count, &host, &failure](const platform::headless::Frame& frame) {
+        if (!failure.empty()) {
+            return;
+        }
         char name[32];
         std::snprintf(name, sizeof name, "frame-%05lu.png", ++*count);
-        if (!HeadlessHost::SavePng(frame, (std::filesystem::path(dir) / name).string())) {
-            std::fprintf(stderr, "vellora-render: cannot write %s/%s\n", dir.c_str(), name);
+        const std::string path = (std::filesystem::path(dir) / name).string();
+        if (!platform::headless::WritePng(path, frame.width, frame.height, frame.pixels.data(), &failure)) {
+            host.SetEndTime(host.Now());
         }
     });
     return true;
@@ -96,6 +100,29 @@ bool SetUpAudio(const RenderOptions& o, HeadlessHost& host, std::string& error) 
     return true;
 }
 
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// After the run: what was lost of the readings or frames, else the output track written; "" when all
+// was kept.
+std::string FinishOutputs(const RenderOptions& o, HeadlessHost& host, FilePtr& readings,
+                          const std::string& frameFailure) {
+    int readingsError = StopReadingTap();
+    if (readings && std::fclose(readings.release()) != 0 && readingsError == 0) {
+        readingsError = errno;
+    }
+    if (readingsError != 0) {
+        return "cannot write the readings file '" + o.readingsCsv + "': " + std::strerror(readingsError);
+    }
+    if (!frameFailure.empty()) {
+        return frameFailure + " (the run stopped there)";
+    }
+    std::string error;
+    if (!o.outputWav.empty() && !host.audio().SavePlayback(o.outputWav, error)) {
+        return "cannot write the output " + error;
+    }
+    return {};
+}
+
 }  // namespace
 
 int RunRender(const RenderOptions& o, std::string& error) {
@@ -107,22 +134,25 @@ int RunRender(const RenderOptions& o, std::string& error) {
         return 1;
     }
     host.SetKeepFrames(false);
-    if (!o.framesDir.empty() && !SetUpFrames(o.framesDir, host, error)) {
+    std::string frameFailure;
+    if (!o.framesDir.empty() && !SetUpFrames(o.framesDir, host, frameFailure, error)) {
         return 1;
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> readings(nullptr, std::fclose);
-    if (!o.readingsCsv.empty()) {
-        readings.reset(std::fopen(o.readingsCsv.c_str(), "w"));
-        if (!readings) {
-            error = "cannot write the readings file '" + o.readingsCsv + "'";
-            return 1;
-        }
-        StartReadingTap(readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); });
     }
     double inputSeconds = signals::SignalSeconds(signals::DescribeInput(o.input, o.loop));
     double seconds = o.durationSeconds.value_or(inputSeconds >= 0 ? inputSeconds + AfterInputSeconds
                                                                   : EndlessInputSeconds + AfterInputSeconds);
     host.SetEndTime(static_cast<Micros>(seconds * 1e6));
+    FilePtr readings(nullptr, std::fclose);
+    if (!o.readingsCsv.empty()) {
+        readings.reset(std::fopen(o.readingsCsv.c_str(), "w"));
+        if (!readings) {
+            error = "cannot write the readings file '" + o.readingsCsv + "': " + std::strerror(errno);
+            return 1;
+        }
+        StartReadingTap(
+            readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); },
+            [&host] { host.SetEndTime(host.Now()); });  // a lost row would not be the last
+    }
     host.SetRealTimePacing(o.realtime ? 1.0 : 0.0);
     if (o.failAlloc > 0) {
         platform::kernel32::FailNthAllocation(o.failAlloc);
@@ -130,9 +160,8 @@ int RunRender(const RenderOptions& o, std::string& error) {
 
     int code = platform::RunWinMain(host, ProgramResources(), WinMain);
 
-    StopReadingTap();
-    if (!o.outputWav.empty() && !host.audio().SavePlayback(o.outputWav, error)) {
-        error = "cannot write '" + o.outputWav + "': " + error;
+    error = FinishOutputs(o, host, readings, frameFailure);
+    if (!error.empty()) {
         return 1;
     }
     return code;

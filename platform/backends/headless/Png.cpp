@@ -2,8 +2,11 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace platform::headless {
 namespace {
@@ -23,7 +26,7 @@ void SetError(std::string* error, const std::string& text) {
 bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels, std::string* error) {
     File file(std::fopen(path.c_str(), "wb"));
     if (!file) {
-        SetError(error, "cannot create " + path);
+        SetError(error, "cannot create " + path + ": " + std::strerror(errno));
         return false;
     }
     png_image image{};
@@ -37,8 +40,19 @@ bool WritePng(const std::string& path, int width, int height, const uint32_t* pi
         rgb[i * 3 + 1] = static_cast<png_byte>(pixels[i] >> 8);
         rgb[i * 3 + 2] = static_cast<png_byte>(pixels[i]);
     }
+    errno = 0;
+    std::string reason;
     if (png_image_write_to_stdio(&image, file.get(), 0, rgb.data(), 0, nullptr) == 0) {
-        SetError(error, "cannot write " + path + ": " + image.message);
+        reason = errno != 0 ? std::strerror(errno) : image.message;
+    } else if (std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0) {
+        reason = std::strerror(errno != 0 ? errno : EIO);
+    }
+    // The last buffered bytes reach the disk only on close, so its failure loses the picture too.
+    if (std::fclose(file.release()) != 0 && reason.empty())
+        reason = std::strerror(errno);
+    if (!reason.empty()) {
+        std::remove(path.c_str());  // no half-written picture is left behind
+        SetError(error, "cannot write " + path + ": " + reason);
         return false;
     }
     return true;
