@@ -219,7 +219,7 @@ TEST(JsonNames, InvalidUtf8BecomesReplacementCharacters) {
     };
     for (const auto& c : cases) {
         std::string line;
-        analyse::AppendJsonRow(line, c.file, analyse::BlockRow{});
+        analyse::AppendJsonRow(line, c.file, vellora::ClassicRow{});
         EXPECT_EQ(line.rfind("{\"file\":\"" + c.expected + "\",", 0), 0u) << c.name << ": " << line;
     }
 }
