@@ -171,8 +171,9 @@ Every --json line is valid JSON: each byte of a file name that is not part of va
 by U+FFFD, the replacement character (the CSV keeps the name's bytes as they are).
 
 Exit status: 0 when every file was analysed, 1 for bad usage, 2 when any file could not be read to
-its end (each such file gets one line on standard error naming it and the reason) or the output could
-not be written (a line naming standard output and the reason; no further files are analysed).
+its end (each such file gets one line on standard error naming it and the reason), the output could
+not be written (a line naming standard output and the reason; no further files are analysed) or the
+list of --files-from could not be read (a line naming it and the reason).
 )";
 }
 
