@@ -85,7 +85,7 @@ std::string ProgramRows(const std::vector<std::string>& args) {
 class Library : public TempDir {
   protected:
     std::string WriteWav(const std::string& name, int rate, const std::vector<int16_t>& samples) {
-        const std::string path = (dir / name).string();
+        std::string path = (dir / name).string();
         SF_INFO info{};
         info.samplerate = rate;
         info.channels = 1;
@@ -198,7 +198,7 @@ TEST_F(Library, BadFilesGiveTheirReason) {
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     auto write = [this](const std::string& name, const std::string& content) {
-        const std::string path = (dir / name).string();
+        std::string path = (dir / name).string();
         std::ofstream(path, std::ios::binary) << content;
         return path;
     };
