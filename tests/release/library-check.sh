@@ -12,6 +12,12 @@ trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; exit 1; }
 sox -n -r 44100 -b 16 -c 1 "$tmp/a4.wav" synth 2.5 sine 440 gain -6
 
+# A sanitizer build's library needs its runtime in the program too.
+flags=()
+if grep -q '^VELLORA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  flags=(-fsanitize=address,undefined)
+fi
+
 failures=0
 fail() { echo "library-check: $*" >&2; failures=$((failures + 1)); }
 
@@ -35,14 +41,15 @@ others=$(nm -DC --defined-only "$libdir/libvellora.so" | awk '{ $1 = ""; $2 = ""
 [ -z "$others" ] || fail "libvellora.so exports more than namespace vellora: $(head -3 <<<"$others")"
 
 # shellcheck disable=SC2046
-if c++ -std=c++20 -Wall -Werror -o "$tmp/with-pkg-config" "$source/examples/tuner-readings.cpp" \
+if c++ -std=c++20 -Wall -Werror "${flags[@]}" -o "$tmp/with-pkg-config" "$source/examples/tuner-readings.cpp" \
   $(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs vellora) 2>"$tmp/pc.log"; then
   check_output pkg-config "$tmp/with-pkg-config"
 else
   fail "the example does not build with pkg-config: $(cat "$tmp/pc.log")"
 fi
 
-if cmake -S "$source/examples" -B "$tmp/example" -G Ninja -DCMAKE_PREFIX_PATH="$tmp/prefix" >"$tmp/cmake.log" 2>&1 &&
+if cmake -S "$source/examples" -B "$tmp/example" -G Ninja -DCMAKE_PREFIX_PATH="$tmp/prefix" \
+  -DCMAKE_CXX_FLAGS="${flags[*]}" >"$tmp/cmake.log" 2>&1 &&
   cmake --build "$tmp/example" >>"$tmp/cmake.log" 2>&1; then
   check_output CMake "$tmp/example/tuner-readings"
 else
