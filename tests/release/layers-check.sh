@@ -7,9 +7,11 @@ cd "${1:?usage: layers-check.sh SOURCE_DIR}"
 
 # What each folder of the program may include, besides itself. win32/ and platform/ are the public
 # platform headers (platform/include); core/ and backends/ are the platform's private roots.
+# vellora/ is the library's public header (libvellora/include).
 declare -A allowed=(
   [records]="" [cpu]="" [signals]=""
   [analysis]="cpu records"
+  [libvellora]="analysis signals records cpu vellora"
   [resources]="win32 platform"
   [display]="analysis records win32 platform"
   [audio]="display analysis records resources win32 platform"
