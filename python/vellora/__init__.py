@@ -57,7 +57,8 @@ def _samples(samples):
     if a.dtype == np.int16:
         return np.ascontiguousarray(a)
     if a.dtype.kind == "f":
-        return np.ascontiguousarray(a, dtype=np.float32)
+        with np.errstate(over="ignore"):  # beyond float32 becomes infinite, which the analysis names
+            return np.ascontiguousarray(a, dtype=np.float32)
     bits = a.dtype.itemsize * 8
     if a.dtype.kind == "u":  # offset binary to two's complement, exactly
         a = (a ^ a.dtype.type(1 << (bits - 1))).view(f"i{a.dtype.itemsize}")

@@ -1,0 +1,87 @@
+"""Shared pieces of the module's tests: the program to compare with, sounds, WAV files, CSV text."""
+
+import csv
+import io
+import os
+import subprocess
+import wave
+
+import numpy as np
+import pytest
+
+import vellora
+
+
+@pytest.fixture(scope="session")
+def program():
+    """vellora-analyse of the same build."""
+    path = os.environ.get("VELLORA_ANALYSE", "vellora-analyse")
+    return path
+
+
+def run_program(program, *args):
+    """(stdout, stderr, exit status) of vellora-analyse."""
+    done = subprocess.run([program, "--threads", "2", *args], capture_output=True, text=True, check=False)
+    return done.stdout, done.stderr, done.returncode
+
+
+def tone(rate, seconds, hz, harmonics=(1.0, 0.5, 0.25), vibrato_cents=0.0, noise=0.0, seed=1):
+    """A plucked-string-like note: decaying harmonics, optional vibrato and noise, full scale < 1."""
+    t = np.arange(int(rate * seconds)) / rate
+    bend = 2.0 ** (vibrato_cents / 1200.0 * np.sin(2 * np.pi * 5.5 * t))
+    phase = 2 * np.pi * np.cumsum(hz * bend) / rate
+    x = sum(a * np.sin((k + 1) * phase) for k, a in enumerate(harmonics))
+    x = x * np.exp(-t / 2.5) / sum(harmonics) * 0.8
+    x = x + noise * np.random.default_rng(seed).standard_normal(len(t))
+    return np.clip(x, -1.0, 1.0)
+
+
+def to_int16(x):
+    return np.round(np.asarray(x) * 32767.0).astype(np.int16)
+
+
+def write_wav(path, samples, rate):
+    """16-bit PCM; samples is int16 of shape (n,) or (n, channels)."""
+    samples = np.asarray(samples, dtype="<i2")
+    channels = 1 if samples.ndim == 1 else samples.shape[1]
+    with wave.open(str(path), "wb") as w:
+        w.setnchannels(channels)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(samples.tobytes())
+    return str(path)
+
+
+def seconds_text(sample):
+    """The program's start_s: the exact decimal of sample / 8000, without trailing zeros."""
+    text = f"{sample // 8000}.{sample % 8000 * 125:06d}".rstrip("0")
+    return text.rstrip(".")
+
+
+def classic_csv_fields(row):
+    """A module row as the program's CSV fields after the file column."""
+    g = lambda v: "%.9g" % v  # noqa: E731
+    fields = [str(row["block"]), seconds_text(round(row["start_s"] * 8000)), str(row["peak_bin"]),
+              g(row["frequency_hz"]), g(row["quality"]), str(row["semitone"]), str(row["note_index"]),
+              row["note"], "1" if row["waiting"] else "0", g(row["neighbour_max"])]
+    fields += [g(row[f"nb{j}"]) for j in range(10)]
+    fields += ["" if np.isnan(row[c]) else g(row[c]) for c in ("refined_hz", "cents")]
+    return fields
+
+
+def precise_csv_fields(row):
+    fields = ["%.6f" % row["time_s"]]
+    if row["note"] == "":
+        return fields + [""] * 6
+    return fields + [row["note"], str(row["midi"]), "%.4f" % row["frequency_hz"], "%.3f" % row["cents"],
+                     "%.3f" % row["cents_sigma"], "%.3f" % row["clarity"]]
+
+
+def program_rows(stdout):
+    """The program's CSV rows without the header and the file column."""
+    return [r[1:] for r in list(csv.reader(io.StringIO(stdout)))[1:]]
+
+
+def module_rows(table, precise):
+    fields = precise_csv_fields if precise else classic_csv_fields
+    return [fields(r) for r in table]
