@@ -2,8 +2,9 @@
 # desktops look for, the AppStream metainfo and the manual pages. The user guide's rule lives with the
 # guide (docs/).
 set(VELLORA_APP_ID org.vellora.Vellora)
-# The date of the release named by the project version (CHANGELOG.md has the same).
-set(VELLORA_RELEASE_DATE 2026-12-22)
+# The release date and the AppStream releases come from CHANGELOG.md, the one place they are written.
+include(Changelog)
+vellora_read_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_VERSION} VELLORA_RELEASE_DATE VELLORA_RELEASES)
 
 # vellora-analyse has its own rule beside its target.
 foreach(program vellora vellora-render)
@@ -14,6 +15,7 @@ endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/${VELLORA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/COPYING DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 configure_file(${PROJECT_SOURCE_DIR}/data/${VELLORA_APP_ID}.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/data/${VELLORA_APP_ID}.metainfo.xml @ONLY)
@@ -21,9 +23,12 @@ install(FILES ${PROJECT_BINARY_DIR}/data/${VELLORA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # Manual pages are roff written by hand; the version and date in their title lines come from the project.
+# The paths they name are those of the prefix they are installed to (`cmake --install --prefix` may
+# differ from the configured one), so the second substitution happens at install time.
+set(VELLORA_INSTALLED_DOCDIR "@VELLORA_INSTALLED_DOCDIR@")
 foreach(page vellora vellora-render vellora-analyse)
-  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1.in @ONLY)
+  vellora_install_with_paths(${PROJECT_BINARY_DIR}/man/${page}.1.in ${page}.1 ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
 # The icon's PNGs are drawn from icon 101's own pictures at build time.
@@ -44,3 +49,21 @@ if(TARGET vellora-icons)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
 endif()
+
+# One target builds everything the rules above install: `scripts/run` builds it, and the installation
+# names it when something is missing.
+add_custom_target(vellora_installables)
+foreach(part vellora vellora-render vellora-analyse vellora_icon_pngs)
+  if(TARGET ${part})
+    add_dependencies(vellora_installables ${part})
+    if(NOT part STREQUAL "vellora_icon_pngs")
+      string(APPEND vellora_install_needs "$<TARGET_FILE:${part}>\n")
+    endif()
+  endif()
+endforeach()
+if(TARGET vellora_icon_pngs)
+  foreach(file ${icon_files})
+    string(APPEND vellora_install_needs "${file}\n")
+  endforeach()
+endif()
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/install-needs.txt CONTENT "${vellora_install_needs}")

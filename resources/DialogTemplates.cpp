@@ -1,6 +1,7 @@
 // Dialogs 103 to 106: full-screen boxes with the shell's OK button in the caption and static controls
 // only. Positions and sizes are dialog units.
 #include "VelloraVersion.h"
+#include "resources/ProgramResources.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceTables.h"
 
@@ -58,7 +59,7 @@ const wchar_t InfoNoticeText[] =
 const wchar_t InfoGuideText[] =
     L"For full details of how to operate the Vellora, please refer to the Vellora.html file included in the "
     L"Vellora download kit.";
-const wchar_t InfoAddressText[] = L"" VELLORA_GUIDE_PATH;
+wchar_t InfoAddressText[kGuidePathCapacity] = L"" VELLORA_GUIDE_PATH;
 
 const DLGTEMPLATEW InfoDialogTemplate = {DialogStyle, DialogExStyle, 5,          0,        0,        140,
                                          156,         L"ZEPO",       FontPoints, FontName, InfoItems};

@@ -78,3 +78,11 @@ std::span<const platform::ResourceEntry> ProgramResources() {
 const ICONGROUPW& AppIconGroup() {
     return AppIconPictures;
 }
+
+void SetGuidePath(std::wstring_view path) {
+    if (path.empty() || path.size() >= kGuidePathCapacity) {
+        return;
+    }
+    path.copy(InfoAddressText, path.size());
+    InfoAddressText[path.size()] = L'\0';
+}

@@ -13,4 +13,4 @@ extern const ICONGROUPW AppIconPictures;                    // 101
 extern const wchar_t InfoVersionText[];
 extern const wchar_t InfoNoticeText[];
 extern const wchar_t InfoGuideText[];
-extern const wchar_t InfoAddressText[];
+extern wchar_t InfoAddressText[];  // the guide's path; SetGuidePath may change it

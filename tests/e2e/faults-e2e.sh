@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Faults on the real path: vellora under Xvfb and PulseAudio, then one of the two servers goes away.
 #   faults-e2e.sh VELLORA sound-server REFERENCE   the sound server dies: dialog 105 (the screen that
-#                                                  REFERENCE draws headless), OK, exit code 0 in seconds
+#                                                  REFERENCE draws headless), OK, exit code 0 in seconds,
+#                                                  and one stderr line saying what to check
 #   faults-e2e.sh VELLORA x-server REFERENCE       the X server dies: the process ends by itself, not by
 #                                                  a signal, so without a core dump
 # Needs harness.sh beside it; leaves no process behind (the harness kills only what it started).
@@ -45,6 +46,8 @@ case "$case_name" in
     wait_exit "$app_pid" 5 || fail "the program did not exit within 5 s of OK"
     app_pid=
     [ "$exit_status" -eq 0 ] || fail "exit code $exit_status, expected 0"
+    [ "$(grep -c '^vellora: sound: the recording stream stopped.*check that a sound server' "$work/stderr")" -eq 1 ] ||
+      fail "stderr does not say once what failed and what to check: $(cat "$work/stderr")"
     ;;
   x-server)
     kill_harness_process Xvfb 2>/dev/null

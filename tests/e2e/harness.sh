@@ -5,7 +5,9 @@
 #                              HARNESS_LAT=20 ms stream latency, 250 for cost measurements, HARNESS_MEMFD=no:
 #                              the tests keep the server's harmless memfd warnings out of its log; yes is the
 #                              desktop server's default transport, for cost measurements)
-#   harness_feed HZ|FILE       what the microphone hears from now on (a sine, or a sound file looped)
+#   harness_feed HZ|FILE       what the microphone hears from now on (a sine, or a sound file looped);
+#                              from any shell with the same HARNESS_DIR
+#   harness_feed_stop          the microphone hears silence (the feed's pid is in $HARNESS_DIR/feed.pid)
 #   harness_record_sink S OUT  record S seconds of what was played to `spk` into OUT.wav
 #   harness_record_sink_start OUT / harness_record_sink_stop   the same, for as long as it takes
 #   harness_window TITLE [S]   the X window id of a visible window with that title
@@ -67,18 +69,35 @@ harness_up() {
   return 1
 }
 
+# The sound server's address follows from HARNESS_DIR, so a shell that did not bring the harness up can
+# still reach it (HARNESS_DIR=... bash -c 'source harness.sh; harness_feed 329.63').
+_harness_env() {
+  export XDG_RUNTIME_DIR=$HARNESS_DIR/rt PULSE_SERVER=unix:$HARNESS_DIR/rt/pulse/native \
+         PULSE_COOKIE=$HARNESS_DIR/cookie PULSE_CLIENTCONFIG=$HARNESS_DIR/client.conf
+}
+
+# The running feed's pid lives in $HARNESS_DIR/feed.pid, not in a shell variable: whichever shell calls
+# harness_feed or harness_feed_stop next replaces or stops it, and the microphone never hears two feeds.
+harness_feed_stop() {
+  local pid
+  [ -s "${HARNESS_DIR:?}/feed.pid" ] || return 0
+  pid=$(cat "$HARNESS_DIR/feed.pid")
+  kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
+  local i; for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done   # another shell's child
+  grep -vx "$pid" "$HARNESS_DIR/pids" >"$HARNESS_DIR/pids.n" || true
+  mv "$HARNESS_DIR/pids.n" "$HARNESS_DIR/pids"
+  rm -f "$HARNESS_DIR/feed.pid"
+}
+
 harness_feed() {
   local r=${HARNESS_RATE:-8000} raw=(-t raw -r "${HARNESS_RATE:-8000}" -c 1 -b 16 -e signed-integer -)
-  if [ -n "${HARNESS_FEED_PID:-}" ]; then
-    kill "$HARNESS_FEED_PID" 2>/dev/null || true; wait "$HARNESS_FEED_PID" 2>/dev/null || true
-    grep -vx "$HARNESS_FEED_PID" "$HARNESS_DIR/pids" >"$HARNESS_DIR/pids.n" || true
-    mv "$HARNESS_DIR/pids.n" "$HARNESS_DIR/pids"
-  fi
+  _harness_env
+  harness_feed_stop
   if [ -f "$1" ]; then sox -q "$1" "${raw[@]}" repeat 9999 2>/dev/null
   else sox -q -n "${raw[@]}" synth 3600 sine "$1" vol 0.5 2>/dev/null; fi |
     pacat -d mic --raw --rate="$r" --channels=1 --format=s16le --latency-msec="${HARNESS_LAT:-20}" \
         >/dev/null 2>&1 &
-  HARNESS_FEED_PID=$!; echo $! >>"$HARNESS_DIR/pids"; _harness_wait_stream $!   # $! is pacat's pid
+  echo $! >"$HARNESS_DIR/feed.pid"; echo $! >>"$HARNESS_DIR/pids"; _harness_wait_stream $!   # pacat's pid
 }
 
 _harness_wait_stream() {   # until client pid $1 has a playback stream (up to 10 s on a loaded machine)
@@ -120,5 +139,5 @@ harness_down() {
   for p in $pids; do kill "$p" 2>/dev/null || true; done
   for p in $pids; do for i in $(seq 40); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
     kill -9 "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  : >"$HARNESS_DIR/pids"; unset HARNESS_FEED_PID
+  : >"$HARNESS_DIR/pids"; rm -f "$HARNESS_DIR/feed.pid"
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The SDL2 host on a private X server: a screenshot of its window must equal the presented frame
 # enlarged by the host's scale, pixel for pixel; a click and keys must arrive as device input; without a
-# display the host must fail with a message; a second start must wake the first through the instance socket.
+# display, or with a stale one, the host must fail with a message; a second start must wake the first
+# through the instance socket.
 set -euo pipefail
 demo=$1
 dir=$(mktemp -d)
@@ -9,11 +10,20 @@ source "$(dirname "$0")/xvfb-lib.sh"
 xvfb_require_tools
 trap xvfb_cleanup EXIT
 
-# No display: a clear error, not a crash.
-if env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$demo" "$dir/none.ppm" 2>"$dir/nodisplay"; then
-  fail "the host opened without a display"
-fi
-grep -q 'cannot open a window' "$dir/nodisplay" || fail "no display: $(cat "$dir/nodisplay")"
+# No display, or a stale one nothing answers on: a clear error at once, never SDL's invisible fallback
+# drivers unless SDL_VIDEODRIVER asks for them. Each row: what is set, then the message expected.
+while IFS='|' read -r what setting expected; do
+  status=0
+  # shellcheck disable=SC2086 # the setting is a list of env arguments
+  timeout -k 2 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER $setting "$demo" "$dir/none.ppm" \
+      >/dev/null 2>"$dir/nodisplay" || status=$?
+  if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then fail "$what: the host opened (status $status)"; fi
+  grep -q "$expected" "$dir/nodisplay" || fail "$what: $(cat "$dir/nodisplay")"
+done <<'ROWS'
+no display, x11 asked for|SDL_VIDEODRIVER=x11|cannot open a window
+stale DISPLAY|DISPLAY=:987|cannot open a window
+stale DISPLAY, no Wayland either|DISPLAY=:987 WAYLAND_DISPLAY=wayland-987|cannot open a window
+ROWS
 
 xvfb_up
 

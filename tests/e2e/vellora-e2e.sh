@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# vellora on the real devices under the harness (Xvfb and a private PulseAudio): a 440 Hz microphone
-# lights A within 3 s, 329.63 Hz then lights E; a press on the keyboard at x = 120 plays 546.875 Hz into
-# the speaker sink and the release stops it; Ctrl+A opens the Info box and Enter closes it; a second
+# vellora on the real devices under the harness (Xvfb and a private PulseAudio): a stale DISPLAY ends it at
+# once with exit 2; started with an unknown option it names it once and runs, with its class and icon on
+# the window; a 440 Hz microphone lights A within 3 s; 329.63 Hz fed from another shell replaces it and lights E; a press on the keyboard
+# at x = 120 plays 546.875 Hz into the speaker sink and the release stops it; Ctrl+A opens the Info box and Enter closes it; a second
 # vellora exits 0 at once; Ctrl+Q ends the program with exit code 0 within a second; without a sound
-# server the record-device box and then dialog 106 come up, and the program still ends with 0.
+# server the record-device box and then dialog 106 come up, stderr says what to check, and the program
+# still ends with 0.
 # Usage: vellora-e2e.sh VELLORA WAVE_PROBE
 set -euo pipefail
 vellora=$1
 probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
 harness=$here/harness.sh
-for tool in Xvfb pulseaudio pactl pacat parecord sox xdotool import convert; do
+for tool in Xvfb pulseaudio pactl pacat parecord sox xdotool xprop import convert; do
   command -v "$tool" >/dev/null || { echo "vellora-e2e: $tool is not installed (scripts/bootstrap)"; exit "$([ -n "${CI:-}" ] && echo 1 || echo 77)"; }
 done
-# shellcheck source=../../e2e/harness.sh
+# shellcheck source=harness.sh
 source "$harness"
 HARNESS_DIR=$(mktemp -d)
 tuner=
@@ -52,18 +54,37 @@ wait_lit() {   # wait_lit NAME X Y SECONDS: the key turns red within the time
   fail "$1 not lit within $4 s (last colour $c; screenshot /tmp/vellora-e2e-failed.png)"
 }
 
-step "start: 440 Hz in the microphone lights A within 3 s"
-"$vellora" >"$HARNESS_DIR/out.log" 2>&1 &
+step "a stale display: exit 2 at once with the no-display line"
+status=0
+t0=$(now_ms)
+env -u SDL_VIDEODRIVER DISPLAY=:987 timeout -k 2 10 "$vellora" >/dev/null 2>"$HARNESS_DIR/stale.log" || status=$?
+[ "$status" -eq 2 ] || fail "exit $status on a stale display: $(cat "$HARNESS_DIR/stale.log")"
+[ $(( $(now_ms) - t0 )) -lt 3000 ] || fail "a stale display took $(( $(now_ms) - t0 )) ms"
+grep -q '^vellora: no display to show the tuner on' "$HARNESS_DIR/stale.log" || fail "stale display: $(cat "$HARNESS_DIR/stale.log")"
+
+step "start with an unknown option: one line names it, then 440 Hz lights A within 3 s"
+"$vellora" --bogus >"$HARNESS_DIR/out.log" 2>&1 &
 tuner=$!
 win=$(harness_window "$title" 20) || fail "no window titled '$title'"
 [ -n "$win" ] || fail "no window titled '$title'"
+[ "$(grep -c "unknown option '--bogus'" "$HARNESS_DIR/out.log")" -eq 1 ] || fail "--bogus: $(cat "$HARNESS_DIR/out.log")"
+# Docks match the window to its launcher: WM_CLASS must hold the desktop entry's StartupWMClass.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$here/../../data/org.vellora.Vellora.desktop")
+xprop -id "$win" WM_CLASS | grep -q "\"$wm_class\"" || fail "WM_CLASS $(xprop -id "$win" WM_CLASS) lacks $wm_class"
+# The window carries icon 101's pictures: 16, 32 and 48 pixels square.
+icon_sizes=$(xprop -id "$win" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr -d '\n' || true)
+for size in 16 32 48; do
+  case "$icon_sizes" in *"($size x $size)"*) ;; *) fail "_NET_WM_ICON lacks ${size}x$size: '$icon_sizes'" ;; esac
+done
 width=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
 scale=$(( width / 240 )); [ "$scale" -ge 1 ] || scale=1
 echo "window $win, scale $scale"
 wait_lit A "${key_a[@]}" 3
 
-step "329.63 Hz lights E"
-harness_feed 329.63
+step "329.63 Hz, fed from another shell, lights E; the 440 Hz feed stops"
+old_feed=$(cat "$HARNESS_DIR/feed.pid")
+env -u PULSE_SERVER -u XDG_RUNTIME_DIR HARNESS_DIR="$HARNESS_DIR" bash -c "source '$harness'; harness_feed 329.63"
+if pactl list sink-inputs | grep -q "process.id = \"$old_feed\""; then fail "the 440 Hz feed still plays"; fi
 wait_lit E "${key_e[@]}" 5
 
 step "a press at x = 120 on the keyboard plays 546.875 Hz; the release stops it"
@@ -118,4 +139,7 @@ for _ in $(seq 500); do kill -0 "$tuner" 2>/dev/null || break; sleep 0.01; done
 wait "$tuner" || status=$?
 tuner=
 [ "$status" -eq 0 ] || fail "exit code $status after dialog 106"
+# Beside the boxes, stderr has one line that says what failed and what to check.
+[ "$(grep -c '^vellora: sound: .*check that a sound server' "$HARNESS_DIR/nosound.log")" -eq 1 ] ||
+  fail "no sound server, stderr: $(cat "$HARNESS_DIR/nosound.log")"
 echo "vellora-e2e: all passed"

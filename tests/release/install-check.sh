@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build tree into a temporary prefix and checks what a desktop needs from it: the programs
-# run, the desktop entry and the metainfo validate, the icon, manual pages and guide are in place.
+# run, the desktop entry and the metainfo validate, the icon, manual pages, guide and licence are in place
+# and name the prefix's paths; a tree built only in part refuses to install and says how to build it.
 # Usage: install-check.sh BUILD_DIR [PROGRAM...]; ICONS=1 and GUIDE=1 when the build makes those.
 set -euo pipefail
 build=${1:?usage: install-check.sh BUILD_DIR [PROGRAM...]}
@@ -34,11 +35,20 @@ done
 expect_file "share/applications/$app_id.desktop"
 desktop-file-validate "$tmp/share/applications/$app_id.desktop" || fail "desktop entry does not validate"
 grep -qx "Icon=$app_id" "$tmp/share/applications/$app_id.desktop" || fail "desktop entry names another icon"
+# Docks match a window to its launcher by this class; the e2e test checks the window's WM_CLASS.
+grep -qx "StartupWMClass=vellora" "$tmp/share/applications/$app_id.desktop" || fail "desktop entry lacks StartupWMClass"
 
 expect_file "share/metainfo/$app_id.metainfo.xml"
 appstreamcli validate --no-net "$tmp/share/metainfo/$app_id.metainfo.xml" >"$tmp/as.log" 2>&1 ||
   { cat "$tmp/as.log" >&2; fail "metainfo does not validate"; }
 grep -q "version=\"$version\"" "$tmp/share/metainfo/$app_id.metainfo.xml" || fail "metainfo lacks release $version"
+# Its releases are the changelog's, in the same order.
+source_dir=$(sed -n 's/^vellora_SOURCE_DIR:STATIC=//p' "$build/CMakeCache.txt")
+changelog=$(sed -n 's/^## \([0-9.]*\) .* \([0-9-]*\)$/\1 \2/p' "$source_dir/CHANGELOG.md")
+releases=$(sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' "$tmp/share/metainfo/$app_id.metainfo.xml")
+if [ -z "$changelog" ] || [ "$changelog" != "$releases" ]; then
+  fail "metainfo releases ($releases) are not CHANGELOG.md's ($changelog)"
+fi
 # The whole tree: the metainfo's launchable names the installed desktop entry, and so on.
 appstreamcli validate-tree --no-net "$tmp" >"$tmp/as-tree.log" 2>&1 ||
   { cat "$tmp/as-tree.log" >&2; fail "the installed tree does not validate"; }
@@ -51,6 +61,28 @@ for page in vellora vellora-render vellora-analyse; do
     grep -q "$version" "$tmp/share/man/man1/$page.1" || fail "man page $page.1 lacks version $version"
   fi
 done
+
+# Installed pages name the paths of the prefix they went to, whatever the configured prefix was.
+for page in share/man/man1/vellora.1 share/doc/vellora/Vellora.html; do
+  [ -s "$tmp/$page" ] || continue
+  grep -q "$tmp/share/doc/vellora/COPYING" "$tmp/$page" || fail "$page does not name $tmp/share/doc/vellora/COPYING"
+  if grep -n '/usr/local\|@[A-Z_]*@' "$tmp/$page"; then fail "$page names another prefix or a placeholder"; fi
+done
+# The licence's own text, installed with the documentation.
+expect_file "share/doc/vellora/COPYING"
+grep -q 'GNU GENERAL PUBLIC LICENSE' "$tmp/share/doc/vellora/COPYING" || fail "COPYING is not the GPL's text"
+cmp -s "$source_dir/COPYING" "$tmp/share/doc/vellora/COPYING" || fail "COPYING differs from the source tree's"
+
+# Installing from a build that made nothing yet stops before it writes anything, naming the command that
+# builds what is missing.
+generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$build/CMakeCache.txt")
+cmake -S "$source_dir" -B "$tmp/unbuilt" -G "$generator" -DVELLORA_BUILD_TESTS=OFF -DVELLORA_BUILD_BENCH=OFF \
+    >"$tmp/unbuilt.log" 2>&1 || { cat "$tmp/unbuilt.log" >&2; fail "cannot configure a second build"; }
+if cmake --install "$tmp/unbuilt" --prefix "$tmp/unbuilt-prefix" >"$tmp/unbuilt.log" 2>&1; then
+  fail "an unbuilt tree installed"
+fi
+grep -q -- "--target vellora_installables" "$tmp/unbuilt.log" || fail "unbuilt install: $(cat "$tmp/unbuilt.log")"
+[ ! -e "$tmp/unbuilt-prefix" ] || fail "an unbuilt install left files in its prefix"
 
 # Icons: one PNG per size, exactly that many pixels square.
 if [ "${ICONS:-0}" = 1 ]; then

@@ -1,12 +1,18 @@
 // vellora: the tuner on this machine's display and sound devices. The command line belongs to this
-// start-up code alone: --help and --version are answered here, everything else is ignored, and WinMain
-// never sees it.
+// start-up code alone: --help and --version are answered here, everything else is named on stderr and
+// ignored, and WinMain never sees it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "IconPicture.h"
+#include "InstalledGuide.h"
 #include "VelloraVersion.h"
 #include "app/WinMain.h"
 #include "backends/sdl2/Sdl2Host.h"
@@ -22,7 +28,8 @@ const char Usage[] =
     "Usage: vellora [--help | --version]\n"
     "A chromatic instrument tuner: play a note near the microphone and it shows the note, its key on a\n"
     "one-octave keyboard, the frequency and a quality figure. Hold the mouse on the keyboard for a\n"
-    "reference tone. Ctrl+A shows the Info box, Ctrl+Q leaves. Other arguments are ignored.\n"
+    "reference tone. Ctrl+A shows the Info box, Ctrl+Q leaves. Other arguments are named on stderr\n"
+    "and ignored.\n"
     "Without a display, vellora-render runs the same tuner headless (see vellora-render --help).\n";
 
 // A desktop session names its display; SDL_VIDEODRIVER picks one explicitly. Without either, SDL would
@@ -35,6 +42,44 @@ bool HasDisplay() {
         }
     }
     return false;
+}
+
+// The window's icon: icon 101's own pictures (16 and 32 pixels), and larger ones drawn from them for
+// desktops that show big icons, as the installed PNGs are.
+std::vector<platform::sdl2::IconPicture> WindowIcons() {
+    std::vector<platform::sdl2::IconPicture> pictures;
+    const ICONGROUPW& group = AppIconGroup();
+    for (int size : {16, 32, 48, 64, 128}) {
+        const ICONIMAGEW* image = vellora::icons::PickImage(group, size);
+        if (image != nullptr) {
+            vellora::icons::RgbaPicture picture = vellora::icons::ScaleNearest(*image, size);
+            pictures.push_back({picture.width, picture.height, std::move(picture.rgba)});
+        }
+    }
+    return pictures;
+}
+
+// The Info box names the guide of the installation this program runs from; ASCII paths only, as the
+// box's text is wide and the path's bytes have no encoding of their own.
+void NameInstalledGuide() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return;
+    }
+    const std::optional<std::filesystem::path> guide =
+        vellora::InstalledGuide(program, VELLORA_INSTALL_BINDIR, VELLORA_INSTALL_DOCDIR);
+    if (!guide) {
+        return;
+    }
+    std::wstring wide;
+    for (unsigned char c : guide->native()) {
+        if (c >= 0x80) {
+            return;
+        }
+        wide.push_back(static_cast<wchar_t>(c));
+    }
+    SetGuidePath(wide);
 }
 
 }  // namespace
@@ -50,6 +95,11 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    // The tuner still starts, as a launcher's stray argument should not stop it, but a typo is named.
+    for (int i = 1; i < argc; ++i) {
+        std::fprintf(stderr, "vellora: ignoring %s '%s' (vellora --help lists the options)\n",
+                     argv[i][0] == '-' ? "unknown option" : "argument", argv[i]);
+    }
     std::string error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     std::unique_ptr<platform::sdl2::Sdl2Host> host =
         HasDisplay() ? platform::sdl2::Sdl2Host::Create(error) : nullptr;
@@ -59,5 +109,7 @@ int main(int argc, char** argv) {
                      error.c_str());
         return NoDisplay;
     }
+    host->SetIcon(WindowIcons());
+    NameInstalledGuide();
     return platform::RunWinMain(*host, ProgramResources(), WinMain);
 }

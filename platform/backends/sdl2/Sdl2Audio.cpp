@@ -38,8 +38,9 @@ bool Supported(const AudioFormat& format) {
            format.sampleRate <= 384000;
 }
 
+// One line that says what failed and what a user can check.
 void Report(const char* what) {
-    std::fprintf(stderr, "vellora: sound: %s: %s\n", what, SDL_GetError());
+    std::fprintf(stderr, "vellora: sound: %s: %s; %s\n", what, SDL_GetError(), kSoundCheckHint);
 }
 
 }  // namespace
@@ -116,8 +117,18 @@ size_t Sdl2Audio::ReadCapture(int16_t* samples, size_t maxSamples) {
     return capture_ ? capture_->fifo.Pop(samples, maxSamples) : 0;
 }
 
+// A stream that dies mid-run gets the program's error box; the line on stderr says what went and what
+// to look at, once.
 bool Sdl2Audio::CaptureLost() {
-    return capture_ && Gone(*capture_);
+    const bool lost = capture_ && Gone(*capture_);
+    if (lost && !captureLossReported_) {
+        captureLossReported_ = true;
+        std::fprintf(
+            stderr,
+            "vellora: sound: the recording stream stopped (sound server gone or device removed); %s\n",
+            kSoundCheckHint);
+    }
+    return lost;
 }
 
 void Sdl2Audio::CloseCapture() {
@@ -294,7 +305,14 @@ void Sdl2Audio::PausePlayback(bool paused) {
 
 bool Sdl2Audio::PlaybackLost() {
     SettlePlayback();
-    return PlaybackGone();
+    const bool lost = PlaybackGone();
+    if (lost && !playbackLossReported_) {
+        playbackLossReported_ = true;
+        std::fprintf(stderr,
+                     "vellora: sound: the output stream stopped (sound server gone or device removed); %s\n",
+                     kSoundCheckHint);
+    }
+    return lost;
 }
 
 void Sdl2Audio::ClosePlayback() {

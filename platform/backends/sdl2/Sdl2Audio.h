@@ -23,6 +23,11 @@
 
 namespace platform::sdl2 {
 
+// What to check when a sound device fails to open or goes away, for the line on stderr.
+inline constexpr const char* kSoundCheckHint =
+    "check that a sound server (PulseAudio or PipeWire) is running and has a default recording and output "
+    "device";
+
 class Sdl2Audio final : public AudioDevices {
   public:
     // `wake` is called from SDL's audio thread whenever there is something for the GUI thread to do;
@@ -103,6 +108,8 @@ class Sdl2Audio final : public AudioDevices {
     bool ownsSubsystem_ = false;
     bool initFailed_ = false;
     std::unique_ptr<Stream> capture_;
+    bool captureLossReported_ = false;  // the boxes say the rest; stderr says it once
+    bool playbackLossReported_ = false;
     std::unique_ptr<Stream> playback_;  // the output's queue, kept while its SDL device sleeps
     std::unique_ptr<Output> output_;    // the SDL device; null while it sleeps
     std::thread closer_;                // closing a device that went to sleep

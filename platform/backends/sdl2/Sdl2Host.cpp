@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <string>
 
 #include "backends/sdl2/DisplaySocket.h"
 #include "backends/sdl2/ScreenScale.h"
@@ -22,6 +24,20 @@ bool TakeQueued(SDL_Event& event) {
     return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
+// When no display server answers (a stale DISPLAY), SDL falls back to drivers that draw into memory: the
+// tuner would run unseen and keep the single-instance socket. They are for those who ask for them.
+bool IsInvisibleFallback(const char* driver) {
+    if (driver == nullptr) {
+        return false;
+    }
+    const std::string name = driver;
+    if (name != "offscreen" && name != "dummy") {
+        return false;
+    }
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked == nullptr || std::string(asked).find(name) == std::string::npos;
+}
+
 }  // namespace
 
 std::unique_ptr<Sdl2Host> Sdl2Host::Create(std::string& error, int screenWidth, int screenHeight) {
@@ -30,6 +46,15 @@ std::unique_ptr<Sdl2Host> Sdl2Host::Create(std::string& error, int screenWidth, 
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // a close is the program's to handle
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (IsInvisibleFallback(SDL_GetCurrentVideoDriver())) {
+        const char* display = SDL_getenv("DISPLAY");
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        error = "cannot open a window: no display server answers on " +
+                std::string(display != nullptr ? display : "the display") + ", and SDL's " + driver +
+                " driver shows nothing unless SDL_VIDEODRIVER=" + driver + " asks for it";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
     SDL_Rect usable{0, 0, screenWidth, screenHeight};

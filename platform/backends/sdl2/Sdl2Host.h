@@ -12,6 +12,7 @@
 #include "backends/sdl2/Sdl2Audio.h"
 #include "backends/sdl2/Sdl2Input.h"
 #include "backends/sdl2/SingleInstance.h"
+#include "backends/sdl2/WindowIcon.h"
 #include "platform/Host.h"
 
 struct SDL_Window;
@@ -47,6 +48,8 @@ class Sdl2Host final : public Host {
     bool TakeRaiseRequest() override { return instance_->TakeRaiseRequest(); }
 
     Sdl2Audio& audio() { return *audio_; }
+    // The window's icon in the sizes a desktop may draw (see WindowIcon.h).
+    void SetIcon(const std::vector<IconPicture>& pictures) { SetWindowIcon(window_, pictures); }
     // Where the screen currently sits in the window (scale and letterbox).
     Viewport viewport() const { return viewport_; }
 

@@ -112,13 +112,23 @@ bool IsPrivateDirectory(const struct stat& info, uid_t self) {
     return S_ISDIR(info.st_mode) && info.st_uid == self && (info.st_mode & 077) == 0;
 }
 
+std::string WhyNotPrivate(const struct stat& info, uid_t self) {
+    if (!S_ISDIR(info.st_mode))
+        return "is not a directory";
+    if (info.st_uid != self)
+        return "belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return std::string("is open to other users (mode ") + mode + ")";
+}
+
 std::string InstanceSocketName(const std::string& key) {
     char name[64];
     std::snprintf(name, sizeof name, "vellora-%016llx.sock", static_cast<unsigned long long>(Fnv1a(key)));
     return name;
 }
 
-std::optional<std::string> InstanceDirectory(std::string* error) {
+std::optional<std::string> InstanceDirectory(std::string* error, const std::string& fallbackParent) {
     uid_t self = geteuid();
     struct stat info {};
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -126,7 +136,7 @@ std::optional<std::string> InstanceDirectory(std::string* error) {
         IsPrivateDirectory(info, self)) {
         return std::string(runtime);
     }
-    std::string fallback = "/tmp/vellora-" + std::to_string(self);
+    std::string fallback = fallbackParent + "/vellora-" + std::to_string(self);
     if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
         if (error != nullptr)
             *error = "cannot create " + fallback + ": " + std::strerror(errno);
@@ -134,14 +144,25 @@ std::optional<std::string> InstanceDirectory(std::string* error) {
     }
     if (lstat(fallback.c_str(), &info) != 0 || !IsPrivateDirectory(info, self)) {
         if (error != nullptr)
-            *error = fallback + " is not a private directory of this user";
+            *error = fallback + " " + WhyNotPrivate(info, self);
         return std::nullopt;
     }
     return fallback;
 }
 
+std::optional<std::string> InstanceDirectoryOrSay(const std::string& fallbackParent) {
+    std::string error;
+    std::optional<std::string> directory = InstanceDirectory(&error, fallbackParent);
+    if (!directory) {
+        // Without the directory nothing can stop a second start; the user should know why one may appear.
+        std::fprintf(stderr, "vellora: single instance is off, so a second vellora may start: %s\n",
+                     error.c_str());
+    }
+    return directory;
+}
+
 SingleInstance::SingleInstance(std::optional<std::string> directory)
-    : directory_(directory ? std::move(directory) : InstanceDirectory()) {}
+    : directory_(directory ? std::move(directory) : InstanceDirectoryOrSay()) {}
 
 SingleInstance::~SingleInstance() {
     if (watcher_.joinable()) {

@@ -29,13 +29,18 @@ bool PeerIsSameUser(uid_t peer, uid_t self);
 bool IsPrivateDirectory(const struct stat& info, uid_t self);
 // The socket's file name for an instance name: "vellora-" and a hash of the name, safe for any name.
 std::string InstanceSocketName(const std::string& key);
-// $XDG_RUNTIME_DIR when it is private, else /tmp/vellora-<uid> (made with mode 0700 and checked); none
-// when neither is fit, with the reason in `error`.
-std::optional<std::string> InstanceDirectory(std::string* error = nullptr);
+// Why `info` is not fit (IsPrivateDirectory false): "is not a directory", "belongs to another user ...".
+std::string WhyNotPrivate(const struct stat& info, uid_t self);
+// $XDG_RUNTIME_DIR when it is private, else <fallbackParent>/vellora-<uid> (made with mode 0700 and
+// checked); none when neither is fit, with the reason in `error`.
+std::optional<std::string> InstanceDirectory(std::string* error = nullptr,
+                                             const std::string& fallbackParent = "/tmp");
+// The same, and when there is none one line on stderr that says a second instance may start, and why.
+std::optional<std::string> InstanceDirectoryOrSay(const std::string& fallbackParent = "/tmp");
 
 class SingleInstance {
   public:
-    // In `directory` (tests use a temporary one); without one, InstanceDirectory().
+    // In `directory` (tests use a temporary one); without one, InstanceDirectoryOrSay().
     explicit SingleInstance(std::optional<std::string> directory = std::nullopt);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;

@@ -1,13 +1,19 @@
 // The per-user instance socket, each test in a directory of its own so that parallel runs never meet.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "backends/sdl2/SingleInstance.h"
@@ -128,6 +134,97 @@ TEST_F(Instance, TheWatcherWakesTheLoop) {
     EXPECT_EQ(wakes, 1);
     EXPECT_TRUE(first.TakeRaiseRequest());
 }
+
+// The fallback directory when XDG_RUNTIME_DIR is unusable: made private when absent; when someone else
+// made it first (another user, open modes, a file or a link in its place), no socket, and one stderr line
+// that says why a second instance may start.
+struct FallbackCase {
+    const char* name;
+    void (*prepare)(const std::string& path);  // what is at <parent>/vellora-<uid> before the start
+    bool needsRoot;                            // giving a directory away takes root
+    const char* expected;                      // in the stderr line; empty: the directory is used
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FallbackDirectory : public Instance, public ::testing::WithParamInterface<FallbackCase> {
+  protected:
+    void SetUp() override {
+        Instance::SetUp();
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+            savedRuntime = runtime;
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    void TearDown() override {
+        if (savedRuntime)
+            setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+        Instance::TearDown();
+    }
+    std::string Fallback() const { return dir + "/vellora-" + std::to_string(geteuid()); }
+    std::optional<std::string> savedRuntime;
+};
+
+TEST_P(FallbackDirectory, IsUsedOnlyWhenPrivateAndSaysWhyNot) {
+    const FallbackCase& c = GetParam();
+    if (c.needsRoot && geteuid() != 0)
+        GTEST_SKIP() << "only root can give a directory to another user";
+    c.prepare(Fallback());
+    testing::internal::CaptureStderr();
+    std::optional<std::string> directory = platform::sdl2::InstanceDirectoryOrSay(dir);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (*c.expected == '\0') {
+        EXPECT_EQ(directory, Fallback());
+        EXPECT_EQ(said, "");
+        struct stat info {};
+        ASSERT_EQ(lstat(Fallback().c_str(), &info), 0);
+        EXPECT_TRUE(platform::sdl2::IsPrivateDirectory(info, geteuid()));
+        SingleInstance first(directory);
+        EXPECT_EQ(first.Claim(kKey), InstanceClaim::Claimed);
+        EXPECT_EQ(SingleInstance(directory).Claim(kKey), InstanceClaim::HeldByOther);
+        return;
+    }
+    EXPECT_EQ(directory, std::nullopt);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("a second vellora may start"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.expected), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instance, FallbackDirectory,
+    ::testing::Values(FallbackCase{"absent", [](const std::string&) {}, false, ""},
+                      FallbackCase{"another_user",
+                                   [](const std::string& path) {
+                                       ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+                                       ASSERT_EQ(chown(path.c_str(), geteuid() + 1, getegid()), 0);
+                                   },
+                                   true, "belongs to another user (uid "},
+                      FallbackCase{"open_to_others",
+                                   [](const std::string& path) {
+                                       ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+                                       ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+                                   },
+                                   false, "is open to other users (mode 0755)"},
+                      FallbackCase{"a_file",
+                                   [](const std::string& path) {
+                                       std::FILE* f = std::fopen(path.c_str(), "w");
+                                       ASSERT_NE(f, nullptr);
+                                       std::fclose(f);
+                                   },
+                                   false, "is not a directory"},
+                      FallbackCase{"a_link_to_a_private_directory",
+                                   [](const std::string& path) {
+                                       ASSERT_EQ(mkdir((path + ".real").c_str(), 0700), 0);
+                                       ASSERT_EQ(symlink((path + ".real").c_str(), path.c_str()), 0);
+                                   },
+                                   false, "is not a directory"},
+                      FallbackCase{"parent_missing",
+                                   [](const std::string& path) {
+                                       std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+                                   },
+                                   false, "cannot create"}),
+    [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
 TEST(InstanceChecks, OnlyTheSameUserAndAPrivateDirectoryAreAccepted) {
     EXPECT_TRUE(platform::sdl2::PeerIsSameUser(1000, 1000));
