@@ -1,55 +1,24 @@
-"""Shared pieces of the module's tests: the program to compare with, sounds, WAV files, CSV text."""
+"""Shared pieces of the module's tests: the program to compare with and the rows as its CSV text."""
 
 import csv
 import io
 import os
 import subprocess
-import wave
 
 import numpy as np
 import pytest
-
-import vellora
 
 
 @pytest.fixture(scope="session")
 def program():
     """vellora-analyse of the same build."""
-    path = os.environ.get("VELLORA_ANALYSE", "vellora-analyse")
-    return path
+    return os.environ.get("VELLORA_ANALYSE", "vellora-analyse")
 
 
 def run_program(program, *args):
     """(stdout, stderr, exit status) of vellora-analyse."""
     done = subprocess.run([program, "--threads", "2", *args], capture_output=True, text=True, check=False)
     return done.stdout, done.stderr, done.returncode
-
-
-def tone(rate, seconds, hz, harmonics=(1.0, 0.5, 0.25), vibrato_cents=0.0, noise=0.0, seed=1):
-    """A plucked-string-like note: decaying harmonics, optional vibrato and noise, full scale < 1."""
-    t = np.arange(int(rate * seconds)) / rate
-    bend = 2.0 ** (vibrato_cents / 1200.0 * np.sin(2 * np.pi * 5.5 * t))
-    phase = 2 * np.pi * np.cumsum(hz * bend) / rate
-    x = sum(a * np.sin((k + 1) * phase) for k, a in enumerate(harmonics))
-    x = x * np.exp(-t / 2.5) / sum(harmonics) * 0.8
-    x = x + noise * np.random.default_rng(seed).standard_normal(len(t))
-    return np.clip(x, -1.0, 1.0)
-
-
-def to_int16(x):
-    return np.round(np.asarray(x) * 32767.0).astype(np.int16)
-
-
-def write_wav(path, samples, rate):
-    """16-bit PCM; samples is int16 of shape (n,) or (n, channels)."""
-    samples = np.asarray(samples, dtype="<i2")
-    channels = 1 if samples.ndim == 1 else samples.shape[1]
-    with wave.open(str(path), "wb") as w:
-        w.setnchannels(channels)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(samples.tobytes())
-    return str(path)
 
 
 def seconds_text(sample):

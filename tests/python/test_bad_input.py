@@ -6,7 +6,8 @@ import numpy as np
 import pytest
 
 import vellora
-from conftest import program_rows, run_program, to_int16, tone, write_wav
+from conftest import program_rows, run_program
+from sounds import to_int16, tone, write_wav
 
 GOOD = to_int16(tone(8000, 2.0, 440.0))
 NAN = tone(8000, 2.0, 440.0)

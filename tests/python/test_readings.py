@@ -7,7 +7,8 @@ import numpy as np
 import pytest
 
 import vellora
-from conftest import module_rows, program_rows, run_program, to_int16, tone, write_wav
+from conftest import module_rows, program_rows, run_program
+from sounds import to_int16, tone, write_wav
 
 # name, rate, seconds, note (Hz), vibrato (cents), noise, channels
 SOUNDS = [
