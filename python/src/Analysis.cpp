@@ -75,8 +75,8 @@ class BlockCutter {
         buffer_.insert(buffer_.end(), more.begin(), more.end());
         const uint64_t end = start_ + buffer_.size();
         while (next_ * hop_ + FrameSamples <= end) {
-            analyse::BlockRow b = analyse::AnalyseBlock(buffer_.data() + (next_ * hop_ - start_), hann_.data(),
-                                                        spectrum_.data(), a4_);
+            analyse::BlockRow b = analyse::AnalyseBlock(buffer_.data() + (next_ * hop_ - start_),
+                                                        hann_.data(), spectrum_.data(), a4_);
             b.block = next_;
             b.firstSample = next_ * hop_;
             rows.push_back(ToRow(b));
@@ -103,8 +103,8 @@ uint32_t CheckedHop(int rate, const Settings& s, bool precise) {
                                     std::to_string(kMinimumRate) + " to " + std::to_string(kMaximumRate));
     }
     if (s.hop > kMaximumHop) {
-        throw std::invalid_argument("hop " + std::to_string(s.hop) + " is above " + std::to_string(kMaximumHop) +
-                                    " samples");
+        throw std::invalid_argument("hop " + std::to_string(s.hop) + " is above " +
+                                    std::to_string(kMaximumHop) + " samples");
     }
     if (!std::isfinite(s.a4) || s.a4 <= 0.0) {
         throw std::invalid_argument("A4 must be a positive frequency in Hz, not " + std::to_string(s.a4));
@@ -116,7 +116,8 @@ uint32_t CheckedHop(int rate, const Settings& s, bool precise) {
 template <class Take>
 std::string Convert(signals::Decoder& decoder, const Settings& s, uint32_t hop, Take take) {
     const unsigned n = s.threads != 0 ? s.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-    const std::unique_ptr<analyse::ThreadPool> pool = n > 1 ? std::make_unique<analyse::ThreadPool>(n) : nullptr;
+    const std::unique_ptr<analyse::ThreadPool> pool =
+        n > 1 ? std::make_unique<analyse::ThreadPool>(n) : nullptr;
     analyse::PipelineSettings ps{hop, false, s.a4, "", false};
     analyse::PipelineCallbacks callbacks{[](const std::string&) {}, {}, take, {}};
     return analyse::RunPipeline(decoder, ps, callbacks, pool.get());
@@ -128,7 +129,8 @@ FileRows<Row> Run(signals::Decoder& decoder, const Settings& s, bool precise) {
     FileRows<Row> out;
     if constexpr (std::is_same_v<Row, ClassicRow>) {
         BlockCutter cutter(hop, s.a4);
-        out.error = Convert(decoder, s, hop, [&](const std::vector<int16_t>& v) { cutter.Push(v, out.rows); });
+        out.error =
+            Convert(decoder, s, hop, [&](const std::vector<int16_t>& v) { cutter.Push(v, out.rows); });
     } else {
         pitch::PitchTracker tracker(pitch::PitchConfig{.a4 = s.a4, .hop = hop});
         out.error = Convert(decoder, s, hop, [&](const std::vector<int16_t>& v) {

@@ -5,8 +5,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -36,9 +36,9 @@ template <class Row>
 py::array Notes(const std::vector<Row>& rows) {
     py::array out(py::dtype("S4"), std::vector<py::ssize_t>{py::ssize_t(rows.size())});
     auto* data = static_cast<char*>(out.mutable_data());
-    std::memset(data, 0, rows.size() * 4);
+    std::fill_n(data, rows.size() * 4, '\0');  // numpy's fixed-width bytes need no terminator
     for (size_t i = 0; i < rows.size(); ++i) {
-        std::memcpy(data + 4 * i, rows[i].note.data(), std::min<size_t>(4, rows[i].note.size()));
+        std::copy_n(rows[i].note.data(), std::min<size_t>(4, rows[i].note.size()), data + 4 * i);
     }
     return out;
 }
@@ -56,9 +56,11 @@ py::dict Columns(const std::vector<ClassicRow>& rows) {
     c["waiting"] = Column<bool>(rows, [](const ClassicRow& r) { return r.waiting; });
     c["neighbour_max"] = Column<float>(rows, [](const ClassicRow& r) { return r.neighbour_max; });
     for (size_t j = 0; j < 10; ++j) {
-        c[py::str("nb" + std::to_string(j))] = Column<float>(rows, [j](const ClassicRow& r) { return r.nb[j]; });
+        c[py::str("nb" + std::to_string(j))] =
+            Column<float>(rows, [j](const ClassicRow& r) { return r.nb[j]; });
     }
-    c["refined_hz"] = Column<double>(rows, [](const ClassicRow& r) { return r.refined_hz.value_or(kMissing); });
+    c["refined_hz"] =
+        Column<double>(rows, [](const ClassicRow& r) { return r.refined_hz.value_or(kMissing); });
     c["cents"] = Column<double>(rows, [](const ClassicRow& r) { return r.cents.value_or(kMissing); });
     return c;
 }
