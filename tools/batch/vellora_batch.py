@@ -102,9 +102,12 @@ class Output:
 
 def show_progress(futures):
     """Dask's own progress bar on a terminal, beside the loop that collects the results."""
-    if sys.stderr.isatty() and futures:
-        from distributed import progress
-        threading.Thread(target=progress, args=(futures,), daemon=True).start()
+    if not sys.stderr.isatty() or not futures:
+        return None
+    from distributed import progress
+    bar = threading.Thread(target=progress, args=(futures,), daemon=True)
+    bar.start()
+    return bar
 
 
 def collect(future, paths, out, names):
@@ -133,13 +136,15 @@ def run(client, inputs, out, settings, batch_size, task=analyse_batch):
     todo = [p for p, _ in inputs if p not in out.done]
     batches = [todo[i:i + batch_size] for i in range(0, len(todo), batch_size)]
     futures = client.map(task, batches, settings=settings, pure=False)
-    show_progress(futures)
+    bar = show_progress(futures)
     lost = []
     batch_of = dict(zip(futures, batches))
     for future in as_completed(futures):
         paths = batch_of.pop(future)
         if not collect(future, paths, out, names):
             lost += paths
+    if bar is not None:
+        bar.join(timeout=5.0)  # its last line before anything else is printed
     slots = max(1, sum(client.nthreads().values()))
     running = {}
     pending = as_completed()
