@@ -12,6 +12,7 @@
 
 #include "Options.h"
 #include "Pipeline.h"
+#include "PitchPlot.h"
 #include "PreciseRows.h"
 #include "Readings.h"
 #include "ThreadPool.h"
@@ -88,7 +89,8 @@ std::string DisplayName(const std::string& file) {
 }
 
 // Analyses one input; false when it could not be read to its end (reported on err).
-bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FILE* err, ThreadPool& pool) {
+bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FILE* err, ThreadPool& pool,
+                PitchPlot* plot) {
     std::string error;
     std::unique_ptr<signals::Decoder> decoder =
         o.demo ? signals::OpenDemo() : signals::Decoder::OpenFile(file, o.raw, error);
@@ -106,7 +108,7 @@ bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FIL
     std::optional<PreciseRows> precise;
     if (o.precise) {
         // The estimator runs on the stream in order, on this thread; the conversion stays parallel.
-        precise.emplace(o.hop, o.a4, o.json, file);
+        precise.emplace(o.hop, o.a4, o.json, file, plot);
         callbacks.converted = [&precise, write](const std::vector<int16_t>& samples) {
             write(precise->Push(samples));
         };
@@ -115,6 +117,17 @@ bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FIL
     if (!error.empty()) {
         std::fflush(out.file);
         std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The picture of what was read, also of a file that ended early; false (with one line on err) when it
+// cannot be written.
+bool WritePlot(const std::optional<PitchPlot>& plot, const std::string& path, std::FILE* err) {
+    std::string error;
+    if (plot && !plot->Write(path, error)) {
+        std::fprintf(err, "vellora-analyse: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
     return true;
@@ -142,10 +155,14 @@ int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     }
     bool allRead = true;
     const std::vector<std::string> inputs = o.demo ? std::vector<std::string>{"demo"} : o.files;
-    for (size_t i = 0; i < inputs.size() && output.error == 0; ++i) {
-        allRead = AnalyseOne(o, inputs[i], output, err, pool) && allRead;
+    std::optional<PitchPlot> plot;
+    if (!o.plot.empty()) {
+        plot.emplace();
     }
-    return output.Flush(err) && allRead ? 0 : 2;
+    for (size_t i = 0; i < inputs.size() && output.error == 0; ++i) {
+        allRead = AnalyseOne(o, inputs[i], output, err, pool, plot ? &*plot : nullptr) && allRead;
+    }
+    return output.Flush(err) && allRead && WritePlot(plot, o.plot, err) ? 0 : 2;
 }
 
 }  // namespace analyse

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "PitchPlot.h"
 #include "Readings.h"
 
 namespace analyse {
@@ -60,14 +61,17 @@ void AppendPreciseJsonRow(std::string& out, const std::string& file, const pitch
     out += "}\n";
 }
 
-PreciseRows::PreciseRows(uint32_t hop, double a4, bool json, std::string file)
-    : tracker_(pitch::PitchConfig{.a4 = a4, .hop = hop}), json_(json), file_(std::move(file)) {}
+PreciseRows::PreciseRows(uint32_t hop, double a4, bool json, std::string file, PitchPlot* plot)
+    : tracker_(pitch::PitchConfig{.a4 = a4, .hop = hop}), json_(json), file_(std::move(file)), plot_(plot) {}
 
 std::string PreciseRows::Push(std::span<const int16_t> samples) {
     std::string rows;
     tracker_.Push(samples);
     while (auto r = tracker_.Next()) {
         (json_ ? AppendPreciseJsonRow : AppendPreciseCsvRow)(rows, file_, *r);
+        if (plot_ != nullptr) {
+            plot_->Add(r->time_s, r->pitched, r->midi, r->cents);
+        }
     }
     return rows;
 }

@@ -16,9 +16,12 @@ void AppendPreciseCsvRow(std::string& out, const std::string& file, const pitch:
 void AppendPreciseJsonRow(std::string& out, const std::string& file, const pitch::PitchReading& r);
 
 // Feeds one file's samples to a tracker and formats its readings.
+class PitchPlot;
+
 class PreciseRows {
   public:
-    PreciseRows(uint32_t hop, double a4, bool json, std::string file);
+    // Each reading also goes to `plot` when there is one.
+    PreciseRows(uint32_t hop, double a4, bool json, std::string file, PitchPlot* plot = nullptr);
     // The rows completed by these samples.
     std::string Push(std::span<const int16_t> samples);
 
@@ -26,6 +29,7 @@ class PreciseRows {
     pitch::PitchTracker tracker_;
     bool json_;
     std::string file_;
+    PitchPlot* plot_;
 };
 
 }  // namespace analyse
