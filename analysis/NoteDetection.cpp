@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/ComplexFft.h"
-#include "analysis/FftStages.h"
+#include "analysis/fft/ComplexFft.h"
 #include "records/MeasurementRecords.h"
 
 namespace {
@@ -15,21 +14,6 @@ constexpr double OneTwelfth = 0.08333333333333333;
 constexpr float QualityThreshold = 0.5f;
 constexpr int32_t PeakWindow = 5;
 constexpr int32_t NeighbourCount = 10;
-
-// Windowing and transform. Where the vector stages exist, the windowed samples are written straight
-// to their bit-reversed places, which is the transform's own first step: the same values in the same
-// places, without the swaps.
-void WindowAndTransform(const int16_t* block, const double* hannTable, ComplexValue* spectrum) {
-    if constexpr (fftstages::Available) {
-        fftstages::WindowAndTransformFrame(block, hannTable, spectrum);
-    } else {
-        for (uint32_t i = 0; i < FrameSamples; ++i) {
-            spectrum[i] = {float(block[i]) * float(hannTable[i]), 0.0f};
-        }
-        const uint32_t length = FrameSamples;
-        ComplexFft(spectrum, &length, 1, +1);
-    }
-}
 
 // Centre of the strongest five-bin window over bins 1 ... N/2 - 1, kept as a running sum updated by
 // subtract-then-add in single precision; the first of equal windows wins. Stays 0 when all are 0.

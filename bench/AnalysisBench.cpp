@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/ComplexFft.h"
-#include "analysis/FftStages.h"
 #include "analysis/NoteDetection.h"
+#include "analysis/fft/ComplexFft.h"
+#include "analysis/fft/FftTesting.h"
 
 namespace {
 

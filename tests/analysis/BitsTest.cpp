@@ -7,9 +7,9 @@
 #include <bit>
 #include <vector>
 
-#include "analysis/ComplexFft.h"
-#include "analysis/FftStages.h"
 #include "analysis/NoteDetection.h"
+#include "analysis/fft/ComplexFft.h"
+#include "analysis/fft/FftTesting.h"
 #include "tests/support/Signals.h"
 
 namespace {
@@ -29,8 +29,8 @@ uint32_t Bits(float x) {
 
 TEST(Bits, Transform8192) {
     const uint32_t n = 8192;
-    for (auto kernels :
-         {fftstages::Kernels::Best, fftstages::Kernels::Sse2, fftstages::Kernels::Sse2Uncached}) {
+    for (auto kernels : {fftstages::Kernels::Best, fftstages::Kernels::Avx2, fftstages::Kernels::Sse2,
+                         fftstages::Kernels::Sse2Uncached}) {
         fftstages::UseKernels(kernels);
         for (auto* transform : {&ComplexFft, &ComplexFftReference}) {
             std::vector<ComplexValue> v = testsignals::Noise(n, 2024);
@@ -50,8 +50,8 @@ TEST(Bits, HannTable) {
 }
 
 TEST(Bits, Reading440) {
-    for (auto kernels :
-         {fftstages::Kernels::Best, fftstages::Kernels::Sse2, fftstages::Kernels::Sse2Uncached}) {
+    for (auto kernels : {fftstages::Kernels::Best, fftstages::Kernels::Avx2, fftstages::Kernels::Sse2,
+                         fftstages::Kernels::Sse2Uncached}) {
         fftstages::UseKernels(kernels);
         std::vector<double> hann(FrameSamples);
         BuildHannTable(hann.data(), FrameSamples);

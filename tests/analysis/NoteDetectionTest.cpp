@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/ComplexFft.h"
 #include "analysis/NoteDetection.h"
+#include "analysis/fft/FftTesting.h"
 #include "records/MeasurementRecords.h"
 #include "tests/support/Signals.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -206,6 +207,37 @@ TEST_F(MeasurementTickTest, SameBlockTwiceGivesTheSameReadingAndOnlyTheRangeMove
     EXPECT_EQ(Pixels(ScreenLayout.BarRect), bars);
     EXPECT_NE(DisplayRange.DisplayMax, first.DisplayMax);
     EXPECT_NE(DisplayRange.DisplayMin, first.DisplayMin);
+}
+
+// The tick keeps its last reading while the block holds the same samples. Whatever changes (the samples
+// in place, or the work array), the tick's transform and note are those of a fresh detection.
+TEST_F(MeasurementTickTest, ReadingFollowsTheSamplesNotTheArray) {
+    std::vector<ComplexValue> other(FrameSamples);
+    const struct {
+        const char* name;
+        double hz;
+        ComplexValue* spectrum;
+    } steps[] = {{"first block", 440.0, spectrum_.data()},
+                 {"same block again", 440.0, spectrum_.data()},
+                 {"new samples in the same array", 329.63, spectrum_.data()},
+                 {"first samples back", 440.0, spectrum_.data()},
+                 {"another work array", 440.0, other.data()}};
+    std::vector<uint32_t> noteOfA;
+    for (const auto& step : steps) {
+        Put(testsignals::Sine(step.hz));
+        SpectrumBuffer = step.spectrum;
+        std::vector<ComplexValue> fresh(FrameSamples);
+        DetectNoteIn(block_.data(), hann_.data(), fresh.data());
+        RunTicks(1);
+        EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), step.spectrum, [](ComplexValue x, ComplexValue y) {
+            return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
+        })) << step.name;
+        const std::vector<uint32_t> note = Pixels(ScreenLayout.NoteRect);
+        if (noteOfA.empty()) {
+            noteOfA = note;
+        }
+        EXPECT_EQ(note == noteOfA, step.hz == 440.0) << step.name;
+    }
 }
 
 // Every timer message re-arms with TickPeriod: the first tick comes after the 1000 ms it was armed with,

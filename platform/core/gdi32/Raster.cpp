@@ -8,6 +8,7 @@
 #endif
 
 #include "core/gdi32/GdiObjects.h"
+#include "cpu/CpuFeatures.h"
 
 using namespace platform::gdi;
 
@@ -47,11 +48,6 @@ __attribute__((target("avx2"))) void FillRowsAvx2(uint32_t* first, size_t stride
         }
     }
 }
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 // Elsewhere the first row is filled pixel by pixel and the others are copies of it: libc's memcpy is
@@ -61,7 +57,7 @@ void FillSurface(Surface& surface, const RECT& r, uint32_t pixel) {
     const size_t rows = static_cast<size_t>(r.bottom - r.top);
     uint32_t* first = surface.pixels.data() + static_cast<size_t>(r.top) * surface.width + r.left;
 #if defined(__x86_64__)
-    if (HasAvx2()) {
+    if (cpu::HasAvx2()) {
         FillRowsAvx2(first, static_cast<size_t>(surface.width), width, rows, pixel);
         return;
     }

@@ -1,10 +1,10 @@
-#include "analysis/FftTwiddles.h"
+#include "analysis/fft/FftTwiddles.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 
-#include "analysis/FftSteps.h"
+#include "analysis/fft/FftSteps.h"
 
 namespace fftstages {
 namespace {

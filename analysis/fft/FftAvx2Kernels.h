@@ -1,19 +1,35 @@
 // The AVX2 building blocks of the transform's stages: eight butterflies per call, each lane doing
 // the steps of fftsteps::Butterfly (-ffp-contract=off: no fused multiply-adds). Only for functions
-// compiled with VELLORA_AVX2 and called where HasAvx2(). Internal to the analysis library.
+// compiled with VELLORA_AVX2 and called where the processor has what it names. The files that use it
+// are built twice: for AVX2 alone (namespace avx2), and with VELLORA_FFT_AVX512 defined (namespace
+// avx512), where the products go to double and back eight at a time in one 512-bit register instead
+// of two halves: the same conversions and subtractions lane by lane, so the same bits.
+// Internal to analysis/fft.
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
 
+// GCC 12's 512-bit conversion intrinsics start from an undefined register and warn about it there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <cstdint>
 
-#include "analysis/FftStages.h"
+#include "analysis/fft/FftStages.h"
 
+#if defined(VELLORA_FFT_AVX512)
+#define VELLORA_AVX2 __attribute__((target("avx2,avx512f,avx512vl")))
+#define VELLORA_FFT_ISA avx512
+#else
 #define VELLORA_AVX2 __attribute__((target("avx2")))
+#define VELLORA_FFT_ISA avx2
+#endif
 
-namespace fftstages::avx2 {
+namespace fftstages::VELLORA_FFT_ISA {
 
 struct Lanes {
     __m256 re;
@@ -37,19 +53,27 @@ VELLORA_AVX2 inline __m256d High(__m256 v) {
     return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
 }
 
+// single((double(p3) - double(p1)) - double(p2)) in every lane.
+VELLORA_AVX2 inline __m256 ImaginaryOfProducts(__m256 p1, __m256 p2, __m256 p3) {
+#if defined(VELLORA_FFT_AVX512)
+    const __m512d d1 = _mm512_cvtps_pd(p1);
+    return _mm512_cvtpd_ps(_mm512_sub_pd(_mm512_sub_pd(_mm512_cvtps_pd(p3), d1), _mm512_cvtps_pd(p2)));
+#else
+    const __m256d p1l = Low(p1), p1h = High(p1);
+    const __m256d p2l = Low(p2), p2h = High(p2);
+    const __m256d p3l = Low(p3), p3h = High(p3);
+    return Narrow(_mm256_sub_pd(_mm256_sub_pd(p3l, p1l), p2l), _mm256_sub_pd(_mm256_sub_pd(p3h, p1h), p2h));
+#endif
+}
+
 VELLORA_AVX2 inline void Butterflies(Lanes& top, Lanes& bottom, const Twiddles& w) {
     const __m256 p1 = _mm256_mul_ps(bottom.re, w.wr);
     const __m256 p2 = _mm256_mul_ps(bottom.im, w.wi);
     const __m256 p3 = _mm256_mul_ps(_mm256_add_ps(bottom.im, bottom.re), w.sum);
-    const __m256d p1l = Low(p1), p1h = High(p1);
-    const __m256d p2l = Low(p2), p2h = High(p2);
-    const __m256d p3l = Low(p3), p3h = High(p3);
-    // single(double(p1) - double(p2)) is the single-precision difference itself: rounding the exact
-    // difference of two floats to double and then to single is innocuous (53 >= 2 * 24 + 2 bits), so
-    // one float subtraction gives the same bits.
+    // single(double(p1) - double(p2)) is the single-precision difference itself (proof in
+    // FftSteps.h), so one float subtraction gives the same bits.
     const __m256 tre = _mm256_sub_ps(p1, p2);
-    const __m256 tim =
-        Narrow(_mm256_sub_pd(_mm256_sub_pd(p3l, p1l), p2l), _mm256_sub_pd(_mm256_sub_pd(p3h, p1h), p2h));
+    const __m256 tim = ImaginaryOfProducts(p1, p2, p3);
     bottom.re = _mm256_sub_ps(top.re, tre);
     bottom.im = _mm256_sub_ps(top.im, tim);
     top.re = _mm256_add_ps(top.re, tre);
@@ -125,6 +149,15 @@ VELLORA_AVX2 inline void TileStages(Lanes& lo, Lanes& hi, const Twiddles& w1, co
 
 constexpr uint32_t Rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Eight doubles rounded to single.
+VELLORA_AVX2 inline __m256 SinglesOf(const double* eight) {
+#if defined(VELLORA_FFT_AVX512)
+    return _mm512_cvtpd_ps(_mm512_loadu_pd(eight));
+#else
+    return Narrow(_mm256_loadu_pd(eight), _mm256_loadu_pd(eight + 4));
+#endif
+}
+
 // Index bits (a: 3, b: 7, c: 3) go to (rev c, rev b, rev a). For input group b, t[c] holds the eight
 // windowed samples that make up output line (rev c, rev b): element k is sample (rev k, b, c).
 VELLORA_AVX2 inline void WindowedLines(const int16_t* block, const double* hann, uint32_t b, __m256 t[8]) {
@@ -133,10 +166,7 @@ VELLORA_AVX2 inline void WindowedLines(const int16_t* block, const double* hann,
         const uint32_t i = Rev3[k] * 1024 + b * 8;
         const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
         const __m256 x = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(samples));
-        const __m256 w =
-            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(hann + i))),
-                                 _mm256_cvtpd_ps(_mm256_loadu_pd(hann + i + 4)), 1);
-        m[k] = _mm256_mul_ps(x, w);
+        m[k] = _mm256_mul_ps(x, SinglesOf(hann + i));
     }
     const __m256 u0 = _mm256_unpacklo_ps(m[0], m[1]), u1 = _mm256_unpackhi_ps(m[0], m[1]);
     const __m256 u2 = _mm256_unpacklo_ps(m[2], m[3]), u3 = _mm256_unpackhi_ps(m[2], m[3]);
@@ -160,6 +190,15 @@ VELLORA_AVX2 inline void WindowedLines(const int16_t* block, const double* hann,
     t[7] = _mm256_permute2f128_ps(v3, v7, 0x31);
 }
 
-}  // namespace fftstages::avx2
+// In FftWindowAvx2.cpp; the kernel table of FftStagesAvx2.cpp names them.
+void WindowFirstFourStages(const int16_t* block, const double* hann, ComplexValue* spectrum);
+void TwoWideStagesSplit(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+void LastStageFromSplit(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+
+}  // namespace fftstages::VELLORA_FFT_ISA
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #endif

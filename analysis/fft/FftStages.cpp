@@ -1,10 +1,11 @@
-#include "analysis/FftStages.h"
+#include "analysis/fft/FftStages.h"
 
 #include <algorithm>
 #include <atomic>
 
-#include "analysis/FftSteps.h"
-#include "analysis/FftTwiddles.h"
+#include "analysis/fft/FftSteps.h"
+#include "analysis/fft/FftTwiddles.h"
+#include "cpu/CpuFeatures.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,8 +38,8 @@ void TileFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum) 
 }
 
 void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spectrum) {
-    if (KernelsInUse() == Kernels::Best && HasAvx2()) {
-        WindowPermutedAvx2(block, hann, spectrum);
+    if (const EightLaneKernels* k = EightLane()) {
+        k->windowPermuted(block, hann, spectrum);
         return;
     }
     // Index bits (a: 3, b: 7, c: 3) go to (rev c, rev b, rev a): for each b, the 8 x 8 elements read
@@ -56,15 +57,14 @@ void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spec
 }
 
 void WindowAndTransformFrame(const int16_t* block, const double* hann, ComplexValue* spectrum) {
-    if (KernelsInUse() == Kernels::Best && HasAvx2()) {
-        WindowFirstFourStagesAvx2(block, hann, spectrum);
-        uint32_t half = 16;
-        for (; 2 * half < FrameSamples; half *= 4) {
-            TwoWideStagesAvx2(spectrum, FrameSamples, half, +1);
+    if (const EightLaneKernels* k = EightLane()) {
+        // 13 stages: four in the first pass, four pairs, and the last on its own.
+        static_assert(FrameSamples == 16u << 8 << 1);
+        k->windowFirstFourStages(block, hann, spectrum);
+        for (uint32_t half = 16; half < FrameSamples / 2; half *= 4) {
+            k->twoWideStagesSplit(spectrum, FrameSamples, half, +1);
         }
-        if (half < FrameSamples) {
-            WideStageAvx2(spectrum, FrameSamples, half, +1);
-        }
+        k->lastStageFromSplit(spectrum, FrameSamples, FrameSamples / 2, +1);
         return;
     }
     WindowPermuted(block, hann, spectrum);
@@ -72,14 +72,15 @@ void WindowAndTransformFrame(const int16_t* block, const double* hann, ComplexVa
 }
 
 void StagesOfPermuted(ComplexValue* data, uint32_t n, int32_t sign) {
-    if (KernelsInUse() == Kernels::Best && HasAvx2() && (sign == 1 || sign == -1) && n <= MaximumCachedHalf) {
-        FirstFourStagesAvx2(data, n, sign);
+    const EightLaneKernels* k = EightLane();
+    if (k != nullptr && (sign == 1 || sign == -1) && n <= MaximumCachedHalf) {
+        k->firstFourStages(data, n, sign);
         uint32_t half = 16;
         for (; 2 * half < n; half *= 4) {
-            TwoWideStagesAvx2(data, n, half, sign);
+            k->twoWideStages(data, n, half, sign);
         }
         if (half < n) {
-            WideStageAvx2(data, n, half, sign);
+            k->wideStage(data, n, half, sign);
         }
         return;
     }
@@ -94,6 +95,17 @@ void UseKernels(Kernels kernels) {
 }
 Kernels KernelsInUse() {
     return kernelsInUse.load(std::memory_order_relaxed);
+}
+
+const EightLaneKernels* EightLane() {
+    switch (KernelsInUse()) {
+        case Kernels::Best:
+            return cpu::HasAvx512() ? &Avx512Kernels : cpu::HasAvx2() ? &Avx2Kernels : nullptr;
+        case Kernels::Avx2:
+            return cpu::HasAvx2() ? &Avx2Kernels : nullptr;
+        default:
+            return nullptr;
+    }
 }
 
 namespace {
@@ -224,8 +236,8 @@ Twiddles TileTwiddles(uint32_t half, int32_t sign) {
 }  // namespace
 
 void FirstThreeStages(ComplexValue* data, uint32_t total, int32_t sign) {
-    if (KernelsInUse() == Kernels::Best && HasAvx2()) {
-        FirstThreeStagesAvx2(data, total, sign);
+    if (const EightLaneKernels* k = EightLane()) {
+        k->firstThreeStages(data, total, sign);
         return;
     }
     const Twiddles w1 = TileTwiddles(1, sign);
@@ -261,8 +273,9 @@ void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) 
     const Kernels kernels = KernelsInUse();
     const bool keptFactors =
         (sign == 1 || sign == -1) && half <= MaximumCachedHalf && kernels != Kernels::Sse2Uncached;
-    if (keptFactors && kernels == Kernels::Best && HasAvx2()) {
-        WideStageAvx2(data, total, half, sign);
+    const EightLaneKernels* k = EightLane();
+    if (keptFactors && k != nullptr) {
+        k->wideStage(data, total, half, sign);
         return;
     }
     if (keptFactors) {

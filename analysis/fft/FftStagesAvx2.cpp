@@ -2,17 +2,16 @@
 // it. Every lane performs the steps of fftsteps::Butterfly (no fused multiply-adds: the compiler may
 // not contract across intrinsics with -ffp-contract=off), so the bits are those of the SSE2 and scalar
 // stages.
-#include "analysis/FftStages.h"
+#include "analysis/fft/FftStages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "analysis/FftAvx2Kernels.h"
-#include "analysis/FftTwiddles.h"
+#include "analysis/fft/FftAvx2Kernels.h"
+#include "analysis/fft/FftTwiddles.h"
 
-namespace fftstages {
-using namespace avx2;
+namespace fftstages::VELLORA_FFT_ISA {
 
-VELLORA_AVX2 void WideStageAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
+VELLORA_AVX2 void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
     const StageTwiddles t = TwiddlesOf(half, sign);
     const uint32_t full = 2 * half;
     for (uint32_t row = 0; row < total; row += full) {
@@ -30,7 +29,7 @@ VELLORA_AVX2 void WideStageAvx2(ComplexValue* data, uint32_t total, uint32_t hal
 }
 
 // Two tiles of eight at once, one per 128-bit lane, through the same steps as the SSE2 tile stages.
-VELLORA_AVX2 void FirstThreeStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign) {
+VELLORA_AVX2 void FirstThreeStages(ComplexValue* data, uint32_t total, int32_t sign) {
     const Twiddles w1 = BothTiles(1, sign);
     const Twiddles w2 = BothTiles(2, sign);
     const Twiddles w4 = BothTiles(4, sign);
@@ -46,7 +45,7 @@ VELLORA_AVX2 void FirstThreeStagesAvx2(ComplexValue* data, uint32_t total, int32
 }
 
 // Two stages in one pass (half and 2 * half) over rows of 4 * half: x0..x3 are the four quarters.
-VELLORA_AVX2 void TwoWideStagesAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
+VELLORA_AVX2 void TwoWideStages(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign) {
     const StageTwiddles first = TwiddlesOf(half, sign);
     const StageTwiddles second = TwiddlesOf(2 * half, sign);
     for (uint32_t row = 0; row < total; row += 4 * half) {
@@ -76,7 +75,7 @@ VELLORA_AVX2 void TwoWideStagesAvx2(ComplexValue* data, uint32_t total, uint32_t
 
 // The stages with half 1, 2, 4 and 8 over blocks of sixteen: the two tiles of eight ride in the two
 // 128-bit lanes for the first three, then meet for the fourth.
-VELLORA_AVX2 void FirstFourStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign) {
+VELLORA_AVX2 void FirstFourStages(ComplexValue* data, uint32_t total, int32_t sign) {
     const Twiddles w1 = BothTiles(1, sign);
     const Twiddles w2 = BothTiles(2, sign);
     const Twiddles w4 = BothTiles(4, sign);
@@ -102,7 +101,7 @@ VELLORA_AVX2 void FirstFourStagesAvx2(ComplexValue* data, uint32_t total, int32_
 // The windowed block, written to bit-reversed places (see WindowPermuted in FftStages.h). Index bits
 // (a: 3, b: 7, c: 3) go to (rev c, rev b, rev a): for each b the 8 x 8 products M[a][c] are transposed
 // in registers, so that output line rev c (eight elements from rev b * 8) is M[rev k][c] for k = 0..7.
-VELLORA_AVX2 void WindowPermutedAvx2(const int16_t* block, const double* hann, ComplexValue* spectrum) {
+VELLORA_AVX2 void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spectrum) {
     const __m256 zero = _mm256_setzero_ps();
     for (uint32_t b = 0; b < 128; ++b) {
         __m256 t[8];
@@ -118,24 +117,27 @@ VELLORA_AVX2 void WindowPermutedAvx2(const int16_t* block, const double* hann, C
     }
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-}  // namespace fftstages
-
-#else  // no x86: never called (HasAvx2 is false)
+}  // namespace fftstages::VELLORA_FFT_ISA
 
 namespace fftstages {
-void WideStageAvx2(ComplexValue*, uint32_t, uint32_t, int32_t) {}
-void FirstThreeStagesAvx2(ComplexValue*, uint32_t, int32_t) {}
-void FirstFourStagesAvx2(ComplexValue*, uint32_t, int32_t) {}
-void TwoWideStagesAvx2(ComplexValue*, uint32_t, uint32_t, int32_t) {}
-void WindowPermutedAvx2(const int16_t*, const double*, ComplexValue*) {}
-bool HasAvx2() {
-    return false;
-}
+namespace isa = VELLORA_FFT_ISA;
+#if defined(VELLORA_FFT_AVX512)
+const EightLaneKernels Avx512Kernels =
+#else
+const EightLaneKernels Avx2Kernels =
+#endif
+    {&isa::WideStage,      &isa::FirstThreeStages,      &isa::FirstFourStages,    &isa::TwoWideStages,
+     &isa::WindowPermuted, &isa::WindowFirstFourStages, &isa::TwoWideStagesSplit, &isa::LastStageFromSplit};
+}  // namespace fftstages
+
+#else  // no x86: never used (cpu::HasAvx2 is false)
+
+namespace fftstages {
+#if defined(VELLORA_FFT_AVX512)
+const EightLaneKernels Avx512Kernels{};
+#else
+const EightLaneKernels Avx2Kernels{};
+#endif
 }  // namespace fftstages
 
 #endif

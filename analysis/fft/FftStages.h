@@ -1,11 +1,12 @@
 // Butterfly stages of a stride-1 dimension, four butterflies side by side (SSE2). Each lane performs exactly
 // the scalar steps of FftSteps.h (same operations, same rounding), so the result is the same bits.
-// Internal to the analysis library.
+// Internal to analysis/fft.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "analysis/fft/FftTesting.h"
 #include "records/SharedTypes.h"
 
 namespace fftstages {
@@ -29,15 +30,30 @@ void FirstThreeStages(ComplexValue* data, uint32_t total, int32_t sign);
 // The stage with the given half (a power of two, at least 8) over every row; total is a multiple of 2*half.
 void WideStage(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
 
-// The same stage eight butterflies at a time (AVX2; only where HasAvx2()), for half >= 8 up to
-// MaximumCachedHalf and sign +1 or -1 (its factors come from the kept tables).
-void WideStageAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
-bool HasAvx2();
-void FirstThreeStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign);
-// The stages with half 1 ... 8 (total a multiple of 16), and two wide stages half, 2 * half in one pass
-// (total a multiple of 4 * half; sign +1 or -1, 2 * half <= MaximumCachedHalf). AVX2 only.
-void FirstFourStagesAvx2(ComplexValue* data, uint32_t total, int32_t sign);
-void TwoWideStagesAvx2(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+// The stages eight butterflies at a time, built once for AVX2 and once for AVX2 with AVX-512's wide
+// conversions (FftAvx2Kernels.h); both give the bits of the stages above.
+struct EightLaneKernels {
+    // One wide stage, half >= 8 up to MaximumCachedHalf, sign +1 or -1 (factors from the kept tables).
+    void (*wideStage)(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+    void (*firstThreeStages)(ComplexValue* data, uint32_t total, int32_t sign);
+    // The stages with half 1 ... 8 (total a multiple of 16).
+    void (*firstFourStages)(ComplexValue* data, uint32_t total, int32_t sign);
+    // The stages half and 2 * half in one pass (total a multiple of 4 * half, 2 * half <= the maximum).
+    void (*twoWideStages)(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+    // WindowPermuted (FftTesting.h), transposed in registers.
+    void (*windowPermuted)(const int16_t* block, const double* hann, ComplexValue* spectrum);
+    // WindowPermuted followed by the first four stages with sign +1, in registers, written in the
+    // split layout (runs of eight real parts, then their eight imaginary parts); then twoWideStages
+    // from and to that layout, and one stage from it back to interleaved elements.
+    void (*windowFirstFourStages)(const int16_t* block, const double* hann, ComplexValue* spectrum);
+    void (*twoWideStagesSplit)(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+    void (*lastStageFromSplit)(ComplexValue* data, uint32_t total, uint32_t half, int32_t sign);
+};
+extern const EightLaneKernels Avx2Kernels;
+extern const EightLaneKernels Avx512Kernels;
+
+// The eight-lane kernels the processor and the kernel switch allow, or nullptr for the SSE2 ones.
+const EightLaneKernels* EightLane();
 
 // The factors of a stage with half <= 4 groups, for four lanes: lane j serves group j mod half.
 void TileFactors(uint32_t half, int32_t sign, float* wr, float* wi, float* sum);
@@ -64,25 +80,13 @@ inline uint32_t ReversedFrameIndex(uint32_t i) {
     return (uint32_t(Reversed7[i & 127u]) << 6) | Reversed6[i >> 7];
 }
 
-// spectrum[rev(i)] = (single(block[i]) * single(hann[i]), 0) for the FrameSamples elements: the
-// note detection's windowing, written straight to the places the transform's permutation would move
-// it to. The AVX2 one transposes in registers; both give the same values.
-void WindowPermuted(const int16_t* block, const double* hann, ComplexValue* spectrum);
-void WindowPermutedAvx2(const int16_t* block, const double* hann, ComplexValue* spectrum);
-
 // The note detection's transform of a block: WindowPermuted, then the stages of a FrameSamples-point
 // transform with sign +1, with the first four stages run on the windowed values in registers where
 // AVX2 is there.
 void WindowAndTransformFrame(const int16_t* block, const double* hann, ComplexValue* spectrum);
-void WindowFirstFourStagesAvx2(const int16_t* block, const double* hann, ComplexValue* spectrum);
 
 // The stages of a one-dimensional transform of n >= MinimumLength elements (n a power of two) whose
 // input is already in bit-reversed order: ComplexFft without its permutation (Available only).
 void StagesOfPermuted(ComplexValue* data, uint32_t n, int32_t sign);
-
-// Which kernels the transform may use; tests pin each one to compare it with the scalar reference.
-enum class Kernels { Best, Sse2, Sse2Uncached };
-void UseKernels(Kernels kernels);
-Kernels KernelsInUse();
 
 }  // namespace fftstages

@@ -1,9 +1,10 @@
-#include "analysis/ComplexFft.h"
+#include "analysis/fft/ComplexFft.h"
 
 #include <utility>
 
-#include "analysis/FftStages.h"
-#include "analysis/FftSteps.h"
+#include "analysis/fft/FftStages.h"
+#include "analysis/fft/FftSteps.h"
+#include "analysis/fft/FftTesting.h"
 
 namespace {
 
@@ -90,4 +91,16 @@ void ComplexFft(ComplexValue* data, const uint32_t* lengths, int32_t dimensionCo
 
 void ComplexFftReference(ComplexValue* data, const uint32_t* lengths, int32_t dimensionCount, int32_t sign) {
     Transform<false>(data, lengths, dimensionCount, sign);
+}
+
+void WindowAndTransform(const int16_t* block, const double* hann, ComplexValue* spectrum) {
+    if constexpr (fftstages::Available) {
+        fftstages::WindowAndTransformFrame(block, hann, spectrum);
+    } else {
+        for (uint32_t i = 0; i < FrameSamples; ++i) {
+            spectrum[i] = {float(block[i]) * float(hann[i]), 0.0f};
+        }
+        const uint32_t length = FrameSamples;
+        ComplexFft(spectrum, &length, 1, +1);
+    }
 }

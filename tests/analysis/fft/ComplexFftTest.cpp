@@ -4,12 +4,13 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "analysis/ComplexFft.h"
-#include "analysis/FftStages.h"
+#include "analysis/fft/ComplexFft.h"
+#include "analysis/fft/FftTesting.h"
 #include "tests/support/Signals.h"
 
 namespace {
@@ -205,8 +206,8 @@ void CompareWithReference();
 // shape they take (and the ones they hand back to the loop), including infinities, signed zeros and
 // subnormal values.
 TEST(ComplexFft, VectorisedStagesGiveTheReferenceBits) {
-    for (auto kernels :
-         {fftstages::Kernels::Best, fftstages::Kernels::Sse2, fftstages::Kernels::Sse2Uncached}) {
+    for (auto kernels : {fftstages::Kernels::Best, fftstages::Kernels::Avx2, fftstages::Kernels::Sse2,
+                         fftstages::Kernels::Sse2Uncached}) {
         fftstages::UseKernels(kernels);
         CompareWithReference();
     }
@@ -251,6 +252,54 @@ void CompareWithReference() {
             }
         }
     }
+}
+
+// The kernels subtract two floats in single precision where the steps subtract them in double and
+// narrow: the same bits for every pair of finite floats. Random bit patterns mostly pair far-apart
+// exponents, so half the pairs are near neighbours, where the long differences are.
+TEST(FftSteps, DoubleRoundedDifferenceIsTheSingleDifference) {
+    auto check = [](float a, float b) {
+        // Through memory: a compiler may itself rewrite float(double(a) - double(b)) as a - b.
+        volatile double wide = double(a);
+        wide = wide - double(b);
+        const float viaDouble = float(wide);
+        const float single = a - b;
+        return std::bit_cast<uint32_t>(viaDouble) == std::bit_cast<uint32_t>(single);
+    };
+    const float max = std::numeric_limits<float>::max();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const struct {
+        const char* name;
+        float a, b;
+    } cases[] = {
+        {"equal", 1.5f, 1.5f},
+        {"zeros of both signs", -0.0f, 0.0f},
+        {"negative zero minus negative zero", -0.0f, -0.0f},
+        {"subnormals", 3 * tiny, -5 * tiny},
+        {"overflow to infinity", max, -max},
+        {"just under a midpoint", 1.0f, std::ldexp(1.0f, -30)},
+        {"just over a midpoint", 1.0f, -std::ldexp(1.0f, -30)},
+        {"exponents 29 apart", 16777215.0f, 0.75f / 32.0f},
+        {"infinity", std::numeric_limits<float>::infinity(), max},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(check(c.a, c.b)) << c.name;
+    }
+    testsignals::Lcg lcg{7};
+    int failures = 0;
+    auto bits32 = [&lcg] { return (lcg.Next() << 16) ^ lcg.Next(); };  // Next gives 31 bits
+    for (int i = 0; i < 4'000'000; ++i) {
+        const uint32_t a32 = bits32();
+        // Odd rounds: b is a with its lower bits (and perhaps its sign) changed.
+        const uint32_t b32 =
+            (i & 1) == 0 ? bits32() : (a32 ^ (bits32() >> (lcg.Next() % 31 + 1)) ^ (bits32() & 0x80000000u));
+        const float a = std::bit_cast<float>(a32);
+        const float b = std::bit_cast<float>(b32);
+        if (std::isfinite(a) && std::isfinite(b) && !check(a, b)) {
+            ++failures;
+        }
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

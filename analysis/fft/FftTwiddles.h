@@ -1,6 +1,6 @@
 // The twiddle factors of the long stride-1 stages, made once per process by the very recurrence the
 // stages would run (so the same bits) and kept: the recurrence is a chain of dependent double-precision
-// steps, far slower than the butterflies it feeds. Internal to the analysis library.
+// steps, far slower than the butterflies it feeds. Internal to analysis/fft.
 #pragma once
 
 #include <cstdint>
