@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "Analysis.h"
+#include "vellora/vellora.h"
 
 namespace py = pybind11;
 
 namespace pyvellora {
 namespace {
+
+using vellora::ClassicRow;
+using vellora::PreciseRow;
+using vellora::Settings;
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
@@ -82,7 +86,7 @@ py::dict Columns(const std::vector<PreciseRow>& rows) {
 }
 
 Settings MakeSettings(uint32_t hop, double a4, unsigned threads) {
-    return {hop, a4, threads};
+    return {.hop = hop, .a4 = a4, .threads = threads};
 }
 
 template <class T>
@@ -92,14 +96,14 @@ py::dict AnalyseTyped(const py::array& samples, int rate, bool precise, const Se
         std::vector<PreciseRow> rows;
         {
             py::gil_scoped_release release;
-            rows = AnalysePrecise(view, rate, s);
+            rows = vellora::AnalysePrecise(view, rate, s);
         }
         return Columns(rows);
     }
     std::vector<ClassicRow> rows;
     {
         py::gil_scoped_release release;
-        rows = AnalyseClassic(view, rate, s);
+        rows = vellora::AnalyseClassic(view, rate, s);
     }
     return Columns(rows);
 }
@@ -122,17 +126,17 @@ py::dict AnalyseArray(const py::array& samples, int rate, bool precise, uint32_t
 py::tuple AnalyseFile(const std::string& path, bool precise, uint32_t hop, double a4, unsigned threads) {
     const Settings s = MakeSettings(hop, a4, threads);
     if (precise) {
-        FileRows<PreciseRow> r;
+        vellora::PreciseFile r;
         {
             py::gil_scoped_release release;
-            r = AnalyseFilePrecise(path, s);
+            r = vellora::AnalyseFilePrecise(path, s);
         }
         return py::make_tuple(Columns(r.rows), r.error);
     }
-    FileRows<ClassicRow> r;
+    vellora::ClassicFile r;
     {
         py::gil_scoped_release release;
-        r = AnalyseFileClassic(path, s);
+        r = vellora::AnalyseFileClassic(path, s);
     }
     return py::make_tuple(Columns(r.rows), r.error);
 }
@@ -146,7 +150,9 @@ PYBIND11_MODULE(_vellora, m) {
           py::arg("hop"), py::arg("a4"), py::arg("threads"));
     m.def("analyse_file", &pyvellora::AnalyseFile, py::arg("path"), py::arg("precise"), py::arg("hop"),
           py::arg("a4"), py::arg("threads"));
-    m.attr("MINIMUM_RATE") = pyvellora::kMinimumRate;
-    m.attr("MAXIMUM_RATE") = pyvellora::kMaximumRate;
-    m.attr("MAXIMUM_HOP") = pyvellora::kMaximumHop;
+    m.attr("MINIMUM_RATE") = vellora::kMinimumRate;
+    m.attr("MAXIMUM_RATE") = vellora::kMaximumRate;
+    m.attr("MAXIMUM_HOP") = vellora::kMaximumHop;
+    m.attr("VERSION") = vellora::Version();
+    m.attr("CONVERTER") = vellora::ConverterName();
 }

@@ -29,7 +29,7 @@ import numpy as np
 from . import _vellora
 
 __all__ = ["analyse", "analyse_file", "FileError", "MINIMUM_RATE", "MAXIMUM_RATE", "MAXIMUM_HOP"]
-__version__ = "@PROJECT_VERSION@"
+__version__ = _vellora.VERSION
 
 MINIMUM_RATE = _vellora.MINIMUM_RATE
 MAXIMUM_RATE = _vellora.MAXIMUM_RATE

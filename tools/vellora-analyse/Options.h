@@ -9,6 +9,7 @@ namespace analyse {
 
 struct Options {
     std::vector<std::string> files;  // "-" is standard input
+    std::string filesFrom;           // --files-from: a list of names ("-": standard input)
     uint32_t hop = 8192;             // samples at 8000/s between block starts (--precise: readings)
     bool hopGiven = false;
     bool precise = false;  // the precise estimator's readings instead of the blocks

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "BlockReading.h"
 #include "Readings.h"
+#include "Rows.h"
 #include "app/MainWindow.h"
 #include "platform/Runtime.h"
 #include "records/MeasurementRecords.h"
@@ -51,7 +53,7 @@ void AfterTick(HWND) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f,", static_cast<double>(platform::CurrentHost().Now()) / 1e6);
     line += seconds;
-    analyse::AppendCsvRow(line, g_tap.input, row);
+    analyse::AppendCsvRow(line, g_tap.input, analyse::ToClassicRow(row));
     Write(line);
 }
 
