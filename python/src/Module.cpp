@@ -123,7 +123,9 @@ py::dict AnalyseArray(const py::array& samples, int rate, bool precise, uint32_t
     throw py::type_error("samples must be int16 or float32 here");
 }
 
-py::tuple AnalyseFile(const std::string& path, bool precise, uint32_t hop, double a4, unsigned threads) {
+// The path comes as bytes (os.fsencode), so names that are not UTF-8 open too.
+py::tuple AnalyseFile(const py::bytes& encodedPath, bool precise, uint32_t hop, double a4, unsigned threads) {
+    const auto path = std::string(encodedPath);
     const Settings s = MakeSettings(hop, a4, threads);
     if (precise) {
         vellora::PreciseFile r;

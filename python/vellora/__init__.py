@@ -136,7 +136,7 @@ def analyse_file(path, precise=False, hop=None, a4=440.0, *, threads=1, frame=No
     """
     path = os.fsdecode(path)
     hop, a4, threads = _settings(hop, a4, threads)
-    columns, error = _vellora.analyse_file(path, bool(precise), hop, a4, threads)
+    columns, error = _vellora.analyse_file(os.fsencode(path), bool(precise), hop, a4, threads)
     table = _table(columns, precise, frame, file=path)
     if error:
         raise FileError(f"{path}: {error}", table)

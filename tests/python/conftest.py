@@ -17,8 +17,9 @@ def program():
 
 def run_program(program, *args):
     """(stdout, stderr, exit status) of vellora-analyse."""
-    done = subprocess.run([program, "--threads", "2", *args], capture_output=True, text=True, check=False)
-    return done.stdout, done.stderr, done.returncode
+    done = subprocess.run([program, "--threads", "2", *args], capture_output=True, check=False)
+    text = lambda b: b.decode("utf-8", "surrogateescape")  # noqa: E731 - file names are bytes
+    return text(done.stdout), text(done.stderr), done.returncode
 
 
 def seconds_text(sample):

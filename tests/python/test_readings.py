@@ -1,7 +1,8 @@
 """The module's readings against vellora-analyse's on the same sound, and across input types."""
 
-import threading
+import os
 import sys
+import threading
 
 import numpy as np
 import pytest
@@ -134,3 +135,14 @@ def test_the_gil_is_released_while_computing():
     finally:
         sys.setswitchinterval(interval)
     assert inside
+
+
+@pytest.mark.parametrize("precise", [False, True])
+def test_any_file_name_opens_and_stands_in_the_file_column(tmp_path, program, precise):
+    name = os.fsdecode(b'not utf-8 \xff\xe2\x82, "quoted" \x01.wav')
+    path = write_wav(tmp_path / name, to_int16(tone(22050, 2.0, 329.63)), 22050)
+    out, err, status = run_program(program, *(["--precise"] if precise else []), os.fsencode(path))
+    assert status == 0, err
+    rows = vellora.analyse_file(path, precise=precise, frame=False)
+    assert module_rows(rows, precise) == program_rows(out)
+    assert set(rows["file"]) == {path}

@@ -1,6 +1,5 @@
 """The readings of one file as vellora-analyse writes them (CSV or JSON lines), and its summary line."""
 
-import json
 import math
 
 import numpy as np
@@ -15,6 +14,22 @@ def _csv_text(text):
     if any(c in text for c in ',"\n\r'):
         return '"' + text.replace('"', '""') + '"'
     return text
+
+
+def _json_text(text):
+    """A JSON string as the program writes one: each byte of the name that is not UTF-8 (a lone
+    surrogate in Python's file names) becomes \\ufffd, control characters \\u00XX."""
+    out = []
+    for c in text:
+        if 0xDC80 <= ord(c) <= 0xDCFF:
+            out.append("\\ufffd")
+        elif c in '"\\':
+            out.append("\\" + c)
+        elif ord(c) < 0x20 or ord(c) == 0x7F:
+            out.append("\\u%04x" % ord(c))
+        else:
+            out.append(c)
+    return '"' + "".join(out) + '"'
 
 
 def _seconds(sample):
@@ -58,7 +73,7 @@ def readings_text(rows, file, precise, json_lines):
     """The program's output for one file: CSV with its header, or one JSON object a line."""
     fields = _precise_fields if precise else _classic_fields
     lines = [] if json_lines else [PRECISE_HEADER if precise else CLASSIC_HEADER]
-    name = json.dumps(file, ensure_ascii=False) if json_lines else _csv_text(file)
+    name = _json_text(file) if json_lines else _csv_text(file)
     for row in rows:
         f = fields(row, json_lines)
         if json_lines:

@@ -46,7 +46,9 @@ def find_inputs(args):
     found = []
     listed = list(args.inputs)
     if args.files_from:
-        with open(args.files_from, encoding="utf-8") if args.files_from != "-" else sys.stdin as f:
+        # Names are bytes: any that are not UTF-8 pass through as Python's file names do.
+        with open(args.files_from, encoding="utf-8", errors="surrogateescape") if args.files_from != "-" \
+                else open(sys.stdin.fileno(), encoding="utf-8", errors="surrogateescape", closefd=False) as f:
             listed += [line.rstrip("\n") for line in f if line.strip()]
     for item in listed:
         if os.path.isdir(item):
@@ -72,11 +74,11 @@ class Output:
         self.summary_path = os.path.join(folder, "summary.csv")
         self.done = set()
         if os.path.exists(self.summary_path):
-            with open(self.summary_path, newline="", encoding="utf-8") as f:
+            with open(self.summary_path, newline="", encoding="utf-8", errors="surrogateescape") as f:
                 self.done = {r["file"] for r in csv.DictReader(f)
                              if os.path.exists(os.path.join(folder, r["output"]))}
         new = not os.path.exists(self.summary_path)
-        self.summary = open(self.summary_path, "a", newline="", encoding="utf-8")
+        self.summary = open(self.summary_path, "a", newline="", encoding="utf-8", errors="surrogateescape")
         self.summary_csv = csv.DictWriter(self.summary, SUMMARY_COLUMNS)
         if new:
             self.summary_csv.writeheader()
@@ -94,7 +96,8 @@ class Output:
 
     def close(self):
         self.summary.close()
-        with open(os.path.join(self.folder, "failed.csv"), "w", newline="", encoding="utf-8") as f:
+        with open(os.path.join(self.folder, "failed.csv"), "w", newline="", encoding="utf-8",
+                  errors="surrogateescape") as f:
             w = csv.writer(f)
             w.writerow(["file", "error"])
             w.writerows(sorted(self.failed))

@@ -42,7 +42,7 @@ def run_batch(*args):
 
 
 def read_csv(path):
-    with open(path, newline="", encoding="utf-8") as f:
+    with open(path, newline="", encoding="utf-8", errors="surrogateescape") as f:
         return list(csv.DictReader(f))
 
 
@@ -77,14 +77,18 @@ def test_a_folder_gives_the_programs_readings_and_resumes(tmp_path, corpus, prog
 
 def test_precise_json_lines_from_a_list(tmp_path, corpus, program):
     files = sorted(str(p) for p in corpus.glob("take-0[0-4]*.wav"))
+    odd = os.fsdecode(os.fsencode(str(tmp_path)) + b'/not utf-8 \xff, "quoted".wav')
+    write_wav(odd, to_int16(tone(8000, 1.5, 196.0)), 8000)
+    files.append(odd)
     listing = tmp_path / "list.txt"
-    listing.write_text("\n".join(files) + "\n")
+    listing.write_bytes(b"".join(os.fsencode(f) + b"\n" for f in files))
     out = tmp_path / "out"
     status, err = run_batch("--precise", "--json", "--hop", "160", "--files-from", str(listing), "--out", str(out))
     assert status == 0, err
     for line in read_csv(out / "summary.csv"):
         expected = program_output(program, "--precise", "--json", "--hop", "160", line["file"]).stdout
         assert (out / line["output"]).read_text() == expected, line["file"]
+        assert line["notes"] != ""
     assert len(read_csv(out / "summary.csv")) == len(files)
 
 
