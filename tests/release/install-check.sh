@@ -76,7 +76,8 @@ cmp -s "$source_dir/COPYING" "$tmp/share/doc/vellora/COPYING" || fail "COPYING d
 # The Python module, when the build made it: importable from the prefix's module folder alone.
 if [ -n "${PYTHON:-}" ]; then
   module_dir="$tmp/${PYTHON_DIR:?PYTHON_DIR names the module folder below the prefix}"
-  out=$(cd "$tmp" && PYTHONPATH="$module_dir" "$PYTHON" -c '
+  # PYTHON_PRELOAD: the sanitizers' runtimes, which an instrumented module needs loaded first.
+  out=$(cd "$tmp" && PYTHONPATH="$module_dir" LD_PRELOAD="${PYTHON_PRELOAD:-}" ASAN_OPTIONS=detect_leaks=0 "$PYTHON" -c '
 import sys, numpy, vellora
 assert vellora.__file__.startswith(sys.argv[1]), vellora.__file__
 rows = vellora.analyse(numpy.sin(numpy.arange(20000) * 0.3), 8000, frame=False)
