@@ -1,6 +1,8 @@
 #include "app/Commands.h"
 
 #include "analysis/NoteDetection.h"
+#include "app/PreciseMeasurement.h"
+#include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "display/WaveformTrace.h"
@@ -36,7 +38,39 @@ void ShowErrorAndClose(HWND window, int dialogId) {
     SendMessageW(window, WM_CLOSE, 0, 0);
 }
 
+namespace {
+
+// The precise view's start: the same link with short buffers, no transform arrays and no timer; every
+// buffer that arrives draws a frame.
+bool StartPreciseMeasurement(HWND window) {
+    if (OpenAudioLink(1, 1, 1, AnalysisRate, PreciseBufferSamples, window) == 0) {
+        ShowErrorAndClose(window, DlgAudioError);
+        return false;
+    }
+    Running = 1;
+    CaptureBlockBytes = static_cast<int32_t>(CaptureBufferBytes());
+    if (Reallocate(CaptureBlock, static_cast<SIZE_T>(CaptureBlockBytes)) == nullptr) {
+        ShowErrorAndClose(window, DlgMemoryError);
+        return false;
+    }
+    if (CurrentOutputHeader() == nullptr) {
+        ShowErrorAndClose(window, DlgRecordBufferError);
+        return false;
+    }
+    StartPreciseAnalysis();
+    if (StartCapture() != 0) {
+        ShowErrorAndClose(window, DlgRecordBufferError);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool StartMeasurement(HWND window) {
+    if (IsPreciseView()) {
+        return StartPreciseMeasurement(window);
+    }
     if (OpenAudioLink(1, 1, 1, AnalysisRate, FrameSamples, window) == 0) {
         ShowErrorAndClose(window, DlgAudioError);
         return false;
@@ -81,6 +115,7 @@ bool StartMeasurement(HWND window) {
 void StopMeasurement(HWND window) {
     Running = 0;
     KillTimer(window, MeasureTimer);
+    StopPreciseAnalysis();
     StopCapture();
     CloseAudioLink();
 }
@@ -100,6 +135,8 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
                 return 0;  // the window is closed
             }
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
+        case CmdSwitchView:
+            return SwitchView(window);
         default:
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
     }

@@ -4,7 +4,8 @@
 #include "win32/windows.h"
 
 // WM_COMMAND of the main window: 1 and CmdExit leave the program, CmdInfo shows the Info box, CmdMeasure
-// starts or stops the measurement; any other command goes to DefWindowProcW.
+// starts or stops the measurement, CmdSwitchView switches between the classic and the precise view; any
+// other command goes to DefWindowProcW.
 LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam);
 
 // Opens the audio link, allocates the analysis arrays, resets the trace, starts recording and arms the

@@ -2,6 +2,7 @@
 
 #include "app/Commands.h"
 #include "app/MeasurementTick.h"
+#include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
@@ -37,6 +38,10 @@ LRESULT OnDestroy() {
 }
 
 LRESULT OnTimer(HWND window) {
+    // The classic tick reads a block of FrameSamples, which the precise view's short buffers are not.
+    if (IsPreciseView()) {
+        return 0;
+    }
     MeasurementTick(window);
     if (g_tickObserver != nullptr) {
         g_tickObserver(window);
@@ -117,7 +122,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_TIMER:
             return OnTimer(window);
         case WM_LBUTTONDOWN:
-            return OnStylusDown(lParam);
+            return IsPreciseView() ? 0 : OnStylusDown(lParam);
         case WM_LBUTTONUP:
             return OnStylusUp();
         case MM_WIM_DATA:

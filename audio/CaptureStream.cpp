@@ -40,6 +40,8 @@ bool IsRingHeader(const WAVEHDR* header) {
     return false;
 }
 
+CaptureSink g_captureSink = nullptr;
+
 // Set while the capture error dialog is up, so buffers still arriving under it do not stack more.
 bool CaptureErrorShowing = false;
 
@@ -100,18 +102,28 @@ MMRESULT RecycleCaptureBuffer() {
     return added;
 }
 
+void SetCaptureSink(CaptureSink sink) {
+    g_captureSink = sink;
+}
+
 LRESULT OnCaptureData(HWND window, LPARAM lParam) {
     auto* header = reinterpret_cast<WAVEHDR*>(lParam);
     if (!IsRingHeader(header))
         return 0;
     // Only a complete buffer replaces the block; one cut short by a reset is dropped.
-    if (CaptureBlock && CaptureBlockBytes > 0 &&
-        header->dwBytesRecorded == static_cast<DWORD>(CaptureBlockBytes) &&
-        header->dwBytesRecorded <= header->dwBufferLength)
+    const bool complete = CaptureBlock && CaptureBlockBytes > 0 &&
+                          header->dwBytesRecorded == static_cast<DWORD>(CaptureBlockBytes) &&
+                          header->dwBytesRecorded <= header->dwBufferLength;
+    if (complete)
         std::memcpy(CaptureBlock, header->lpData, static_cast<size_t>(CaptureBlockBytes));
     if (!Running)
         return 0;
-    if (RecycleCaptureBuffer() != 0)
+    if (RecycleCaptureBuffer() != 0) {
         ShowCaptureErrorAndClose(window);
+        return 0;
+    }
+    // The sink reads the copy: the recycled buffer belongs to the device again.
+    if (complete && g_captureSink)
+        g_captureSink(window, CaptureBlock, static_cast<uint32_t>(CaptureBlockBytes) / sizeof(int16_t));
     return 0;
 }

@@ -2,6 +2,8 @@
 // CaptureBlock for the measurement tick. GUI thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "win32/windows.h"
 
 // How many fresh reads of a queued header's flag word the recycle makes before it gives up waiting for
@@ -18,6 +20,11 @@ void StopCapture();
 // Puts the header at the ring position back into the device's queue and moves the position on.
 // 0, or the platform's error code (1 when the header never finished).
 MMRESULT RecycleCaptureBuffer();
+// Handed every complete buffer, after its copy and the recycle, while a measurement runs; the precise
+// view reads its samples here. Null (the default) for the classic view.
+using CaptureSink = void (*)(HWND window, const int16_t* samples, uint32_t count);
+void SetCaptureSink(CaptureSink sink);
+
 // MM_WIM_DATA: copies a complete buffer into CaptureBlock and, while Running, recycles the ring
 // position's buffer. A recycle failure shows DlgRecordBufferError, then closes `window`. Returns 0.
 LRESULT OnCaptureData(HWND window, LPARAM header);

@@ -9,12 +9,13 @@
 
 namespace {
 
-// Menu 102: the "File" pop-up with its single "Exit", and the plain "Info" item.
+// Menu 102: the "File" pop-up with the view switch and "Exit", and the plain "Info" item.
 constexpr MENUITEMTEMPLATEW FileMenuItems[] = {
+    {MF_STRING, CmdSwitchView, L"Switch View", nullptr, 0},
     {MF_STRING, CmdExit, L"Exit", nullptr, 0},
 };
 constexpr MENUITEMTEMPLATEW MainMenuItems[] = {
-    {MF_POPUP, 0, L"File", FileMenuItems, 1},
+    {MF_POPUP, 0, L"File", FileMenuItems, 2},
     {MF_STRING, CmdInfo, L"Info", nullptr, 0},
 };
 constexpr MENUTEMPLATEW MainMenuTemplate = {2, MainMenuItems};
@@ -40,12 +41,14 @@ constexpr WORD MenuBarWords[16] = {
     1,
 };
 
-// Accelerators 3: Ctrl+A shows the Info box, Ctrl+Q (the last entry) leaves the program.
+// Accelerators 3: Ctrl+A shows the Info box, Ctrl+V switches the view, Ctrl+Q (the last entry) leaves
+// the program.
 constexpr ACCEL AcceleratorTable[] = {
     {FVIRTKEY | FNOINVERT | FCONTROL, 'A', CmdInfo},
+    {FVIRTKEY | FNOINVERT | FCONTROL, 'V', CmdSwitchView},
     {FVIRTKEY | FNOINVERT | FCONTROL | ACCEL_LASTENTRY, 'Q', IDOK},
 };
-static_assert(AcceleratorTable[0].fVirt == 0x0B && AcceleratorTable[1].fVirt == 0x8B);
+static_assert(AcceleratorTable[0].fVirt == 0x0B && AcceleratorTable[2].fVirt == 0x8B);
 
 template <typename T>
 platform::ResourceEntry Entry(LPCWSTR type, int id, const T& data) {

@@ -13,7 +13,8 @@ inline constexpr int DlgAudioError = 106;
 // Commands (the low word of WM_COMMAND's wParam). IDOK (1) from Ctrl+Q also leaves the program.
 inline constexpr int CmdFile = 40001;  // the menu bar's "File" button; it only opens its menu
 inline constexpr int CmdInfo = 40003;
-inline constexpr int CmdMeasure = 40004;  // posted once at start-up; a second delivery stops
+inline constexpr int CmdMeasure = 40004;     // posted once at start-up; a second delivery stops
+inline constexpr int CmdSwitchView = 40005;  // File menu and Ctrl+V: classic <-> precise view
 inline constexpr int CmdExit = 40012;
 
 // Strings

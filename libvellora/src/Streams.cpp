@@ -1,6 +1,7 @@
 // The streaming analysers: an engine on the caller's thread, its rows queued until taken.
 #include <deque>
 #include <stdexcept>
+#include <type_traits>
 
 #include "Checks.h"
 #include "Rows.h"

@@ -1,5 +1,7 @@
 // Whole arrays and sound files: an engine over a pool of threads, its rows handed on in order.
+#include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 
 #include "Checks.h"
 #include "Rows.h"

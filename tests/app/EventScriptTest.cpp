@@ -25,10 +25,11 @@ TEST(EventScript, ReadsEveryKindOfLineSkippingBlanksAndComments) {
                          "  2\trelease\n"
                          "3 key ctrl+a\n"
                          "3.25 key enter\n"
-                         "4 key escape",
+                         "4 key escape\n"
+                         "5 key ctrl+v",
                          240, 320, events, error))
         << error;
-    ASSERT_EQ(events.size(), 5u);
+    ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events[0].atMicros, 1'500'000);
     EXPECT_EQ(events[0].kind, Kind::Press);
     EXPECT_EQ(events[0].x, 120);
@@ -39,6 +40,7 @@ TEST(EventScript, ReadsEveryKindOfLineSkippingBlanksAndComments) {
     EXPECT_EQ(events[3].kind, Kind::Enter);
     EXPECT_EQ(events[3].atMicros, 3'250'000);
     EXPECT_EQ(events[4].kind, Kind::Escape);
+    EXPECT_EQ(events[5].kind, Kind::CtrlV);
 }
 
 TEST(EventScript, NamesTheLineOfEveryKindOfMistakeAndKeepsWhatWasThere) {

@@ -222,6 +222,35 @@ TEST(Render440, GivesTheFrameOfTheRoadOfOneNote) {
     fs::remove_all(dir);
 }
 
+// The precise view's readings: the columns of vellora-analyse --precise, one row per 256-sample buffer
+// in virtual time, "no pitch" (the last five empty) until the first reading, then A4 near 440 Hz.
+TEST(RenderPrecise, WritesOneRowPerReadingWithTheColumnsOfThePreciseAnalysis) {
+    fs::path dir = TempDir("precise");
+    Command c = RunRender(
+        "--view precise --input tone:440 --duration 2 --readings " + (dir / "readings.csv").string(), dir);
+    ASSERT_EQ(c.exitCode, 0) << c.errors;
+    Readings r = ReadCsv(dir / "readings.csv");
+    EXPECT_EQ(r.header,
+              (Row{"file", "time_s", "note", "midi", "frequency_hz", "cents", "cents_sigma", "clarity"}));
+    ASSERT_GE(r.rows.size(), 60u) << "31.25 readings a second for 2 s";
+    EXPECT_EQ(r.rows.front(), (Row{"tone:440", r.rows.front()[1], "", "", "", "", "", ""}));
+    double previous = 0;
+    for (const Row& row : r.rows) {
+        ASSERT_EQ(row.size(), 8u);
+        EXPECT_EQ(row[0], "tone:440");
+        const double time = std::stod(row[1]);
+        EXPECT_GE(time, previous);
+        previous = time;
+    }
+    const Row& last = r.rows.back();
+    EXPECT_EQ(last[r.Column("note")], "A4");
+    EXPECT_EQ(last[r.Column("midi")], "69");
+    EXPECT_NEAR(std::stod(last[r.Column("frequency_hz")]), 440.0, 0.01);
+    EXPECT_NEAR(std::stod(last[r.Column("cents")]), 0.0, 0.1);
+    EXPECT_NEAR(std::stod(last[r.Column("time_s")]), 2.0, 0.05);
+    fs::remove_all(dir);
+}
+
 TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
     fs::path dir = TempDir("usage");
     std::ofstream(dir.string() + "-events.txt") << "0.5 key enter\n1 press 10\n";
@@ -243,6 +272,7 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
         {"--input " + dir.string() + "-zero.raw --duration 3",
          "-zero.raw: too long (more than 268435456 bytes)"},
         {"--events " + dir.string() + "-nul.txt", "-nul.txt: line 2: a NUL byte at column 3"},
+        {"--view precision", "--view needs classic or precise"},
     };
     for (const Case& k : cases) {
         Command c = RunRender(k.args, dir);

@@ -28,7 +28,9 @@ TEST(RenderOptions, TakesEveryOptionWithItsValue) {
                                     "--output-devices",
                                     "0",
                                     "--fail-alloc",
-                                    "3"},
+                                    "3",
+                                    "--view",
+                                    "precise"},
                                    o, error))
         << error;
     EXPECT_EQ(o.input, "tone:440");
@@ -44,6 +46,7 @@ TEST(RenderOptions, TakesEveryOptionWithItsValue) {
     EXPECT_TRUE(o.noInputDevice);
     EXPECT_EQ(o.outputDevices, 0u);
     EXPECT_EQ(o.failAlloc, 3u);
+    EXPECT_TRUE(o.precise);
 }
 
 TEST(RenderOptions, DefaultsToTheDemoOnThePortraitScreen) {
@@ -56,6 +59,7 @@ TEST(RenderOptions, DefaultsToTheDemoOnThePortraitScreen) {
     EXPECT_EQ(o.screenWidth, 240);
     EXPECT_EQ(o.screenHeight, 320);
     EXPECT_EQ(o.failAlloc, 0u);
+    EXPECT_FALSE(o.precise);
 }
 
 TEST(RenderOptions, RefusesBadUsageWithAMessageThatNamesTheProblem) {
@@ -76,6 +80,8 @@ TEST(RenderOptions, RefusesBadUsageWithAMessageThatNamesTheProblem) {
         {{"--fail-alloc", "0"}, "--fail-alloc needs"},
         {{"--frames="}, "--frames needs"},
         {{"--realtime=yes"}, "--realtime takes no value"},
+        {{"--view", "sideways"}, "--view needs classic or precise"},
+        {{"--view"}, "--view needs a value"},
     };
     for (const Case& c : cases) {
         RenderOptions o;

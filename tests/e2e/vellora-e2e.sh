@@ -5,7 +5,8 @@
 # at x = 120 plays 546.875 Hz into the speaker sink and the release stops it; Ctrl+A opens the Info box and Enter closes it; a second
 # vellora exits 0 at once; Ctrl+Q ends the program with exit code 0 within a second; without a sound
 # server the record-device box and then dialog 106 come up, stderr says what to check, and the program
-# still ends with 0.
+# still ends with 0. Ctrl+V shows the precise view with A4 in tune and Ctrl+V again the classic view
+# with A lit; --view with a bad value exits 1.
 # Usage: vellora-e2e.sh VELLORA WAVE_PROBE
 set -euo pipefail
 vellora=$1
@@ -53,6 +54,12 @@ wait_lit() {   # wait_lit NAME X Y SECONDS: the key turns red within the time
   harness_shot "$HARNESS_DIR/failed.png" "$win"; cp "$HARNESS_DIR/failed.png" /tmp/vellora-e2e-failed.png
   fail "$1 not lit within $4 s (last colour $c; screenshot /tmp/vellora-e2e-failed.png)"
 }
+
+step "--view with a bad value: exit 1 and a line that names --view"
+status=0
+"$vellora" --view sideways 2>"$HARNESS_DIR/view.err" >/dev/null || status=$?
+[ "$status" -eq 1 ] && grep -q -- '--view needs classic or precise' "$HARNESS_DIR/view.err" ||
+  fail "--view sideways: exit $status, $(cat "$HARNESS_DIR/view.err")"
 
 step "a stale display: exit 2 at once with the no-display line"
 status=0
@@ -105,6 +112,24 @@ xdotool key ctrl+a
 harness_window "ZEPO" 5 >/dev/null || fail "no Info box"
 xdotool key Return
 harness_window "$title" 5 >/dev/null || fail "the Info box did not close"
+
+step "Ctrl+V shows the precise view: 440 Hz reads A4 in the in-tune green within 2 s; Ctrl+V brings back A lit"
+harness_feed 440
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool key ctrl+v
+green=
+deadline=$(( $(now_ms) + 2000 ))
+while [ "$(now_ms)" -lt "$deadline" ]; do
+  harness_shot "$HARNESS_DIR/shot.png" "$win"
+  read -r -a nw <<<"$(to_window 60 30)"; read -r -a se <<<"$(to_window 180 90)"
+  if convert "$HARNESS_DIR/shot.png" -crop "$(( se[0] - nw[0] ))x$(( se[1] - nw[1] ))+${nw[0]}+${nw[1]}" \
+      -format %c histogram:info: | grep -qi '#00E63C'; then green=yes; break; fi
+  sleep 0.1
+done
+[ -n "$green" ] || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "no green note in the precise view (screenshot /tmp/vellora-e2e-failed.png)"; }
+echo "precise view: green note"
+xdotool key ctrl+v
+wait_lit A "${key_a[@]}" 3
 
 step "a second vellora exits 0 at once"
 t0=$(now_ms)

@@ -182,6 +182,26 @@ TEST(LibrarySettings, PushAfterFinishIsAMistake) {
     EXPECT_THROW(a.Push(some), std::logic_error);
 }
 
+// At the tuner's own rate nothing waits for a segment: each row is there once its samples are.
+TEST(LibraryStreams, AtTheTunersRateRowsComeAtOnce) {
+    const std::vector<int16_t> sound = Note(8000);
+    vellora::ClassicAnalyser classic(8000, {.hop = 4000});
+    vellora::PitchTracker precise(8000);
+    const std::span<const int16_t> all(sound);
+    classic.Push(all.first(8192 + 4000));
+    precise.Push(all.first(8000));
+    int rows = 0;
+    while (classic.Next()) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2) << "blocks at 0 and 4000";
+    int readings = 0;
+    while (precise.Next()) {
+        ++readings;
+    }
+    EXPECT_EQ(readings, 100) << "one a hop of 80 samples";
+}
+
 TEST(LibrarySettings, EmptyAndShortInputGiveNoRows) {
     EXPECT_TRUE(vellora::AnalyseClassic(std::span<const int16_t>(), 44100).empty());
     EXPECT_TRUE(vellora::AnalyseClassic(std::vector<int16_t>(8191), 8000).empty());

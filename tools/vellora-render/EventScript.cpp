@@ -69,16 +69,18 @@ std::string ParseLine(const std::vector<std::string_view>& w, int width, int hei
     }
     if (w[1] == "key") {
         if (w.size() != 3) {
-            return "key takes one name: ctrl+a, enter or escape";
+            return "key takes one name: ctrl+a, ctrl+v, enter or escape";
         }
         if (w[2] == "ctrl+a") {
             event.kind = ScriptEvent::Kind::CtrlA;
+        } else if (w[2] == "ctrl+v") {
+            event.kind = ScriptEvent::Kind::CtrlV;
         } else if (w[2] == "enter") {
             event.kind = ScriptEvent::Kind::Enter;
         } else if (w[2] == "escape") {
             event.kind = ScriptEvent::Kind::Escape;
         } else {
-            return "unknown key '" + std::string(w[2]) + "' (ctrl+a, enter or escape)";
+            return "unknown key '" + std::string(w[2]) + "' (ctrl+a, ctrl+v, enter or escape)";
         }
         return {};
     }

@@ -15,15 +15,15 @@ inline constexpr size_t MaxEventLineBytes = 4096;
 inline constexpr size_t MaxScriptEvents = 1'000'000;
 
 struct ScriptEvent {
-    enum class Kind { Press, Release, CtrlA, Enter, Escape };
+    enum class Kind { Press, Release, CtrlA, CtrlV, Enter, Escape };
     int64_t atMicros = 0;
     Kind kind = Kind::Press;
     int x = 0;  // screen coordinates of a press
     int y = 0;
 };
 
-// Parses lines `SECONDS press X Y`, `SECONDS release` and `SECONDS key ctrl+a|enter|escape`; blank lines
-// and lines starting with '#' are skipped. Times are non-negative decimal seconds up to a million;
+// Parses lines `SECONDS press X Y`, `SECONDS release` and `SECONDS key ctrl+a|ctrl+v|enter|escape`; blank
+// lines and lines starting with '#' are skipped. Times are non-negative decimal seconds up to a million;
 // positions must lie on a screen of `screenWidth` x `screenHeight`. On a bad line returns false with
 // `error` naming the line ("line 3: ...") and leaves `events` as it was. Lines longer than
 // MaxEventLineBytes, lines holding a NUL byte and more than MaxScriptEvents events are bad lines too.

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "BlockReading.h"
+#include "PreciseRows.h"
 #include "Readings.h"
 #include "Rows.h"
 #include "app/MainWindow.h"
+#include "app/PreciseMeasurement.h"
 #include "platform/Runtime.h"
 #include "records/MeasurementRecords.h"
 
@@ -57,7 +59,27 @@ void AfterTick(HWND) {
     Write(line);
 }
 
+void AfterPreciseReading(const pitch::PitchReading& reading) {
+    if (g_tap.file == nullptr) {
+        return;
+    }
+    vellora::PreciseRow row = analyse::ToPreciseRow(reading);
+    row.time_s = static_cast<double>(platform::CurrentHost().Now()) / 1e6;
+    std::string line;
+    analyse::AppendPreciseCsvRow(line, g_tap.input, row);
+    Write(line);
+}
+
 }  // namespace
+
+void StartPreciseReadingTap(std::FILE* file, const std::string& inputName, std::function<void()> lost) {
+    g_tap.file = file;
+    g_tap.input = inputName;
+    g_tap.lost = std::move(lost);
+    g_tap.error = 0;
+    Write(analyse::PreciseCsvHeader());
+    SetPreciseReadingObserver(AfterPreciseReading);
+}
 
 void StartReadingTap(std::FILE* file, const std::string& inputName, std::function<uint64_t()> capturedSamples,
                      std::function<void()> lost) {
@@ -73,6 +95,7 @@ void StartReadingTap(std::FILE* file, const std::string& inputName, std::functio
 
 int StopReadingTap() {
     SetTickObserver(nullptr);
+    SetPreciseReadingObserver(nullptr);
     g_tap.file = nullptr;
     return g_tap.error;
 }

@@ -16,6 +16,9 @@ namespace vellora::render {
 // `lost` is called once, when the first row cannot be written.
 void StartReadingTap(std::FILE* file, const std::string& inputName, std::function<uint64_t()> capturedSamples,
                      std::function<void()> lost);
+// The same for the precise view: one row per reading of its estimator, the columns of
+// vellora-analyse --precise, time_s the virtual time at which the view took the reading.
+void StartPreciseReadingTap(std::FILE* file, const std::string& inputName, std::function<void()> lost);
 // Stops the tap; the errno of the first row that could not be written, 0 when all were.
 int StopReadingTap();
 

@@ -61,6 +61,10 @@ std::string TakeValue(const std::string& name, const std::string& value, RenderO
                    ? ""
                    : "--screen needs WxH, from 120x160 to 4096x4096";
     }
+    if (name == "--view") {
+        o.precise = value == "precise";
+        return value == "precise" || value == "classic" ? "" : "--view needs classic or precise";
+    }
     if (name == "--output-devices") {
         unsigned n = 0;
         if (!ParseUnsigned(value, 64, n)) {
@@ -84,7 +88,7 @@ std::string TakeValue(const std::string& name, const std::string& value, RenderO
 
 bool TakesValue(const std::string& name) {
     for (const char* n : {"--input", "--duration", "--frames", "--output", "--readings", "--events",
-                          "--screen", "--output-devices", "--fail-alloc"}) {
+                          "--screen", "--view", "--output-devices", "--fail-alloc"}) {
         if (name == n) {
             return true;
         }
@@ -135,6 +139,7 @@ std::string RenderUsage() {
     return "Usage: vellora-render [OPTION]...\n"
            "Runs the Vellora tuner on a simulated device with a virtual clock.\n"
            "\n"
+           "  --view classic|precise    the view shown first (default: classic)\n"
            "  --input FILE|demo|tone:HZ|silence  what the microphone hears (default: demo);\n"
            "                            FILE through libsndfile, or raw s16 at 8000 Hz (.s16, .raw)\n"
            "  --loop                    play the demo or FILE again and again\n"
@@ -142,9 +147,11 @@ std::string RenderUsage() {
            "                            10 s for a tone, silence or a looped input)\n"
            "  --frames DIR              write every presented screen as DIR/frame-00001.png, ...\n"
            "  --output FILE.wav         write what the output device played\n"
-           "  --readings FILE.csv       write each tick's reading with its virtual time\n"
+           "  --readings FILE.csv       write each tick's reading with its virtual time; with --view\n"
+           "                            precise one row per reading of the precise view:\n"
+           "                            file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity\n"
            "  --events FILE             scripted input: 'SECONDS press X Y', 'SECONDS release',\n"
-           "                            'SECONDS key ctrl+a|enter|escape' (screen coordinates)\n"
+           "                            'SECONDS key ctrl+a|ctrl+v|enter|escape' (screen coordinates)\n"
            "  --realtime                let virtual time follow the real clock\n"
            "  --screen WxH              screen size in pixels (default 240x320)\n"
            "  --no-input-device         simulate a device without a recording device\n"

@@ -8,7 +8,8 @@
 namespace vellora::render {
 
 struct RenderOptions {
-    std::string input = "demo";  // FILE, demo, tone:HZ or silence
+    std::string input = "demo";
+    bool precise = false;  // --view precise  // FILE, demo, tone:HZ or silence
     std::optional<double> durationSeconds;
     std::string framesDir;
     std::string outputWav;

@@ -8,6 +8,7 @@
 
 #include "EventScript.h"
 #include "ReadingTap.h"
+#include "app/ViewSwitch.h"
 #include "app/WinMain.h"
 #include "backends/headless/HeadlessHost.h"
 #include "backends/headless/Png.h"
@@ -50,6 +51,9 @@ bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& err
                 break;
             case ScriptEvent::Kind::CtrlA:
                 host.PressKey(e.atMicros, 'A', true);
+                break;
+            case ScriptEvent::Kind::CtrlV:
+                host.PressKey(e.atMicros, 'V', true);
                 break;
             case ScriptEvent::Kind::Enter:
                 host.PressKey(e.atMicros, VK_RETURN);
@@ -149,15 +153,20 @@ int RunRender(const RenderOptions& o, std::string& error) {
             error = "cannot write the readings file '" + o.readingsCsv + "': " + std::strerror(errno);
             return 1;
         }
-        StartReadingTap(
-            readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); },
-            [&host] { host.SetEndTime(host.Now()); });  // a lost row would not be the last
+        auto lost = [&host] { host.SetEndTime(host.Now()); };  // a lost row would not be the last
+        if (o.precise) {
+            StartPreciseReadingTap(readings.get(), o.input, lost);
+        } else {
+            StartReadingTap(
+                readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); }, lost);
+        }
     }
     host.SetRealTimePacing(o.realtime ? 1.0 : 0.0);
     if (o.failAlloc > 0) {
         platform::kernel32::FailNthAllocation(o.failAlloc);
     }
 
+    SetStartView(o.precise ? TunerView::Precise : TunerView::Classic);
     int code = platform::RunWinMain(host, ProgramResources(), WinMain);
 
     error = FinishOutputs(o, host, readings, frameFailure);

@@ -1,6 +1,6 @@
 // vellora: the tuner on this machine's display and sound devices. The command line belongs to this
-// start-up code alone: --help and --version are answered here, everything else is named on stderr and
-// ignored, and WinMain never sees it.
+// start-up code alone: --help, --version and --view are answered here, everything else is named on
+// stderr and ignored, and WinMain never sees it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "IconPicture.h"
 #include "InstalledGuide.h"
 #include "VelloraVersion.h"
+#include "app/ViewSwitch.h"
 #include "app/WinMain.h"
 #include "backends/sdl2/Sdl2Host.h"
 #include "platform/Runtime.h"
@@ -25,11 +26,13 @@ namespace {
 constexpr int NoDisplay = 2;
 
 const char Usage[] =
-    "Usage: vellora [--help | --version]\n"
+    "Usage: vellora [--view classic|precise] [--help | --version]\n"
     "A chromatic instrument tuner: play a note near the microphone and it shows the note, its key on a\n"
     "one-octave keyboard, the frequency and a quality figure. Hold the mouse on the keyboard for a\n"
-    "reference tone. Ctrl+A shows the Info box, Ctrl+Q leaves. Other arguments are named on stderr\n"
-    "and ignored.\n"
+    "reference tone. The precise view (--view precise, or Ctrl+V and File > Switch View at run time)\n"
+    "shows the note with its octave, the cents with their error bar, a needle, a strobe band, the\n"
+    "frequency to 0.01 Hz and the cents of the last seconds. Ctrl+A shows the Info box, Ctrl+Q leaves.\n"
+    "Other arguments are named on stderr and ignored.\n"
     "Without a display, vellora-render runs the same tuner headless (see vellora-render --help).\n";
 
 // A desktop session names its display; SDL_VIDEODRIVER picks one explicitly. Without either, SDL would
@@ -82,10 +85,38 @@ void NameInstalledGuide() {
     SetGuidePath(wide);
 }
 
+// --view VALUE or --view=VALUE at argv[i]; advances i over a separate value. False for a bad value.
+bool TakeView(int argc, char** argv, int& i, TunerView& view) {
+    const char* value = nullptr;
+    if (std::strncmp(argv[i], "--view=", 7) == 0) {
+        value = argv[i] + 7;
+    } else if (i + 1 < argc) {
+        value = argv[++i];
+    }
+    if (value != nullptr && std::strcmp(value, "classic") == 0) {
+        view = TunerView::Classic;
+        return true;
+    }
+    if (value != nullptr && std::strcmp(value, "precise") == 0) {
+        view = TunerView::Precise;
+        return true;
+    }
+    std::fprintf(stderr, "vellora: --view needs classic or precise\nTry 'vellora --help'.\n");
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    TunerView view = TunerView::Classic;
+    std::vector<const char*> ignored;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--view") == 0 || std::strncmp(argv[i], "--view=", 7) == 0) {
+            if (!TakeView(argc, argv, i, view)) {
+                return 1;
+            }
+            continue;
+        }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(Usage, stdout);
             return 0;
@@ -94,11 +125,12 @@ int main(int argc, char** argv) {
             std::printf("vellora %s\n", VELLORA_VERSION);
             return 0;
         }
+        ignored.push_back(argv[i]);
     }
     // The tuner still starts, as a launcher's stray argument should not stop it, but a typo is named.
-    for (int i = 1; i < argc; ++i) {
+    for (const char* argument : ignored) {
         std::fprintf(stderr, "vellora: ignoring %s '%s' (vellora --help lists the options)\n",
-                     argv[i][0] == '-' ? "unknown option" : "argument", argv[i]);
+                     argument[0] == '-' ? "unknown option" : "argument", argument);
     }
     std::string error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     std::unique_ptr<platform::sdl2::Sdl2Host> host =
@@ -111,5 +143,6 @@ int main(int argc, char** argv) {
     }
     host->SetIcon(WindowIcons());
     NameInstalledGuide();
+    SetStartView(view);
     return platform::RunWinMain(*host, ProgramResources(), WinMain);
 }

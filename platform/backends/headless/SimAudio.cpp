@@ -89,8 +89,9 @@ void SimAudio::AdvanceCapture(Micros now) {
     Micros until = std::min(now, captureDiesAt_);
     if (captureRunning_) {
         uint32_t rate = captureFormat_.sampleRate;
-        uint64_t chunks = SamplesIn(until - captureBase_, rate) / chunk_;
-        uint64_t target = std::min(captureBaseCount_ + chunks * chunk_, stallAfter_);
+        const size_t chunk = CaptureChunk();
+        uint64_t chunks = SamplesIn(until - captureBase_, rate) / chunk;
+        uint64_t target = std::min(captureBaseCount_ + chunks * chunk, stallAfter_);
         std::vector<int16_t> block(std::min<uint64_t>(target > delivered_ ? target - delivered_ : 0, 65536));
         while (delivered_ < target) {
             size_t count = static_cast<size_t>(std::min<uint64_t>(target - delivered_, block.size()));
@@ -243,8 +244,9 @@ Micros SimAudio::NextEvent(Micros now) const {
     if (captureOpen_ && !captureDead_) {
         next = std::min(next, captureDiesAt_);
         if (captureRunning_ && delivered_ < stallAfter_) {
-            uint64_t chunks = (delivered_ - captureBaseCount_) / chunk_ + 1;
-            next = std::min(next, TimeOf(captureBase_, chunks * chunk_, captureFormat_.sampleRate));
+            const size_t chunk = CaptureChunk();
+            uint64_t chunks = (delivered_ - captureBaseCount_) / chunk + 1;
+            next = std::min(next, TimeOf(captureBase_, chunks * chunk, captureFormat_.sampleRate));
         }
     }
     if (playbackOpen_ && !playbackDead_) {

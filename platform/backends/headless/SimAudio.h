@@ -2,11 +2,12 @@
 // signal source, and output devices that play into a recorded track. They move samples only; every
 // WAVEHDR rule lives in the winmm core.
 //
-// Timing. The microphone delivers Chunk samples at a time (1024 = 128 ms at 8000 Hz), counted from
-// the StartCapture; NextEvent is the next chunk's time, so an 8192-sample buffer completes every 1.024 s
-// of virtual time. The output plays chunks of the same size from a FIFO of PlaybackCapacity samples; a
-// chunk taken at time t is written into the track at t, so track index i is virtual time i / rate.
-// The clock only moves in AdvanceTo; every other call happens at the time of the last AdvanceTo.
+// Timing. The microphone delivers Chunk samples at a time (1024 = 128 ms at 8000 Hz), or the caller's
+// buffer size when that is smaller, counted from the StartCapture; NextEvent is the next chunk's time,
+// so an 8192-sample buffer completes every 1.024 s of virtual time. The output plays chunks of the same size
+// from a FIFO of PlaybackCapacity samples; a chunk taken at time t is written into the track at t, so track
+// index i is virtual time i / rate. The clock only moves in AdvanceTo; every other call happens at the time
+// of the last AdvanceTo.
 //
 // Faults (for tests): no input device; any number of output devices, each accepting the format or not;
 // an output that is busy on the first open; a microphone that stalls after n samples (it then never
@@ -14,6 +15,7 @@
 // core's (platform/core/winmm/WaveFaults.h).
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -41,6 +43,8 @@ class SimAudio final : public AudioDevices {
 
     // AudioDevices
     AudioStatus OpenCapture(const AudioFormat& format) override;
+    // The microphone's chunk becomes the smaller of Chunk and `samples` (0: Chunk again).
+    void SetCaptureChunk(size_t samples) override { captureRequest_ = samples; }
     void StartCapture() override;
     void StopCapture() override;
     size_t ReadCapture(int16_t* samples, size_t maxSamples) override;
@@ -100,6 +104,8 @@ class SimAudio final : public AudioDevices {
     Micros captureDiesAt_ = kForever;
     uint64_t stallAfter_ = UINT64_MAX;
     size_t chunk_ = 1024;
+    size_t captureRequest_ = 0;  // the caller's buffer size, 0 for none
+    size_t CaptureChunk() const { return captureRequest_ > 0 ? std::min(chunk_, captureRequest_) : chunk_; }
     AudioFormat captureFormat_;
     Micros captureBase_ = 0;         // time of the last StartCapture
     uint64_t captureBaseCount_ = 0;  // samples delivered before it

@@ -91,21 +91,48 @@ AudioStatus Sdl2Audio::OpenCapture(const AudioFormat& format) {
         return AudioStatus::BadFormat;
     if (!EnsureAudio())
         return AudioStatus::NoDevice;
-    auto stream = std::make_unique<Stream>(kCaptureCapacity);
-    SDL_AudioSpec want = Spec(format, kCaptureCallbackSamples, &Sdl2Audio::CaptureCallback, this), have{};
-    capture_ = std::move(stream);  // the callback may run as soon as the device is open
-    capture_->id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+    capture_ = std::make_unique<Stream>(kCaptureCapacity);
+    captureFormat_ = format;
+    captureReopenFailed_ = false;
+    return OpenCaptureDevice(kCaptureCallbackSamples) ? AudioStatus::Ok : AudioStatus::NoDevice;
+}
+
+bool Sdl2Audio::OpenCaptureDevice(int callbackSamples) {
+    SDL_AudioSpec want = Spec(captureFormat_, callbackSamples, &Sdl2Audio::CaptureCallback, this), have{};
+    capture_->callbackSamples = callbackSamples;
+    capture_->id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);  // opened paused
     if (capture_->id == 0) {
         Report("cannot open the recording device");
         capture_.reset();
-        return AudioStatus::NoDevice;
+        return false;
     }
-    return AudioStatus::Ok;
+    return true;
+}
+
+// The device of the old size is closed on a thread of its own: closing waits for its thread to finish
+// reading a whole callback of sound (up to 512 ms), which the GUI must not wait for. A paused device
+// never calls back, so it cannot touch the new stream meanwhile.
+void Sdl2Audio::SetCaptureChunk(size_t samples) {
+    const int wanted = samples > 0 ? static_cast<int>(std::min<size_t>(samples, kCaptureCallbackSamples))
+                                   : kCaptureCallbackSamples;
+    if (!capture_ || capture_->started || capture_->callbackSamples == wanted)
+        return;
+    const uint32_t old = capture_->id;
+    captureReopenFailed_ = !OpenCaptureDevice(wanted);
+    JoinCaptureCloser();
+    captureCloser_ = std::thread([old] { SDL_CloseAudioDevice(old); });
+}
+
+void Sdl2Audio::JoinCaptureCloser() {
+    if (captureCloser_.joinable())
+        captureCloser_.join();
 }
 
 void Sdl2Audio::StartCapture() {
-    if (capture_)
+    if (capture_) {
+        capture_->started = true;
         SDL_PauseAudioDevice(capture_->id, 0);
+    }
 }
 
 void Sdl2Audio::StopCapture() {
@@ -120,7 +147,8 @@ size_t Sdl2Audio::ReadCapture(int16_t* samples, size_t maxSamples) {
 // A stream that dies mid-run gets the program's error box; the line on stderr says what went and what
 // to look at, once.
 bool Sdl2Audio::CaptureLost() {
-    const bool lost = capture_ && Gone(*capture_);
+    // A stream whose reopening with a shorter callback failed is gone as well.
+    const bool lost = (capture_ && Gone(*capture_)) || captureReopenFailed_;
     if (lost && !captureLossReported_) {
         captureLossReported_ = true;
         std::fprintf(
@@ -132,6 +160,7 @@ bool Sdl2Audio::CaptureLost() {
 }
 
 void Sdl2Audio::CloseCapture() {
+    JoinCaptureCloser();
     if (!capture_)
         return;
     SDL_CloseAudioDevice(capture_->id);  // waits for a callback that is running

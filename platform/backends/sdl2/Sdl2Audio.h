@@ -38,6 +38,9 @@ class Sdl2Audio final : public AudioDevices {
     Sdl2Audio& operator=(const Sdl2Audio&) = delete;
 
     AudioStatus OpenCapture(const AudioFormat& format) override;
+    // Short buffers (the precise view's) get callbacks of their size, at most kCaptureCallbackSamples:
+    // a stream that has not started is opened again with that size.
+    void SetCaptureChunk(size_t samples) override;
     void StartCapture() override;
     void StopCapture() override;
     size_t ReadCapture(int16_t* samples, size_t maxSamples) override;
@@ -78,6 +81,8 @@ class Sdl2Audio final : public AudioDevices {
         uint32_t id = 0;  // SDL_AudioDeviceID
         SampleFifo fifo;
         std::atomic<bool> lost{false};
+        int callbackSamples = 0;          // capture: the size the device was opened with
+        bool started = false;             // capture: StartCapture since the open
         std::atomic<bool> active{false};  // playback: something was queued, the GUI wants to hear of room
         std::atomic<bool> idle{false};    // playback: the callback has played only silence for a while
         int silentCallbacks = 0;          // playback: the callback's own count towards `idle`
@@ -93,6 +98,8 @@ class Sdl2Audio final : public AudioDevices {
     };
 
     bool EnsureAudio();
+    bool OpenCaptureDevice(int callbackSamples);
+    void JoinCaptureCloser();
     static void CaptureCallback(void* self, uint8_t* stream, int bytes);
     static void PlaybackCallback(void* self, uint8_t* stream, int bytes);
     void Wake();
@@ -115,6 +122,9 @@ class Sdl2Audio final : public AudioDevices {
     std::thread closer_;                // closing a device that went to sleep
     std::string playbackName_;          // the SDL device to open again, empty for the default
     AudioFormat playbackFormat_;
+    AudioFormat captureFormat_;
+    bool captureReopenFailed_ = false;
+    std::thread captureCloser_;  // closing the capture device of the old callback size
     bool playbackPaused_ = false;
     std::atomic<uint64_t> capturedTotal_{0};
     mutable std::mutex stampMutex_;

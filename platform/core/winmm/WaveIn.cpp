@@ -145,6 +145,8 @@ MMRESULT WINAPI waveInStart(HWAVEIN handle) {
     if (host == nullptr)
         return MMSYSERR_NODRIVER;
     if (!device->started) {
+        if (!device->queue.empty())
+            host->Audio().SetCaptureChunk(size_t{device->queue.front().length} / sizeof(int16_t));
         host->Audio().StartCapture();
         device->started = true;
     }

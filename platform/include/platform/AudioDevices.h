@@ -23,6 +23,9 @@ class AudioDevices {
     // Capture from the default recording device, one stream at a time. Samples arrive in order, none lost
     // while the stream is started; ReadCapture hands over what has arrived since the last read.
     virtual AudioStatus OpenCapture(const AudioFormat& format) = 0;
+    // Called before StartCapture with the samples the caller's buffers hold: devices that hand samples
+    // over in pieces then make them no larger, so short buffers complete as soon as they are full.
+    virtual void SetCaptureChunk(size_t samples) { (void)samples; }
     virtual void StartCapture() = 0;
     virtual void StopCapture() = 0;  // pause; keeps the stream open
     virtual size_t ReadCapture(int16_t* samples, size_t maxSamples) = 0;

@@ -52,6 +52,32 @@ TEST_F(WaveInTest, BuffersCompleteInQueueOrderWithBytesAndDoneBeforeTheirMessage
     }
 }
 
+// The start tells the device the queued buffers' size, so a short buffer completes as soon as it is full
+// instead of waiting for the microphone's usual 1024-sample chunk; long buffers keep that chunk.
+TEST_F(WaveInTest, AShortBufferCompletesAsSoonAsItIsFull) {
+    struct Case {
+        size_t samples;
+        Micros firstDone;
+    };
+    for (const Case c : {Case{256, 32'000}, Case{1000, 125'000}, Case{8192, kBufferTime}}) {
+        SCOPED_TRACE(c.samples);
+        notes.clear();
+        HWAVEIN device = Open();
+        Buffer buffers[2] = {Buffer(c.samples), Buffer(c.samples)};
+        for (Buffer& b : buffers) Queue(device, b);
+        const Micros start = host.now;
+        ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+        RunUntil(start + 2 * c.firstDone);
+        auto data = Of(MM_WIM_DATA);
+        ASSERT_EQ(data.size(), 2u);
+        EXPECT_EQ(data[0].time - start, c.firstDone);
+        EXPECT_EQ(data[1].time - start, 2 * c.firstDone);
+        waveInReset(device);
+        for (Buffer& b : buffers) waveInUnprepareHeader(device, &b.header, sizeof(WAVEHDR));
+        waveInClose(device);
+    }
+}
+
 TEST_F(WaveInTest, ResetReturnsEveryQueuedBufferWithTheBytesSoFarEachWithItsOwnMessage) {
     HWAVEIN device = Open();
     Buffer buffers[3];

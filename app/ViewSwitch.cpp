@@ -1,0 +1,42 @@
+#include "app/ViewSwitch.h"
+
+#include "app/Commands.h"
+#include "display/DrawingSurface.h"
+#include "records/MeasurementRecords.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+TunerView g_view = TunerView::Classic;
+
+// The classic tick redraws only some regions of the surface, so the other view's pixels must not stay.
+void ClearSurface() {
+    if (DrawingSurface == nullptr) {
+        return;
+    }
+    const RECT all{0, 0, SurfaceWidth, SurfaceHeight};
+    FillRect(DrawingSurface, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+}  // namespace
+
+void SetStartView(TunerView view) {
+    g_view = view;
+}
+
+TunerView CurrentView() {
+    return g_view;
+}
+
+LRESULT SwitchView(HWND window) {
+    const bool wasRunning = Running != 0;
+    if (wasRunning) {
+        StopMeasurement(window);
+    }
+    g_view = g_view == TunerView::Classic ? TunerView::Precise : TunerView::Classic;
+    ClearSurface();
+    if (wasRunning) {
+        PostMessageW(window, WM_COMMAND, CmdMeasure, 0);
+    }
+    return 0;
+}

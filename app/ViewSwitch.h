@@ -1,0 +1,19 @@
+// Which of the two views the main window shows, and the switch between them. The classic view keeps its
+// 8192-sample buffers and 250 ms tick; the precise view asks for short buffers and draws one frame per
+// buffer. GUI thread only.
+#pragma once
+
+#include "win32/windows.h"
+
+enum class TunerView { Classic, Precise };
+
+// The view the next start shows; the start-up code sets it from the command line before WinMain.
+void SetStartView(TunerView view);
+TunerView CurrentView();
+inline bool IsPreciseView() {
+    return CurrentView() == TunerView::Precise;
+}
+
+// The switch command: stops a running measurement, changes the view and posts the start command, so
+// the buffers the stop hands back are handled before the new link opens. Returns 0.
+LRESULT SwitchView(HWND window);

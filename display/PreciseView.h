@@ -1,0 +1,25 @@
+// The precise view: the note with its octave, signed cents with their error bar, a needle over +-50
+// cents with a fine scale near zero, a strobe band, the frequency against the target's, and a strip of
+// the cents of the last seconds. Drawn into DrawingSurface with the same GDI as the classic readout.
+#pragma once
+
+#include <cstdint>
+
+#include "display/PreciseViewModel.h"
+#include "win32/windef.h"
+
+// The regions of the precise view for one client rectangle; the menu bar's rows are left alone.
+struct PreciseLayout {
+    RECT NoteRect{};    // the note and octave, large
+    RECT CentsRect{};   // "+3.2 ± 0.4 ¢"
+    RECT MeterRect{};   // needle, error bar and scale
+    RECT StrobeRect{};  // the drifting band
+    RECT FrequencyRect{};
+    RECT TargetRect{};
+    RECT StripRect{};  // cents over the last StripSeconds
+};
+
+PreciseLayout ComputePreciseLayout(const RECT& client);
+
+// Redraws the whole view from `state` and presents nothing; the caller presents the frame.
+void DrawPreciseView(const PreciseViewState& state, const PreciseSettings& settings, const RECT& client);

@@ -1,0 +1,63 @@
+// What the precise view shows, updated from the estimator's readings: the last pitched reading, how long
+// ago it was (live, dimmed, cleared), the strobe band's phase and the cents of the last seconds. Pure
+// arithmetic on the readings' own times, so frames depend only on the audio.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "analysis/pitch/PitchTracker.h"
+
+// What the user has set that the view shows; later settings (instrument, temperament, transposition)
+// join A4 here and are passed down as values.
+struct PreciseSettings {
+    double a4 = 440.0;
+};
+
+// A reading stays dimmed this long after the pitch went away, then the note clears.
+inline constexpr double DimSeconds = 1.5;
+// The strip shows the cents of this many seconds.
+inline constexpr double StripSeconds = 3.0;
+// Within this many cents a note counts as in tune (green).
+inline constexpr double InTuneCents = 1.0;
+// Within this many cents it is close (yellow); beyond, out of tune (red).
+inline constexpr double CloseCents = 5.0;
+// Strobe drift in pixels per second for one cent of error, so 0.1 cent moves the band a pixel a second.
+inline constexpr double StrobePixelsPerCentSecond = 10.0;
+// The drift is capped below a third of the stripe period per reading, so fast drift never aliases into a
+// backward motion.
+inline constexpr double StrobePeriodPixels = 24.0;
+
+enum class NoteShade { Live, Dimmed, Cleared };
+enum class TuneState { InTune, Close, Out };
+
+struct CentsPoint {
+    double time_s = 0.0;
+    double cents = 0.0;
+    bool pitched = false;
+};
+
+struct PreciseViewState {
+    pitch::PitchReading shown;  // the last pitched reading
+    bool hasShown = false;
+    double now_s = 0.0;                     // time of the latest reading
+    double lastPitched_s = -1e30;           // time of the last pitched reading
+    double strobePhase = 0.0;               // pixels, in [0, StrobePeriodPixels)
+    std::array<CentsPoint, 192> history{};  // ring of the latest readings, at most StripSeconds old
+    uint32_t historyCount = 0;
+    uint32_t historyHead = 0;  // the slot the next reading goes to
+};
+
+// Takes one reading: a pitched one becomes the shown reading; the strobe drifts by its cents over the time
+// since the previous reading; the strip remembers it.
+void UpdatePreciseView(PreciseViewState& state, const pitch::PitchReading& reading);
+
+NoteShade ShadeOf(const PreciseViewState& state);
+TuneState TuneOf(double cents);
+
+// The equal-tempered frequency of a MIDI note at A4 = a4.
+double TargetFrequency(int midi, double a4);
+
+// The x offset of `cents` from the meter's centre over a half-width of `half` pixels: the inner five cents
+// take 40 % of the half-width, so a cent is a visible step; beyond 50 cents the needle stops at the end.
+int32_t MeterOffset(double cents, int32_t half);
