@@ -146,3 +146,13 @@ def test_any_file_name_opens_and_stands_in_the_file_column(tmp_path, program, pr
     rows = vellora.analyse_file(path, precise=precise, frame=False)
     assert module_rows(rows, precise) == program_rows(out)
     assert set(rows["file"]) == {path}
+
+
+def test_without_pandas_the_table_is_a_structured_array(monkeypatch):
+    x = to_int16(tone(8000, 2.0, 440.0))
+    assert not isinstance(vellora.analyse(x, 8000), np.ndarray)  # pandas is there in these tests
+    monkeypatch.setitem(sys.modules, "pandas", None)  # import pandas now raises ImportError
+    table = vellora.analyse(x, 8000)
+    assert isinstance(table, np.ndarray) and table.dtype.names[0] == "block"
+    with pytest.raises(ImportError):
+        vellora.analyse(x, 8000, frame=True)
