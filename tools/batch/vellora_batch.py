@@ -186,6 +186,10 @@ def parse(argv):
         p.error("no inputs (give files, folders or --files-from LIST)")
     if args.batch < 1:
         p.error("--batch needs at least 1")
+    if args.hop is not None and not 1 <= args.hop <= 1 << 30:
+        p.error(f"--hop needs a whole number of samples from 1 to {1 << 30}")
+    if not args.a4 > 0 or args.a4 == float("inf"):
+        p.error("--a4 needs a positive frequency in Hz")
     return args
 
 
@@ -194,10 +198,14 @@ def main(argv=None):
     import dask
     from distributed import Client, LocalCluster
 
-    inputs = find_inputs(args)
     min_readings = args.min_readings or (10 if args.precise else 1)
     settings = (args.precise, args.hop, args.a4, args.json, args.in_tune, min_readings)
-    out = Output(args.out, args.json)
+    try:
+        inputs = find_inputs(args)
+        out = Output(args.out, args.json)
+    except OSError as e:  # the list or the output folder
+        print(f"vellora-batch: {e.filename or ''}: {e.strerror or e}", file=sys.stderr)
+        return 2
     # A task whose worker dies is not retried by the scheduler: run() retries its files one by one.
     with dask.config.set({"distributed.scheduler.allowed-failures": 0}):
         if args.scheduler:

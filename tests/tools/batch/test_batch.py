@@ -126,3 +126,20 @@ def test_a_worker_that_dies_mid_batch(tmp_path, corpus, program):
     assert sorted(r["file"] for r in summary) == sorted(p for p in files if "poison" not in p)
     fragile = next(r for r in summary if r["file"].endswith("fragile.wav"))
     assert (tmp_path / "out" / fragile["output"]).read_text() == program_output(program, fragile["file"]).stdout
+
+
+# arguments, exit status, words of the message
+BAD_RUNS = [
+    ([], 2, "no inputs"),
+    (["--hop", "0", "x.wav"], 2, "--hop needs a whole number"),
+    (["--a4", "0", "x.wav"], 2, "--a4 needs a positive frequency"),
+    (["--batch", "0", "x.wav"], 2, "--batch needs at least 1"),
+    (["--files-from", "/nonexistent/list.txt"], 2, "/nonexistent/list.txt: No such file or directory"),
+]
+
+
+@pytest.mark.parametrize("case", BAD_RUNS, ids=lambda c: c[2])
+def test_bad_usage_stops_before_any_work(tmp_path, case):
+    args, status, words = case
+    code, err = run_batch("--out", str(tmp_path / "out"), *args)
+    assert code == status and words in err
