@@ -84,6 +84,19 @@ TEST_F(PlotTest, NotesGapsAndTheBand) {
     EXPECT_GT(Ink(image, XOf(3.0, 4.0), XOf(3.3, 4.0)), 20);
 }
 
+// A short stretch at a change of note (the estimator still on the old note, or between two) must not
+// take the place of the name of the long note after it.
+TEST_F(PlotTest, TheLongNotesGetTheirNames) {
+    analyse::PitchPlot plot;
+    for (int i = 1; i <= 300; ++i) {
+        const double t = i / 100.0;
+        plot.Add(t, true, t <= 1.0 ? 69 : t <= 1.05 ? 70 : 72, 0.0);
+    }
+    const auto image = Draw(plot);
+    EXPECT_EQ(Ink(image, XOf(1.0, 3.0) + 1, XOf(1.05, 3.0) - 1), 0);  // no name at the short stretch
+    EXPECT_GT(Ink(image, XOf(1.05, 3.0), XOf(1.05, 3.0) + 12), 10);   // C5's
+}
+
 // Hours of readings keep the picture's whole span: the start and the end are both drawn.
 TEST_F(PlotTest, LongRecordingsKeepTheirWholeSpan) {
     analyse::PitchPlot plot;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "analysis/pitch/NoteNames.h"
 #include "backends/headless/Png.h"
@@ -110,6 +112,34 @@ void DrawAxes(const Canvas& c, double seconds) {
     c.Line({{kLeft, kTop}, {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom}, {kLeft, kTop}}, kInk);
 }
 
+struct NoteStretch {
+    int from = 0;  // x of the first and the last reading
+    int to = 0;
+    int midi = 0;
+};
+
+// A note's name above each stretch wide enough to hold it, the longest first, so that the short
+// stretches of a transition between notes do not take the place of the notes either side.
+void DrawNoteNames(const Canvas& c, std::vector<NoteStretch> stretches) {
+    constexpr int kMinimumWidth = 14;
+    constexpr int kLabelWidth = 40;
+    std::stable_sort(stretches.begin(), stretches.end(), [](const NoteStretch& a, const NoteStretch& b) {
+        return a.to - a.from > b.to - b.from;
+    });
+    std::vector<std::pair<int, int>> placed;
+    for (const NoteStretch& s : stretches) {
+        const int end = std::max(s.to, s.from + kLabelWidth);
+        const bool free = std::none_of(placed.begin(), placed.end(), [&](const std::pair<int, int>& p) {
+            return s.from < p.second && p.first < end;
+        });
+        if (s.to - s.from < kMinimumWidth || !free) {
+            continue;
+        }
+        c.Text(pitch::NoteName(s.midi), {s.from, kTop - 22, end, kTop - 2}, DT_LEFT | DT_BOTTOM);
+        placed.emplace_back(s.from, end);
+    }
+}
+
 }  // namespace
 
 void PitchPlot::Add(double timeSeconds, bool pitched, int midi, double cents) {
@@ -140,8 +170,8 @@ bool PitchPlot::Write(const std::string& path, std::string& error) const {
     const auto xOf = [seconds](double t) {
         return kLeft + int(std::lround(t / seconds * double(kRight - kLeft - 1)));
     };
-    // One polyline per stretch of one note; a note's name above a stretch wide enough to hold it.
-    int labelEnd = kLeft;
+    // One polyline per stretch of one note.
+    std::vector<NoteStretch> stretches;
     for (size_t i = 0; i < points_.size();) {
         if (points_[i].midi < 0) {
             ++i;
@@ -159,15 +189,10 @@ bool PitchPlot::Write(const std::string& path, std::string& error) const {
             ++p.y;
         }
         c.Line(run, kTrace);
-        const int from = run.front().x;
-        const int to = run.back().x;
-        if (to - from >= 14 && from >= labelEnd) {
-            c.Text(pitch::NoteName(points_[i].midi), {from, kTop - 22, std::max(to, from + 40), kTop - 2},
-                   DT_LEFT | DT_BOTTOM);
-            labelEnd = std::max(to, from + 40);
-        }
+        stretches.push_back({run.front().x, run.back().x, points_[i].midi});
         i = j;
     }
+    DrawNoteNames(c, stretches);
     return platform::headless::WritePng(path, surface->width, surface->height, surface->pixels.data(),
                                         &error);
 }
