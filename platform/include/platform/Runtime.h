@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "../win32/windows.h"
+#include "win32/windows.h"
 #include "platform/Host.h"
 
 namespace platform {
