@@ -92,6 +92,11 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 r.error = "--files-from needs the name of a list of files (or - for standard input)";
             }
             o.filesFrom = value;
+        } else if (IsOption(arg, "--plot")) {
+            if (TakeValue(args, i, "--plot", value, r.error) && value.empty()) {
+                r.error = "--plot needs the name of a PNG file";
+            }
+            o.plot = value;
         } else if (IsOption(arg, "--threads")) {
             uint32_t n = 0;
             if (TakeValue(args, i, "--threads", value, r.error) && !ParseUnsigned(value, 1, 256, n)) {
@@ -114,6 +119,13 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     }
     if (r.error.empty() && o.demo && (!o.files.empty() || !o.filesFrom.empty())) {
         r.error = "--demo takes no input files";
+    }
+    if (r.error.empty() && !o.plot.empty() && !o.help && !o.version) {
+        if (!o.precise) {
+            r.error = "--plot draws the precise readings: add --precise";
+        } else if (o.files.size() + (o.demo ? 1 : 0) != 1 || !o.filesFrom.empty()) {
+            r.error = "--plot draws one recording: give one input file";
+        }
     }
     return r;
 }
@@ -142,6 +154,7 @@ Options:
                  process (empty lines are skipped; a name may not hold a line break)
   --threads N    analyse with N threads (default: one per core)
   --demo         analyse a built-in demo (a few guitar notes) instead of files
+  --plot FILE    with --precise and one input: also draw its pitch over time as a PNG (see below)
   -h, --help     show this help and exit
   -V, --version  show the version and exit
 
@@ -166,6 +179,10 @@ pitch (silence, noise, the sound has stopped) all fields after time_s are empty 
 estimator finds the period of a short frame, checks its octave against the spectrum, then fits the
 phases of the first harmonics over a window that starts at the onset and grows while the note holds:
 the first reading comes about 50 ms after an onset, and the cents get finer the longer the note lasts.
+
+--plot draws the precise readings against time (seconds): the height is the cents from the nearest
+note (-50 to +50), the band of +-5 cents is shaded, each note's name stands along the top above the
+stretch where it was heard, and the trace breaks where there is no pitch. 1200 x 480 pixels.
 
 Every --json line is valid JSON: each byte of a file name that is not part of valid UTF-8 is replaced
 by U+FFFD, the replacement character (the CSV keeps the name's bytes as they are).
