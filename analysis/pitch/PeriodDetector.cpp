@@ -182,12 +182,16 @@ double PeriodDetector::RawPower(double hz) const {
 
 bool PeriodDetector::IsPeak(double hz) const {
     // The Hann window's main lobe spans four bins of the frame's own resolution: a shorter frame cannot
-    // tell a peak at hz from a broad bump.
+    // tell a peak at hz from a broad bump, and is given the benefit of the doubt.
     if (static_cast<double>(frameLength_) < 4.0 * rate_ / hz) {
-        return false;
+        return true;
     }
-    const double around = std::max(RawPower(0.5 * hz), 1.5 * hz < 0.5 * rate_ ? RawPower(1.5 * hz) : 0.0);
-    return RawPower(hz) >= kPeakContrast * around;
+    // Halfway to the neighbours there is only noise (a bump stands clear of it), or far less than at hz.
+    const double below = RawPower(0.5 * hz) - kOwnFloorFactor * Floor(0.5 * hz);
+    const double above =
+        1.5 * hz < 0.5 * rate_ ? RawPower(1.5 * hz) - kOwnFloorFactor * Floor(1.5 * hz) : 0.0;
+    const double around = std::max({below, above, 0.0});
+    return around <= 0.0 || RawPower(hz) >= kPeakContrast * around;
 }
 
 double PeriodDetector::Floor(double hz) const {
