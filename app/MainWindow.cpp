@@ -1,15 +1,15 @@
 #include "app/MainWindow.h"
 
-#include "analysis/MeasurementTick.h"
 #include "app/Commands.h"
-#include "app/Dialogs.h"
-#include "app/MeasurementRecords.h"
+#include "app/MeasurementTick.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
 #include "display/DrawingSurface.h"
 #include "display/ScreenLayout.h"  // MenuBarAllowance
+#include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
 HWND MenuBarWindow = nullptr;

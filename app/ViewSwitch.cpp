@@ -1,8 +1,8 @@
 #include "app/ViewSwitch.h"
 
 #include "app/Commands.h"
-#include "app/MeasurementRecords.h"
 #include "display/DrawingSurface.h"
+#include "records/MeasurementRecords.h"
 #include "resources/ResourceIds.h"
 
 namespace {

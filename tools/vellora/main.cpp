@@ -13,10 +13,10 @@
 
 #include "IconPicture.h"
 #include "InstalledGuide.h"
-#include "Sdl2Host.h"
 #include "VelloraVersion.h"
 #include "app/ViewSwitch.h"
 #include "app/WinMain.h"
+#include "backends/sdl2/Sdl2Host.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
 
