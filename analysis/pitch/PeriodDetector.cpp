@@ -28,7 +28,7 @@ constexpr double kWeakFundamental = 0.01;
 constexpr double kFaintFundamental = 0.1;
 // Partials 40 dB below the strongest do not count: the window's side lobes reach that far.
 constexpr double kDynamicRange = 1e-4;
-// A fundamental is a peak: this many times (10 dB) above the spectrum halfway to its neighbours. The
+// A fundamental is a peak: this many times (10 dB) above the spectrum halfway to its second harmonic. The
 // thump of a hammer or a pluck is broad, and under two notes it would lend their common root one.
 constexpr double kPeakContrast = 10.0;
 // Partials of a root candidate looked at, and the share of the strongest of them that counts (-25 dB).
@@ -186,11 +186,10 @@ bool PeriodDetector::IsPeak(double hz) const {
     if (static_cast<double>(frameLength_) < 4.0 * rate_ / hz) {
         return true;
     }
-    // Halfway to the neighbours there is only noise (a bump stands clear of it), or far less than at hz.
-    const double below = RawPower(0.5 * hz) - kOwnFloorFactor * Floor(0.5 * hz);
-    const double above =
+    // Halfway up to the second harmonic there is only noise (a bump stands clear of it), or far less
+    // than at hz. (Halfway down, coloured noise rises faster than its floor follows.)
+    const double around =
         1.5 * hz < 0.5 * rate_ ? RawPower(1.5 * hz) - kOwnFloorFactor * Floor(1.5 * hz) : 0.0;
-    const double around = std::max({below, above, 0.0});
     return around <= 0.0 || RawPower(hz) >= kPeakContrast * around;
 }
 
