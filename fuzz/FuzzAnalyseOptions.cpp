@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const analyse::Options& o = result.options;
     if (o.help || o.version)
         return 0;
-    if (o.hop == 0 || !(o.a4 > 0.0) || !std::isfinite(o.a4) || (o.files.empty() && !o.demo))
+    if (o.hop == 0 || !(o.a4 > 0.0) || !std::isfinite(o.a4) ||
+        (o.files.empty() && o.filesFrom.empty() && !o.demo))
         std::abort();
     return 0;
 }

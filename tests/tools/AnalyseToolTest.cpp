@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Readings.h"
+#include "Rows.h"
 #include "ToolFixture.h"
 #include "analysis/NoteDetection.h"
 
@@ -35,7 +36,7 @@ TEST_F(ToolTest, RowsAreTheReadingsOfTheBlocks) {
         row.block = b;
         row.firstSample = b * FrameSamples;
         std::string expected;
-        analyse::AppendCsvRow(expected, wav, row);
+        analyse::AppendCsvRow(expected, wav, analyse::ToClassicRow(row));
         EXPECT_EQ(lines[1 + b] + "\n", expected);
         const auto f = Fields(lines[1 + b]);
         ASSERT_EQ(f.size(), Columns);
@@ -178,7 +179,7 @@ TEST_F(ToolTest, UsageErrors) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_EQ(Run({"--help"}).status, 0);
-    EXPECT_NE(Run({"--help"}).out.find("SRC_SINC_FASTEST"), std::string::npos);
+    EXPECT_NE(Run({"--help"}).out.find("libsoxr"), std::string::npos);
     EXPECT_EQ(Run({"--version"}).out, std::string("vellora-analyse ") + VELLORA_VERSION_TEXT + "\n");
 }
 
@@ -218,7 +219,7 @@ TEST(JsonNames, InvalidUtf8BecomesReplacementCharacters) {
     };
     for (const auto& c : cases) {
         std::string line;
-        analyse::AppendJsonRow(line, c.file, analyse::BlockRow{});
+        analyse::AppendJsonRow(line, c.file, vellora::ClassicRow{});
         EXPECT_EQ(line.rfind("{\"file\":\"" + c.expected + "\",", 0), 0u) << c.name << ": " << line;
     }
 }

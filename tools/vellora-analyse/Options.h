@@ -9,14 +9,15 @@ namespace analyse {
 
 struct Options {
     std::vector<std::string> files;  // "-" is standard input
+    std::string filesFrom;           // --files-from: a list of names ("-": standard input)
     uint32_t hop = 8192;             // samples at 8000/s between block starts (--precise: readings)
     bool hopGiven = false;
-    bool precise = false;            // the precise estimator's readings instead of the blocks
-    bool raw = false;                // raw signed 16-bit little-endian mono at 8000/s
-    bool json = false;               // one JSON object per line instead of CSV
-    double a4 = 440.0;               // reference of the cents column
-    unsigned threads = 0;            // 0: one per core
-    bool demo = false;               // the built-in demo signal instead of files
+    bool precise = false;  // the precise estimator's readings instead of the blocks
+    bool raw = false;      // raw signed 16-bit little-endian mono at 8000/s
+    bool json = false;     // one JSON object per line instead of CSV
+    double a4 = 440.0;     // reference of the cents column
+    unsigned threads = 0;  // 0: one per core
+    bool demo = false;     // the built-in demo signal instead of files
     bool help = false;
     bool version = false;
 };
