@@ -145,18 +145,24 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
         power_[b] = std::norm(bins[b]);
     }
     strongest_ = *std::max_element(power_.begin(), power_.end());
-    // The floor: a low quantile of the power around each block of bins (the noise between partials).
+    // The floor: a low quantile of the power around each block of bins (the noise between partials),
+    // taken on the spectrum tilted up by frequency. Room, wind and hum noise fall with frequency, in the
+    // lowest bins by several times across one block: untilted, the quantile follows the block's upper
+    // end, and noise near a low note's lower octave would pass for a fundamental.
     const size_t count = power_.size();
     std::vector<double> window;
     for (size_t start = 0; start < count; start += kFloorBlock) {
         const size_t lo = start >= 2 * kFloorBlock ? start - 2 * kFloorBlock : 0;
         const size_t hi = std::min(count, start + 3 * kFloorBlock);
-        window.assign(power_.begin() + static_cast<std::ptrdiff_t>(lo),
-                      power_.begin() + static_cast<std::ptrdiff_t>(hi));
+        window.clear();
+        for (size_t b = lo; b < hi; ++b) {
+            window.push_back(power_[b] * static_cast<double>(std::max<size_t>(b, 1)));
+        }
         const auto q = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 4);
         std::nth_element(window.begin(), q, window.end());
-        std::fill(floor_.begin() + static_cast<std::ptrdiff_t>(start),
-                  floor_.begin() + static_cast<std::ptrdiff_t>(std::min(count, start + kFloorBlock)), *q);
+        for (size_t b = start; b < std::min(count, start + kFloorBlock); ++b) {
+            floor_[b] = *q / static_cast<double>(std::max<size_t>(b, 1));
+        }
     }
 }
 
