@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/MeasurementRecords.h"
 #include "app/PreciseMeasurement.h"
+#include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
@@ -138,6 +139,9 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
         case CmdSwitchView:
             return SwitchView(window);
         default:
+            if (IsSettingsCommand(LOWORD(wParam))) {
+                return RunSettingsCommand(window, LOWORD(wParam));
+            }
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
     }
 }

@@ -4,6 +4,7 @@
 #include "app/Commands.h"
 #include "app/Dialogs.h"
 #include "app/MeasurementRecords.h"
+#include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
@@ -47,6 +48,12 @@ LRESULT OnTimer(HWND window) {
         g_tickObserver(window);
     }
     return 0;
+}
+
+// The precise view's setting keys; the classic view has none (its keys are the accelerators).
+LRESULT OnKeyDown(HWND window, WPARAM key) {
+    const int command = IsPreciseView() ? SettingsCommandOfKey(key) : 0;
+    return command != 0 ? RunSettingsCommand(window, command) : 1;
 }
 
 // Only the handle with its lowest bit set brings the window's owned windows (an open dialog) along.
@@ -116,7 +123,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             SHHandleWMSettingChange(window, wParam, lParam, &ShellActivateInfo);
             return 0;
         case WM_KEYDOWN:
-            return 1;
+            return OnKeyDown(window, wParam);
         case WM_COMMAND:
             return HandleCommand(window, wParam, lParam);
         case WM_TIMER:

@@ -2,6 +2,7 @@
 
 #include "app/Commands.h"
 #include "app/MeasurementRecords.h"
+#include "app/TunerSettings.h"
 #include "display/DrawingSurface.h"
 #include "resources/ResourceIds.h"
 
@@ -34,6 +35,10 @@ LRESULT SwitchView(HWND window) {
         StopMeasurement(window);
     }
     g_view = g_view == TunerView::Classic ? TunerView::Precise : TunerView::Classic;
+    // The view is remembered like any setting.
+    settings::Settings remembered = CurrentSettings();
+    remembered.view = g_view == TunerView::Precise ? settings::View::Precise : settings::View::Classic;
+    ChangeSettings(remembered);
     ClearSurface();
     if (wasRunning) {
         PostMessageW(window, WM_COMMAND, CmdMeasure, 0);

@@ -16,6 +16,16 @@ inline constexpr int CmdInfo = 40003;
 inline constexpr int CmdMeasure = 40004;     // posted once at start-up; a second delivery stops
 inline constexpr int CmdSwitchView = 40005;  // File menu and Ctrl+V: classic <-> precise view
 inline constexpr int CmdExit = 40012;
+// The precise view's settings, from its keys and its Tune menu; the classic view ignores them.
+inline constexpr int CmdA4Up = 40101;               // A4 + 0.1 Hz (Up)
+inline constexpr int CmdA4Down = 40102;             // A4 - 0.1 Hz (Down)
+inline constexpr int CmdA4UpHz = 40103;             // A4 + 1 Hz (Right)
+inline constexpr int CmdA4DownHz = 40104;           // A4 - 1 Hz (Left)
+inline constexpr int CmdA4Reset = 40105;            // A4 440 Hz (0)
+inline constexpr int CmdNextInstrument = 40106;     // I
+inline constexpr int CmdNextTemperament = 40107;    // T
+inline constexpr int CmdNextRoot = 40108;           // R: the temperament's root a semitone up
+inline constexpr int CmdNextTransposition = 40109;  // K: C, Bb, Eb, F
 
 // Strings
 inline constexpr int StrMainClass = 3;       // "Tuner": the main window's class name

@@ -12,6 +12,9 @@
 #include "HeadlessHost.h"
 #include "Png.h"
 #include "ReadingTap.h"
+#include "analysis/tuning/Instruments.h"
+#include "analysis/tuning/Tuning.h"
+#include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
 #include "app/WinMain.h"
 #include "audio/SignalSource.h"
@@ -100,6 +103,9 @@ bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& err
             case ScriptEvent::Kind::Escape:
                 host.PressKey(e.atMicros, VK_ESCAPE);
                 break;
+            case ScriptEvent::Kind::Key:
+                host.PressKey(e.atMicros, e.virtualKey);
+                break;
         }
     }
     return true;
@@ -168,7 +174,29 @@ std::string FinishOutputs(const RenderOptions& o, HeadlessHost& host, FilePtr& r
 
 }  // namespace
 
-int RunRender(const RenderOptions& o, std::string& error) {
+int RunRender(const RenderOptions& options, std::string& error) {
+    const settings::StartSettings start =
+        settings::ResolveStartSettings(options.configDir, options.settingOptions);
+    if (!start.warning.empty()) {
+        std::fprintf(stderr, "vellora-render: %s\n", start.warning.c_str());
+    }
+    if (!start.error.empty()) {
+        error = start.error;
+        return 1;
+    }
+    if (options.listInstruments || options.listTemperaments) {
+        std::fputs(options.listInstruments ? tuning::InstrumentList(start.start.userTunings).c_str()
+                                           : tuning::TemperamentList().c_str(),
+                   stdout);
+        return 0;
+    }
+    RenderOptions o = options;
+    if (!o.viewGiven) {
+        o.precise = start.start.view == settings::View::Precise;
+    }
+    settings::Settings first = start.start;
+    first.view = o.precise ? settings::View::Precise : settings::View::Classic;
+    SetStartSettings(first, start.loaded, start.dir);
     HeadlessHost host(o.screenWidth, o.screenHeight);
     if (!SetUpAudio(o, host, error)) {
         return 1;
