@@ -16,6 +16,8 @@
 #include "PreciseRows.h"
 #include "Readings.h"
 #include "ThreadPool.h"
+#include "TunedRows.h"
+#include "analysis/tuning/Instruments.h"
 
 #ifndef VELLORA_VERSION
 #define VELLORA_VERSION "unknown"
@@ -105,7 +107,7 @@ bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FIL
     std::optional<PreciseRows> precise;
     if (o.precise) {
         // The estimator runs on the stream in order, on this thread; the conversion stays parallel.
-        precise.emplace(o.hop, o.a4, o.json, file);
+        precise.emplace(o.hop, o.a4, o.json, file, o.tuning);
         callbacks.converted = [&precise, write](const std::vector<int16_t>& samples) {
             write(precise->Push(samples));
         };
@@ -133,11 +135,15 @@ int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
         output.Write(o.help ? HelpText() : std::string("vellora-analyse ") + VELLORA_VERSION + "\n");
         return output.Flush(err) ? 0 : 2;
     }
+    if (o.listInstruments || o.listTemperaments) {
+        output.Write(o.listInstruments ? tuning::InstrumentList({}) : tuning::TemperamentList());
+        return output.Flush(err) ? 0 : 2;
+    }
     const unsigned threads =
         o.threads != 0 ? o.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     ThreadPool pool(threads);
     if (!o.json) {
-        output.Write(o.precise ? PreciseCsvHeader() : CsvHeader());
+        output.Write(!o.precise ? CsvHeader() : o.tuning ? TunedCsvHeader() : PreciseCsvHeader());
     }
     bool allRead = true;
     const std::vector<std::string> inputs = o.demo ? std::vector<std::string>{"demo"} : o.files;

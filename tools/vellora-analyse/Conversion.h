@@ -4,7 +4,8 @@
 // (shorter at high sample rates), each starting on an input sample that falls exactly on an output
 // sample, and each segment is converted by its own converter that first runs through 50 ms of the
 // sound before it (and on through 50 ms after it), so that its filter sees the same neighbourhood as
-// one converter over the whole file. The cut depends on the sample rate only, so the output does not depend on the thread count.
+// one converter over the whole file. The cut depends on the sample rate only, so the output does not depend
+// on the thread count.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/settings/Settings.h"
+
 namespace analyse {
 namespace {
 
@@ -52,12 +54,59 @@ bool IsOption(const std::string& arg, const std::string& name) {
     return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
 }
 
+bool IsTuningOption(const std::string& arg) {
+    for (const char* name :
+         {"--instrument", "--temperament", "--temperament-root", "--keyboard-map", "--transpose"}) {
+        if (IsOption(arg, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string NameOf(const std::string& arg) {
+    return arg.substr(0, arg.find('='));
+}
+
+// The precise rows' tuning from A4 and the tuning options in their order; the message of the first
+// value that cannot be used.
+std::string MakeTuning(Options& o, const std::vector<std::pair<std::string, std::string>>& tuningOptions,
+                       const std::string& a4Text) {
+    if (!o.precise) {
+        return tuningOptions.empty() ? "" : tuningOptions.front().first + " needs --precise";
+    }
+    settings::Settings s;
+    if (!a4Text.empty()) {
+        // The precise view's range and steps: 400-480 Hz in tenths.
+        if (std::string error = settings::ApplyOption(s, "--a4", a4Text); !error.empty()) {
+            return error;
+        }
+        o.a4 = s.a4;
+    }
+    if (tuningOptions.empty()) {
+        return {};
+    }
+    for (const auto& [name, value] : tuningOptions) {
+        if (std::string error = settings::ApplyOption(s, name, value); !error.empty()) {
+            return error;
+        }
+    }
+    auto tuning = settings::TuningOf(s);
+    if (!tuning.value) {
+        return tuning.error;
+    }
+    o.tuning = std::move(tuning.value);
+    return {};
+}
+
 }  // namespace
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
     bool optionsEnded = false;
+    std::vector<std::pair<std::string, std::string>> tuningOptions;
+    std::string a4Text;
     for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
         const std::string& arg = args[i];
         std::string value;
@@ -86,6 +135,16 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             if (TakeValue(args, i, "--a4", value, r.error) && !ParsePositive(value, o.a4)) {
                 r.error = "--a4 needs a positive frequency in Hz, not '" + value + "'";
             }
+            a4Text = value;
+        } else if (IsTuningOption(arg)) {
+            const std::string name = NameOf(arg);
+            if (TakeValue(args, i, name, value, r.error)) {
+                tuningOptions.emplace_back(name, value);
+            }
+        } else if (arg == "--list-instruments") {
+            o.listInstruments = true;
+        } else if (arg == "--list-temperaments") {
+            o.listTemperaments = true;
         } else if (IsOption(arg, "--threads")) {
             uint32_t n = 0;
             if (TakeValue(args, i, "--threads", value, r.error) && !ParseUnsigned(value, 1, 256, n)) {
@@ -96,7 +155,11 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             r.error = "unknown option '" + arg + "'";
         }
     }
-    if (r.error.empty() && !o.help && !o.version && o.files.empty() && !o.demo) {
+    const bool listing = o.listInstruments || o.listTemperaments;
+    if (r.error.empty() && !listing) {
+        r.error = MakeTuning(o, tuningOptions, a4Text);
+    }
+    if (r.error.empty() && !o.help && !o.version && !listing && o.files.empty() && !o.demo) {
         r.error = "no input files (give FILE..., '-' for standard input, or --demo)";
     }
     if (o.precise && !o.hopGiven) {
@@ -123,7 +186,13 @@ Options:
   --precise      the precise estimator's readings instead of the tuner's blocks (see below)
   --raw          inputs are raw signed 16-bit little-endian mono samples at 8000/s
   --json         one JSON object per line instead of CSV with a header
-  --a4 HZ        reference pitch of the cents column (default 440)
+  --a4 HZ        reference pitch of the cents column (default 440; with --precise 400 to 480 Hz in
+                 steps of 0.1 Hz)
+  --instrument NAME, --temperament NAME|FILE.scl, --temperament-root NOTE, --keyboard-map FILE.kbm,
+  --transpose C|Bb|Eb|F
+                 with --precise: read each pitch against this tuning (see below)
+  --list-instruments, --list-temperaments
+                 show the names these options accept, with their strings or descriptions, and exit
   --threads N    analyse with N threads (default: one per core)
   --demo         analyse a built-in demo (a few guitar notes) instead of files
   -h, --help     show this help and exit
@@ -150,6 +219,14 @@ pitch (silence, noise, the sound has stopped) all fields after time_s are empty 
 estimator finds the period of a short frame, checks its octave against the spectrum, then fits the
 phases of the first harmonics over a window that starts at the onset and grows while the note holds:
 the first reading comes about 50 ms after an onset, and the cents get finer the longer the note lasts.
+
+With --precise and any of --instrument, --temperament, --temperament-root, --keyboard-map or
+--transpose, note, midi and cents are read against the tuning: note is the written note (for a
+transposing instrument, the note its part shows), cents are against the target (the nearest open
+string of the instrument in the temperament, else the temperament's nearest degree), and two columns
+follow: string (the string's number, 1 the highest, and its written note, "6 E2"; empty without an
+instrument) and target_hz (the target's sounding frequency). Both are empty (JSON null) without a
+pitch. cents_sigma is unchanged: the target moves the cents by a constant.
 
 Every --json line is valid JSON: each byte of a file name that is not part of valid UTF-8 is replaced
 by U+FFFD, the replacement character (the CSV keeps the name's bytes as they are).

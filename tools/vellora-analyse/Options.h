@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "analysis/tuning/Tuning.h"
 
 namespace analyse {
 
@@ -11,12 +15,17 @@ struct Options {
     std::vector<std::string> files;  // "-" is standard input
     uint32_t hop = 8192;             // samples at 8000/s between block starts (--precise: readings)
     bool hopGiven = false;
-    bool precise = false;            // the precise estimator's readings instead of the blocks
-    bool raw = false;                // raw signed 16-bit little-endian mono at 8000/s
-    bool json = false;               // one JSON object per line instead of CSV
-    double a4 = 440.0;               // reference of the cents column
-    unsigned threads = 0;            // 0: one per core
-    bool demo = false;               // the built-in demo signal instead of files
+    bool precise = false;  // the precise estimator's readings instead of the blocks
+    bool raw = false;      // raw signed 16-bit little-endian mono at 8000/s
+    bool json = false;     // one JSON object per line instead of CSV
+    double a4 = 440.0;     // reference of the cents column
+    // --instrument, --temperament, --temperament-root, --keyboard-map, --transpose (with --precise):
+    // the rows read against this tuning and carry the string and target_hz columns.
+    std::optional<tuning::Tuning> tuning;
+    bool listInstruments = false;
+    bool listTemperaments = false;
+    unsigned threads = 0;  // 0: one per core
+    bool demo = false;     // the built-in demo signal instead of files
     bool help = false;
     bool version = false;
 };

@@ -18,7 +18,7 @@ struct PipelineSettings {
     uint32_t hop = 8192;
     bool json = false;
     double a4 = 440.0;
-    std::string file;  // the name in the file column
+    std::string file;    // the name in the file column
     bool blocks = true;  // false: only convert (the converted callback gets the stream), no block rows
 };
 

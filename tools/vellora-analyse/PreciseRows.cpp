@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Readings.h"
+#include "TunedRows.h"
 
 namespace analyse {
 namespace {
@@ -60,14 +61,23 @@ void AppendPreciseJsonRow(std::string& out, const std::string& file, const pitch
     out += "}\n";
 }
 
-PreciseRows::PreciseRows(uint32_t hop, double a4, bool json, std::string file)
-    : tracker_(pitch::PitchConfig{.a4 = a4, .hop = hop}), json_(json), file_(std::move(file)) {}
+PreciseRows::PreciseRows(uint32_t hop, double a4, bool json, std::string file,
+                         std::optional<tuning::Tuning> tuning)
+    : tracker_(pitch::PitchConfig{.a4 = a4, .hop = hop}),
+      json_(json),
+      file_(std::move(file)),
+      tuning_(std::move(tuning)) {}
 
 std::string PreciseRows::Push(std::span<const int16_t> samples) {
     std::string rows;
     tracker_.Push(samples);
     while (auto r = tracker_.Next()) {
-        (json_ ? AppendPreciseJsonRow : AppendPreciseCsvRow)(rows, file_, *r);
+        if (tuning_) {
+            const TunedColumns columns = TuneReading(*r, *tuning_);
+            (json_ ? AppendTunedJsonRow : AppendTunedCsvRow)(rows, file_, *r, columns);
+        } else {
+            (json_ ? AppendPreciseJsonRow : AppendPreciseCsvRow)(rows, file_, *r);
+        }
     }
     return rows;
 }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "analysis/pitch/PitchTracker.h"
+#include "analysis/tuning/Tuning.h"
 
 namespace analyse {
 
@@ -18,7 +20,9 @@ void AppendPreciseJsonRow(std::string& out, const std::string& file, const pitch
 // Feeds one file's samples to a tracker and formats its readings.
 class PreciseRows {
   public:
-    PreciseRows(uint32_t hop, double a4, bool json, std::string file);
+    // With a tuning, the rows are read against it and carry its two columns (TunedRows.h).
+    PreciseRows(uint32_t hop, double a4, bool json, std::string file,
+                std::optional<tuning::Tuning> tuning = std::nullopt);
     // The rows completed by these samples.
     std::string Push(std::span<const int16_t> samples);
 
@@ -26,6 +30,7 @@ class PreciseRows {
     pitch::PitchTracker tracker_;
     bool json_;
     std::string file_;
+    std::optional<tuning::Tuning> tuning_;
 };
 
 }  // namespace analyse
