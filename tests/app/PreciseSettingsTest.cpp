@@ -1,0 +1,160 @@
+// The musician's settings in the precise view through the whole WinMain on the headless host: golden
+// frames of an instrument's string, a temperament, a transposition and a changed A4; the keys that change
+// each setting, and the classic view that leaves them alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GoldenImage.h"
+#include "TunerHarness.h"
+#include "app/TunerSettings.h"
+#include "app/ViewSwitch.h"
+#include "audio/SignalSource.h"
+
+using namespace tuner_test;
+
+namespace {
+
+using Options = std::vector<std::pair<std::string, std::string>>;
+
+// The settings of a command line, checked as the start-up code checks them.
+settings::Settings SettingsOf(const Options& options) {
+    settings::Settings s;
+    for (const auto& [option, value] : options) {
+        EXPECT_EQ(settings::ApplyOption(s, option, value), "") << option << " " << value;
+    }
+    EXPECT_TRUE(settings::TuningOf(s).value.has_value());
+    return s;
+}
+
+const platform::headless::Frame& LastFrameBefore(const platform::headless::HeadlessHost& host, Micros at) {
+    const platform::headless::Frame* found = &host.Frames().front();
+    for (const auto& frame : host.Frames()) {
+        if (frame.time <= at) {
+            found = &frame;
+        }
+    }
+    return *found;
+}
+
+struct SettingsFrameCase {
+    const char* name;
+    double hz;
+    Options options;
+};
+
+class PreciseSettingsFrames : public testing::TestWithParam<SettingsFrameCase> {};
+
+TEST_P(PreciseSettingsFrames, MatchTheirGolden) {
+    const SettingsFrameCase& c = GetParam();
+    platform::headless::HeadlessHost host;
+    host.audio().SetSource(platform::headless::MakeTone(c.hz));
+    host.SetEndTime(Seconds(1.6));
+    SetStartSettings(SettingsOf(c.options), settings::Settings{}, {});
+    SetStartView(TunerView::Precise);
+    EXPECT_EQ(RunTuner(host), 0);
+    ASSERT_FALSE(host.Frames().empty());
+    const auto& frame = LastFrameBefore(host, Seconds(1.5));
+    EXPECT_TRUE(golden::MatchesGolden(std::string("app/precise-") + c.name,
+                                      golden::Image{frame.width, frame.height, frame.pixels}));
+}
+
+// 111 Hz on a guitar: string 5 (A2), 15.7 cents sharp. 329.0 Hz under Werckmeister III on C: its E4 is
+// a pure fifth below A4 (330.00 Hz, where equal temperament's is 329.63), so 5.2 cents flat. A concert
+// 440 Hz on a B-flat instrument: its written B4. 442 Hz with A4 at 442: in tune.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreciseSettingsFrames,
+    testing::Values(SettingsFrameCase{"guitar-string", 111.0, {{"--instrument", "guitar"}}},
+                    SettingsFrameCase{"werckmeister",
+                                      329.0,
+                                      {{"--temperament", "werckmeister3"}, {"--temperament-root", "C"}}},
+                    SettingsFrameCase{"transposed-bb", 440.0, {{"--transpose", "Bb"}}},
+                    SettingsFrameCase{"a4-442", 442.0, {{"--a4", "442"}}}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::erase(name, '-');
+        return name;
+    });
+
+struct KeyCase {
+    const char* name;
+    Options start;
+    std::vector<unsigned> keys;
+    double a4;
+    const char* instrument;
+    const char* temperament;
+    int root;
+    const char* transposition;
+};
+
+class PreciseSettingsKeys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(PreciseSettingsKeys, ChangeTheirSetting) {
+    const KeyCase& c = GetParam();
+    platform::headless::HeadlessHost host;
+    host.audio().SetSource(platform::headless::MakeTone(220.0));
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+        host.PressKey(Seconds(1.0 + 0.1 * static_cast<double>(i)), c.keys[i]);
+    }
+    host.SetEndTime(Seconds(2.5));
+    SetStartSettings(SettingsOf(c.start), settings::Settings{}, {});
+    SetStartView(TunerView::Precise);
+    EXPECT_EQ(RunTuner(host), 0);
+    const settings::Settings& s = CurrentSettings();
+    EXPECT_DOUBLE_EQ(s.a4, c.a4);
+    EXPECT_EQ(s.instrument, c.instrument);
+    EXPECT_EQ(s.temperament, c.temperament);
+    EXPECT_EQ(s.temperamentRoot, c.root);
+    EXPECT_EQ(s.transposition, c.transposition);
+    EXPECT_DOUBLE_EQ(CurrentTuning().a4, c.a4) << "the tuning follows the settings";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreciseSettingsKeys,
+    testing::Values(
+        KeyCase{"up_twice", {}, {VK_UP, VK_UP}, 440.2, "chromatic", "equal", 0, "C"},
+        KeyCase{"right_then_down", {}, {VK_RIGHT, VK_DOWN}, 440.9, "chromatic", "equal", 0, "C"},
+        KeyCase{"left_stops_at_400", {{"--a4", "400.5"}}, {VK_LEFT}, 400.0, "chromatic", "equal", 0, "C"},
+        KeyCase{"up_stops_at_480", {{"--a4", "480"}}, {VK_UP}, 480.0, "chromatic", "equal", 0, "C"},
+        KeyCase{"zero_resets_a4", {{"--a4", "415"}}, {'0'}, 440.0, "chromatic", "equal", 0, "C"},
+        KeyCase{"i_next_instrument", {}, {'I', 'I'}, 440.0, "drop-d", "equal", 0, "C"},
+        KeyCase{"i_wraps_to_chromatic",
+                {{"--instrument", "mandolin"}},
+                {'I'},
+                440.0,
+                "chromatic",
+                "equal",
+                0,
+                "C"},
+        KeyCase{"t_next_temperament", {}, {'T', 'T'}, 440.0, "chromatic", "just", 0, "C"},
+        KeyCase{"r_root_up_wraps",
+                {{"--temperament-root", "B"}},
+                {'R', 'R'},
+                440.0,
+                "chromatic",
+                "equal",
+                1,
+                "C"},
+        KeyCase{"k_next_transposition", {}, {'K', 'K'}, 440.0, "chromatic", "equal", 0, "Eb"},
+        KeyCase{"other_keys_change_nothing", {}, {'Z', VK_SPACE}, 440.0, "chromatic", "equal", 0, "C"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The classic view has no setting keys: its frames stay the classic ones.
+TEST(ClassicView, SettingKeysChangeNothing) {
+    platform::headless::HeadlessHost host;
+    host.audio().SetSource(platform::headless::MakeTone(440.0));
+    for (unsigned key :
+         {unsigned{VK_UP}, unsigned{VK_RIGHT}, unsigned{'I'}, unsigned{'T'}, unsigned{'R'}, unsigned{'K'}}) {
+        host.PressKey(Seconds(1), key);
+    }
+    host.SetEndTime(Seconds(2));
+    SetStartSettings(settings::Settings{}, settings::Settings{}, {});
+    SetStartView(TunerView::Classic);
+    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_EQ(CurrentSettings(), settings::Settings{});
+    EXPECT_EQ(KeyColour(LastFrameBefore(host, Seconds(1.9)), 0), LitKey);
+}
+
+}  // namespace
