@@ -139,6 +139,10 @@ bool ReadCommandLine(int argc, char** argv, CommandLine& line) {
                 std::fprintf(stderr, "vellora: %s needs a value\nTry 'vellora --help'.\n", name.c_str());
                 return false;
             }
+            if (name == "--view" && *value != "classic" && *value != "precise") {
+                std::fprintf(stderr, "vellora: --view needs classic or precise\nTry 'vellora --help'.\n");
+                return false;
+            }
             if (name == "--config-dir") {
                 line.configDir = *value;
             } else {
