@@ -3,6 +3,7 @@
 #include <memory>
 #include <span>
 
+#include "app/PitchPipeCommands.h"
 #include "app/TunerSettings.h"
 #include "audio/CaptureStream.h"
 #include "display/DrawingSurface.h"
@@ -60,6 +61,6 @@ void RedrawPreciseView(HWND window) {
     }
     RECT client{};
     GetClientRect(window, &client);
-    DrawPreciseView(g_run.view, PreciseSettings{CurrentTuning()}, client);
+    DrawPreciseView(g_run.view, PreciseSettings{CurrentTuning(), CurrentPitchPipe()}, client);
     PresentFrame(window);
 }

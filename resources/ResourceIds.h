@@ -26,6 +26,14 @@ inline constexpr int CmdNextInstrument = 40106;     // I
 inline constexpr int CmdNextTemperament = 40107;    // T
 inline constexpr int CmdNextRoot = 40108;           // R: the temperament's root a semitone up
 inline constexpr int CmdNextTransposition = 40109;  // K: C, Bb, Eb, F
+// The precise view's pitch pipe, from its keys; the classic view ignores them.
+inline constexpr int CmdPipePlay = 40121;      // P: starts or stops the pipe
+inline constexpr int CmdPipeNoteUp = 40122;    // N: the next string up, or a semitone up
+inline constexpr int CmdPipeNoteDown = 40123;  // B: the next string down, or a semitone down
+inline constexpr int CmdPipeLouder = 40124;    // V: volume + 10 %
+inline constexpr int CmdPipeQuieter = 40125;   // C: volume - 10 %
+inline constexpr int CmdPipeString1 = 40131;   // 1 ... 9: plays string 1 ... 9 (40131 ... 40139)
+inline constexpr int CmdPipeString9 = 40139;
 
 // Strings
 inline constexpr int StrMainClass = 3;       // "Tuner": the main window's class name
