@@ -153,7 +153,8 @@ TEST(PitchPipe, VolumeStepsStayInsideTheirRange) {
 bool ShowsPipe(const platform::headless::Frame& frame) {
     for (int y = 28; y < 42; ++y) {
         for (int x = 6; x < 120; ++x) {
-            const uint32_t p = frame.pixels[static_cast<size_t>(y * frame.width + x)];
+            const uint32_t p = frame.pixels[(static_cast<size_t>(y) * static_cast<size_t>(frame.width)) +
+                                            static_cast<size_t>(x)];
             if ((p & 0xFF) > 150 && (p >> 16) < 40) {
                 return true;
             }

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr size_t Second = 8000;  // samples
 const std::string Render = std::string(VELLORA_BINARY_DIR) + "/tools/vellora-render/vellora-render";
 
 class RenderPitchPipe : public testing::Test {
@@ -69,20 +70,20 @@ TEST_F(RenderPitchPipe, TheWavHoldsTheStringsTargetAtTheRememberedVolume) {
     std::ofstream(dir_ / "config" / "settings.ini") << "[audio]\npitch-pipe-volume = 25\n";
     ASSERT_EQ(Run("--a4 442 --instrument guitar --temperament werckmeister3", "1 key 5\n3 key p\n"), 0);
     const std::vector<int16_t> track = ReadWav();
-    ASSERT_GT(track.size(), 8000u * 3);
-    const double hz = tonemeasure::Frequency(track, 8000.0, 8000 * 3 / 2, 8000 * 3);
+    ASSERT_GT(track.size(), Second * 3);
+    const double hz = tonemeasure::Frequency(track, 8000.0, Second * 3 / 2, Second * 3);
     EXPECT_NEAR(1200.0 * std::log2(hz / 110.5), 0.0, 0.001) << hz << " Hz";
-    EXPECT_NEAR(tonemeasure::Peak(track, 8000 * 3 / 2, 8000 * 3), 0.25 * 32000, 1.0);
+    EXPECT_NEAR(tonemeasure::Peak(track, Second * 3 / 2, Second * 3), 0.25 * 32000, 1.0);
     const tonemeasure::Span sounding = tonemeasure::Sounding(track);
-    EXPECT_GE(sounding.begin, 8000u);
-    EXPECT_LE(sounding.end, 8000u * 7 / 2) << "stopped by the second key";
+    EXPECT_GE(sounding.begin, Second);
+    EXPECT_LE(sounding.end, Second * 7 / 2) << "stopped by the second key";
 }
 
 TEST_F(RenderPitchPipe, AVolumeKeyIsRemembered) {
     ASSERT_EQ(Run("", "1 key p\n1.5 key v\n1.6 key v\n2 key c\n"), 0);
     EXPECT_EQ(settings::LoadSettings(dir_ / "config").settings.pitchPipeVolume, 60);
     ASSERT_EQ(Run("", "1 key p\n"), 0);
-    EXPECT_NEAR(tonemeasure::Peak(ReadWav(), 8000 * 2, 8000 * 4), 0.6 * 32000, 1.0)
+    EXPECT_NEAR(tonemeasure::Peak(ReadWav(), Second * 2, Second * 4), 0.6 * 32000, 1.0)
         << "the next run plays at 60 %";
 }
 

@@ -41,7 +41,7 @@ TEST_P(PipeToneFrequency, IsExactInAnyBuffers) {
     PipeTone pieces(Rate);
     ASSERT_TRUE(whole.Play(c.hz, 0.5));
     ASSERT_TRUE(pieces.Play(c.hz, 0.5));
-    const std::vector<int16_t> one = Take(whole, 3.0, 3 * Rate);
+    const std::vector<int16_t> one = Take(whole, 3.0, size_t{3} * Rate);
     const std::vector<int16_t> cut = Take(pieces, 3.0, c.piece);
     EXPECT_EQ(one, cut) << "the phase runs on from one buffer to the next";
     const double measured = tonemeasure::Frequency(cut, Rate, RampSamples, cut.size());
