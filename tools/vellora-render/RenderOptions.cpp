@@ -168,7 +168,7 @@ std::string RenderUsage() {
            "                            file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity\n"
            "  --events FILE             scripted input: 'SECONDS press X Y', 'SECONDS release',\n"
            "                            'SECONDS key KEY' (screen coordinates; KEY: ctrl+a, ctrl+v,\n"
-           "                            enter, escape, up, down, left, right, f10, 0-9, a-z)\n"
+           "                            enter, escape, up, down, left, right, f10, alt, 0-9, a-z)\n"
            "  --realtime                let virtual time follow the real clock\n"
            "  --screen WxH              screen size in pixels (default 240x320)\n"
            "  --no-input-device         simulate a device without a recording device\n"
