@@ -46,7 +46,8 @@ const char Usage[] =
     "  --keyboard-map FILE.kbm  a Scala keyboard mapping for the temperament\n"
     "  --transpose C|Bb|Eb|F    show the written note of a transposing instrument\n"
     "In the precise view: Up/Down A4 -/+ 0.1 Hz, Left/Right -/+ 1 Hz, 0 A4 440 Hz, I the next\n"
-    "instrument, T the next temperament, R its root a semitone up, K the next transposition.\n"
+    "instrument, T the next temperament, R its root a semitone up, K the next transposition; its menus\n"
+    "A4, Strings and Tuning hold the same. F10 or Alt opens the menu bar from the keyboard.\n"
     "A change is saved at once; the command line's settings are saved with it.\n"
     "Other arguments are named on stderr and ignored.\n"
     "Without a display, vellora-render runs the same tuner headless (see vellora-render --help).\n";
