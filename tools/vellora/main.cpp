@@ -160,6 +160,19 @@ bool ReadCommandLine(int argc, char** argv, CommandLine& line) {
     return true;
 }
 
+// The window's size as it was when the tuner ended, remembered when the user resized it (only a change
+// is saved, so an unusable settings file stays as it is after a run that changed nothing).
+void RememberWindowSize(const platform::sdl2::Sdl2Host& host, int startWidth, int startHeight) {
+    settings::Settings last = CurrentSettings();
+    host.WindowSize(last.windowWidth, last.windowHeight);
+    if ((last.windowWidth == startWidth && last.windowHeight == startHeight) ||
+        last.windowWidth < settings::MinWindowSide || last.windowHeight < settings::MinWindowSide ||
+        last.windowWidth > settings::MaxWindowSide || last.windowHeight > settings::MaxWindowSide) {
+        return;
+    }
+    ChangeSettings(last);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,5 +223,13 @@ int main(int argc, char** argv) {
     NameInstalledGuide();
     SetStartSettings(start.start, start.loaded, start.dir);
     SetStartView(start.start.view == settings::View::Precise ? TunerView::Precise : TunerView::Classic);
-    return platform::RunWinMain(*host, ProgramResources(), WinMain);
+    if (start.start.windowWidth > 0 && start.start.windowHeight > 0) {
+        host->SetWindowSize(start.start.windowWidth, start.start.windowHeight);
+    }
+    int startWidth = 0;
+    int startHeight = 0;
+    host->WindowSize(startWidth, startHeight);
+    const int code = platform::RunWinMain(*host, ProgramResources(), WinMain);
+    RememberWindowSize(*host, startWidth, startHeight);
+    return code;
 }
