@@ -151,7 +151,7 @@ timeout 10 "$vellora" >/dev/null 2>&1 || fail "the second vellora exited with $?
 kill -0 "$tuner" || fail "the first vellora is gone"
 
 step "Ctrl+Q ends the program with exit code 0 within a second; the size the window was given is remembered"
-xdotool windowsize --sync "$win" 480 640 2>/dev/null || xdotool windowsize "$win" 480 640
+xdotool windowsize --sync "$win" 360 480 2>/dev/null || xdotool windowsize "$win" 360 480
 sleep 0.3
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 t0=$(now_ms)
@@ -163,8 +163,8 @@ wait "$tuner" || status=$?
 tuner=
 [ "$status" -eq 0 ] || fail "exit code $status after Ctrl+Q"
 echo "ended after $(( $(now_ms) - t0 )) ms"
-grep -q '^width = 480$' "$VELLORA_CONFIG_DIR/settings.ini" && grep -q '^height = 640$' "$VELLORA_CONFIG_DIR/settings.ini" ||
-  fail "window size not remembered: $(cat "$VELLORA_CONFIG_DIR/settings.ini")"
+grep -q "^width = 360$" "$VELLORA_CONFIG_DIR/settings.ini" && grep -q "^height = 480$" "$VELLORA_CONFIG_DIR/settings.ini" ||
+  fail "window size not remembered: $(tr "\n" " " <"$VELLORA_CONFIG_DIR/settings.ini")"
 
 step "no sound server: the record-device box, then dialog 106, then exit code 0"
 PULSE_SERVER=unix:$HARNESS_DIR/no-such-server "$vellora" >"$HARNESS_DIR/nosound.log" 2>&1 &
