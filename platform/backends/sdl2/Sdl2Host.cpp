@@ -124,10 +124,7 @@ bool Sdl2Host::CaptureLost() {
     const bool lost = audio_->CaptureLost();
     if (lost && !captureLossReported_) {
         captureLossReported_ = true;
-        std::fprintf(
-            stderr,
-            "vellora: sound: the recording stream stopped (sound server gone or device removed); %s\n",
-            kSoundCheckHint);
+        std::fprintf(stderr, "vellora: sound: %s; %s\n", audio_->CaptureLossReason(), kSoundCheckHint);
     }
     return lost;
 }
