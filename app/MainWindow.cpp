@@ -25,7 +25,7 @@ TickObserver g_tickObserver = nullptr;
 
 LRESULT OnCreate(HWND window) {
     MainWindow = window;
-    MenuBarWindow = CreateMenuBar(window);
+    MenuBarWindow = CreateMenuBar(window, IsPreciseView() ? PreciseMenu : MainMenu);
     CreateDrawingSurface(window);
     Running = 0;
     return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/tuning/Temperaments.h"
@@ -57,6 +58,24 @@ std::vector<std::string> TranspositionCycle() {
     return names;
 }
 
+bool InRange(int command, int first, int count) {
+    return command >= first && command < first + count;
+}
+
+// The menus' direct choices: the n-th built-in of its list.
+settings::Settings Chosen(settings::Settings s, int command) {
+    if (InRange(command, CmdInstrumentFirst, InstrumentItems)) {
+        s.instrument =
+            InstrumentCycle(settings::Settings{}).at(static_cast<size_t>(command - CmdInstrumentFirst));
+    } else if (InRange(command, CmdTemperamentFirst, TemperamentItems)) {
+        s.temperament = TemperamentCycle().at(static_cast<size_t>(command - CmdTemperamentFirst));
+        s.keyboardMap.clear();
+    } else if (InRange(command, CmdTranspositionFirst, TranspositionItems)) {
+        s.transposition = TranspositionCycle().at(static_cast<size_t>(command - CmdTranspositionFirst));
+    }
+    return s;
+}
+
 settings::Settings Changed(settings::Settings s, int command) {
     switch (command) {
         case CmdA4Up:
@@ -73,6 +92,12 @@ settings::Settings Changed(settings::Settings s, int command) {
         case CmdA4Reset:
             s.a4 = tuning::DefaultA4;
             break;
+        case CmdA4Orchestra:
+            s.a4 = 442.0;
+            break;
+        case CmdA4Baroque:
+            s.a4 = 415.0;
+            break;
         case CmdNextInstrument:
             s.instrument = NextName(InstrumentCycle(s), s.instrument);
             break;
@@ -87,7 +112,7 @@ settings::Settings Changed(settings::Settings s, int command) {
             s.transposition = NextName(TranspositionCycle(), s.transposition);
             break;
         default:
-            break;
+            return Chosen(std::move(s), command);
     }
     return s;
 }
@@ -104,7 +129,10 @@ int SettingsCommandOfKey(WPARAM virtualKey) {
 }
 
 bool IsSettingsCommand(int command) {
-    return command >= CmdA4Up && command <= CmdNextTransposition;
+    return InRange(command, CmdA4Up, CmdA4Baroque - CmdA4Up + 1) ||
+           InRange(command, CmdInstrumentFirst, InstrumentItems) ||
+           InRange(command, CmdTemperamentFirst, TemperamentItems) ||
+           InRange(command, CmdTranspositionFirst, TranspositionItems);
 }
 
 LRESULT RunSettingsCommand(HWND window, int command) {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The SDL2 sound path under the end-to-end harness, measured by hand (not a ctest):
-#  - CPU per second of audio of wave-probe capturing (SDL callback + FIFO + winmm completion + message
-#    loop), against parecord recording the same source with the same fragment size as the baseline;
+# The SDL2 host's sound path under the end-to-end harness, measured by hand (not a ctest):
+#  - CPU per second of audio of wave-probe capturing (libpulse's read callback + FIFO + winmm completion +
+#    message loop), against parecord recording the same source with the same fragment size as the baseline;
 #  - latency from a sample entering the virtual microphone to its buffer's MM_WIM_DATA: the buffer's own
-#    length and the server's buffering are the floor; the probe measures what it adds on top (from the SDL
-#    callback that delivered a buffer's last sample to the window procedure seeing MM_WIM_DATA).
+#    length and the server's buffering are the floor; the probe measures what it adds on top (from the
+#    capture callback that delivered a buffer's last sample to the window procedure seeing MM_WIM_DATA).
 # Usage: bench/wave-sdl2.sh [BUFFERS] [path/to/wave-probe]   (build the release preset first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

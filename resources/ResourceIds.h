@@ -9,6 +9,7 @@ inline constexpr int DlgInfo = 103;
 inline constexpr int DlgMemoryError = 104;
 inline constexpr int DlgRecordBufferError = 105;
 inline constexpr int DlgAudioError = 106;
+inline constexpr int PreciseMenu = 110;  // the precise view's menu and menu-bar description
 
 // Commands (the low word of WM_COMMAND's wParam). IDOK (1) from Ctrl+Q also leaves the program.
 inline constexpr int CmdFile = 40001;  // the menu bar's "File" button; it only opens its menu
@@ -26,16 +27,29 @@ inline constexpr int CmdNextInstrument = 40106;     // I
 inline constexpr int CmdNextTemperament = 40107;    // T
 inline constexpr int CmdNextRoot = 40108;           // R: the temperament's root a semitone up
 inline constexpr int CmdNextTransposition = 40109;  // K: C, Bb, Eb, F
+inline constexpr int CmdA4Orchestra = 40110;        // A4 442 Hz (menu)
+inline constexpr int CmdA4Baroque = 40111;          // A4 415 Hz (menu)
+// The menus' direct choices: the n-th built-in instrument, temperament and transposition, in the order
+// the tuning vocabulary lists them.
+inline constexpr int CmdInstrumentFirst = 40120;  // ... + 12
+inline constexpr int InstrumentItems = 13;
+inline constexpr int CmdTemperamentFirst = 40140;  // ... + 5
+inline constexpr int TemperamentItems = 6;
+inline constexpr int CmdTranspositionFirst = 40150;  // ... + 3
+inline constexpr int TranspositionItems = 4;
 // The precise view's pitch pipe, from its keys; the classic view ignores them.
-inline constexpr int CmdPipePlay = 40121;      // P: starts or stops the pipe
-inline constexpr int CmdPipeNoteUp = 40122;    // N: the next string up, or a semitone up
-inline constexpr int CmdPipeNoteDown = 40123;  // B: the next string down, or a semitone down
-inline constexpr int CmdPipeLouder = 40124;    // V: volume + 10 %
-inline constexpr int CmdPipeQuieter = 40125;   // C: volume - 10 %
-inline constexpr int CmdPipeString1 = 40131;   // 1 ... 9: plays string 1 ... 9 (40131 ... 40139)
-inline constexpr int CmdPipeString9 = 40139;
+inline constexpr int CmdPipePlay = 40201;      // P: starts or stops the pipe
+inline constexpr int CmdPipeNoteUp = 40202;    // N: the next string up, or a semitone up
+inline constexpr int CmdPipeNoteDown = 40203;  // B: the next string down, or a semitone down
+inline constexpr int CmdPipeLouder = 40204;    // V: volume + 10 %
+inline constexpr int CmdPipeQuieter = 40205;   // C: volume - 10 %
+inline constexpr int CmdPipeString1 = 40211;   // 1 ... 9: plays string 1 ... 9 (40211 ... 40219)
+inline constexpr int CmdPipeString9 = 40219;
 
 // Strings
-inline constexpr int StrMainClass = 3;       // "Tuner": the main window's class name
-inline constexpr int StrInfoButton = 40021;  // "Info"
-inline constexpr int StrFileButton = 40041;  // "File"
+inline constexpr int StrMainClass = 3;          // "Tuner": the main window's class name
+inline constexpr int StrInfoButton = 40021;     // "Info"
+inline constexpr int StrFileButton = 40041;     // "File"
+inline constexpr int StrA4Button = 40042;       // "A4"
+inline constexpr int StrStringsButton = 40043;  // "Strings": the instrument menu
+inline constexpr int StrTuningButton = 40044;   // "Tuning": temperaments, root, transposition

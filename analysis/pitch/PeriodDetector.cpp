@@ -12,11 +12,16 @@ constexpr double kPeakShare = 0.88;
 // Partials of the lower candidate that are not shared with the higher one must carry at least this
 // share of the shared partials' power above the noise floor (about -13 dB) to win.
 constexpr double kOwnPartialShare = 0.05;
+// A held note whose own partials still carry this share (-20 dB) has not given way to its harmonic.
+constexpr double kFaintOwnShare = 0.01;
 // Partials are looked for below this frequency (the 8000/s input ends at 4000 Hz).
 constexpr double kTopHz = 3800.0;
-// A probe counts power this many times above the local floor.
-constexpr double kFloorFactor = 4.0;
-constexpr int kFloorBlock = 16;
+constexpr size_t kFloorBlock = 16;
+// The same for a fundamental and for partials that decide a lower octave: about 3 times the mean of
+// noise bins, which a bin of noise alone passes 5 % of the time.
+constexpr double kOwnFloorFactor = 10.0;
+// A fundamental this far below the strongest partial (20 dB) must be backed by a run of harmonics.
+constexpr double kWeakFundamental = 0.01;
 // Partials 40 dB below the strongest do not count: the window's side lobes reach that far.
 constexpr double kDynamicRange = 1e-4;
 }  // namespace
@@ -77,7 +82,7 @@ PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
     // Peaks are looked for from lag 2, so a period too short for the range is seen and refused below.
     for (int lag = std::max(firstNegative, 2); lag <= maxLag_; ++lag) {
         const double v = nsdf_[static_cast<size_t>(lag)];
-        if (v > 0.0 && v >= nsdf_[static_cast<size_t>(lag - 1)] && v > nsdf_[static_cast<size_t>(lag + 1)]) {
+        if (v > 0.0 && v >= nsdf_[static_cast<size_t>(lag - 1)] && v > nsdf_[static_cast<size_t>(lag) + 1]) {
             peaks.push_back(lag);
             highest = std::max(highest, v);
         }
@@ -92,7 +97,7 @@ PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
         }
         // Parabola through the three points around the peak.
         const double left = nsdf_[static_cast<size_t>(lag - 1)];
-        const double right = nsdf_[static_cast<size_t>(lag + 1)];
+        const double right = nsdf_[static_cast<size_t>(lag) + 1];
         const double curve = left - 2.0 * v + right;
         const double shift = curve < 0.0 ? std::clamp(0.5 * (left - right) / curve, -0.5, 0.5) : 0.0;
         const double top = v - 0.25 * (left - right) * shift;
@@ -144,14 +149,14 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
     }
 }
 
-double PeriodDetector::PeakPower(double hz) const {
+double PeriodDetector::PeakPower(double hz, double floorFactor) const {
     const double binHz = rate_ / static_cast<double>(spectrumFft_.Size());
     const auto centre = static_cast<size_t>(std::lround(hz / binHz));
     double peak = 0.0;
     for (size_t b = centre > 0 ? centre - 1 : 0; b <= centre + 1 && b < power_.size(); ++b) {
         peak = std::max(peak, power_[b]);
     }
-    return std::max(0.0, peak - std::max(kFloorFactor * Floor(hz), kDynamicRange * strongest_));
+    return std::max(0.0, peak - std::max(floorFactor * Floor(hz), kDynamicRange * strongest_));
 }
 
 double PeriodDetector::Floor(double hz) const {
@@ -160,23 +165,44 @@ double PeriodDetector::Floor(double hz) const {
     return floor_[b];
 }
 
-bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor) const {
+bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor, double share) const {
     double own = 0.0;
     double shared = 0.0;
     for (int j = 1; j * lowerHz < kTopHz; ++j) {
-        (j % divisor == 0 ? shared : own) += PeakPower(j * lowerHz);
+        // A partial that only the lower note has must stand well clear of the noise: in coloured noise
+        // some bins near any frequency rise a few times above the floor, and they would make up a note
+        // an octave or a twelfth down.
+        if (j % divisor == 0) {
+            shared += PeakPower(j * lowerHz);
+        } else {
+            own += PeakPower(j * lowerHz, kOwnFloorFactor);
+        }
     }
-    return shared > 0.0 && own >= kOwnPartialShare * shared;
+    return shared > 0.0 && own >= share * shared;
 }
 
 bool PeriodDetector::Plausible(double hz) const {
-    if (PeakPower(hz) > 0.0) {
+    // Above a third of the band no run of harmonics can back the fundamental, only the second
+    // harmonic is left: there any fundamental clear of the noise counts.
+    const double weakest = 3.0 * hz >= kTopHz ? 0.0 : kWeakFundamental * strongest_;
+    if (PeakPower(hz, kOwnFloorFactor) > weakest) {
         return true;
     }
-    // Without its fundamental, a note still shows a run of harmonics; two notes a fifth apart share
-    // a lower "fundamental" that has only its second and third.
+    // Without its fundamental (or with only a trace of it), a note still shows a run of harmonics; two
+    // notes a fifth apart share a lower "fundamental" that has only its second and third.
     const bool rest = 5.0 * hz >= kTopHz || PeakPower(5.0 * hz) > 0.0 || PeakPower(7.0 * hz) > 0.0;
     return PeakPower(2.0 * hz) > 0.0 && PeakPower(3.0 * hz) > 0.0 && rest;
+}
+
+bool PeriodDetector::Explains(std::span<const double> frame, double hz) {
+    PrepareSpectrum(frame);
+    return Plausible(hz);
+}
+
+bool PeriodDetector::StillSounds(std::span<const double> frame, double heldHz, int multiple) {
+    PrepareSpectrum(frame);
+    return heldHz >= minHz_ && static_cast<double>(frame.size()) >= 4.0 * rate_ / heldHz &&
+           HasOwnPartials(heldHz, multiple, kFaintOwnShare) && Plausible(heldHz);
 }
 
 double PeriodDetector::Fundamental(std::span<const double> frame, double hz) {
@@ -200,7 +226,7 @@ double PeriodDetector::Fundamental(std::span<const double> frame, double hz) {
                 NsdfAt(rate_ / lower) < 0.3 * NsdfAt(rate_ / hz)) {
                 continue;
             }
-            if (HasOwnPartials(lower, divisor) && Plausible(lower)) {
+            if (HasOwnPartials(lower, divisor, kOwnPartialShare) && Plausible(lower)) {
                 hz = lower;
                 lowered = true;
                 break;

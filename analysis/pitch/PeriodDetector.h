@@ -17,6 +17,8 @@ struct PeriodEstimate {
 
 class PeriodDetector {
   public:
+    // A probe counts power this many times above the local floor (a low quantile of the bins around).
+    static constexpr double kFloorFactor = 4.0;
     // frameSize samples at `rate` per analysis; fundamentals between minHz and maxHz.
     PeriodDetector(double rate, int frameSize, double minHz, double maxHz);
 
@@ -30,10 +32,18 @@ class PeriodDetector {
     // octave, and 0 when no octave of it is plausible.
     double Fundamental(std::span<const double> frame, double hz);
 
+    // Whether the partials of a note at hz are in the spectrum of `frame`.
+    bool Explains(std::span<const double> frame, double hz);
+
+    // Whether a held note at heldHz still sounds in `frame` beside its own multiple-th harmonic: its
+    // partials that are not that harmonic's are still above the noise. A decaying string's fundamental
+    // fades before its second harmonic, yet the note has not changed.
+    bool StillSounds(std::span<const double> frame, double heldHz, int multiple);
+
   private:
-    double PeakPower(double hz) const;
+    double PeakPower(double hz, double floorFactor = kFloorFactor) const;
     double Floor(double hz) const;
-    bool HasOwnPartials(double lowerHz, int divisor) const;
+    bool HasOwnPartials(double lowerHz, int divisor, double share) const;
     bool Plausible(double hz) const;
     void PrepareSpectrum(std::span<const double> frame);
     double NsdfAt(double lag) const;

@@ -23,6 +23,8 @@ class PhaseFit {
   public:
     static constexpr int kMaxHarmonics = 8;
     static constexpr int kMaxWindow = 512;
+    // Residual correlation is measured up to this many points apart (0.16 s at the usual step).
+    static constexpr int kMaxLag = 32;
 
     // Starts a new line at referenceHz (the rate is the sample rate); the fit spans at most maxSpan
     // samples, after which the oldest half is forgotten.
@@ -39,6 +41,8 @@ class PhaseFit {
     std::optional<FitEstimate> Current() const;
 
   private:
+    // Per harmonic: running sums of the points of its current segment (a run of points without a gap),
+    // the centred sums of its closed segments, and the pooled lagged products of the residuals.
     struct Sums {
         double w[kMaxHarmonics] = {};
         double wt[kMaxHarmonics] = {};
@@ -47,8 +51,16 @@ class PhaseFit {
         double wtp[kMaxHarmonics] = {};
         double wpp[kMaxHarmonics] = {};
         int points[kMaxHarmonics] = {};
+        double closedXx[kMaxHarmonics] = {};
+        double closedXy[kMaxHarmonics] = {};
+        double closedYy[kMaxHarmonics] = {};
+        int segments[kMaxHarmonics] = {};  // closed ones
+        int open[kMaxHarmonics] = {};      // points of the current segment
+        double lagged[kMaxLag + 1] = {};   // sum of u_i u_{i-lag} over harmonics, u: weighted residual
+        int laggedCount[kMaxLag + 1] = {};
         double startT = 0.0;
         void Add(int k, double weight, double t, double phase);
+        void CloseSegment(int k);
     };
     struct Solution {
         double slope = 0.0;  // radians per sample at the fundamental
@@ -57,6 +69,9 @@ class PhaseFit {
         int harmonics = 0;
     };
     Solution Solve(const Sums& sums) const;
+    void AddPoint(int k, double weight, double t, double phase);
+    void AddResidual(Sums& sums, int k, double u) const;
+    double CorrelationFactor(const Sums& sums, int dof) const;
 
     bool active_ = false;
     double rate_ = 8000.0;
@@ -73,6 +88,12 @@ class PhaseFit {
     double lastPhase_[kMaxHarmonics] = {};
     int64_t lastT_[kMaxHarmonics] = {};
     bool seen_[kMaxHarmonics] = {};
+    bool gap_[kMaxHarmonics] = {};      // points were skipped since the last one
+    double level_[kMaxHarmonics] = {};  // slow average of each harmonic's power
+    // The last weighted residuals of each harmonic's current segment, newest at recentPos_.
+    double recent_[kMaxHarmonics][kMaxLag] = {};
+    int recentCount_[kMaxHarmonics] = {};
+    int recentPos_[kMaxHarmonics] = {};
     double slope_ = 0.0;
     int64_t lastSampleT_ = 0;
     double stepSamples_ = 1.0;

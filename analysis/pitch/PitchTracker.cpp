@@ -14,6 +14,8 @@ constexpr double kAbsoluteFloor = 64.0;
 constexpr double kReleaseFloor = 1e-4;
 // A level jump of this ratio (about 8 dB) within a tick is an onset: a new pluck, bow or note.
 constexpr double kOnsetRatio = 6.0;
+// Ticks of audio before the latest one that set the level an onset must jump from (>= 1 / minHz).
+constexpr int kOnsetBaseTicks = 6;
 // Periodicity needed to lock onto a note at once, to lock after two agreeing frames, and to hold it.
 constexpr double kClarityInstant = 0.85;
 constexpr double kClarityLock = 0.6;
@@ -22,6 +24,9 @@ constexpr double kClarityHold = 0.4;
 constexpr int kQuietLimit = 3;
 // A candidate within this many cents of the locked note is the same note.
 constexpr double kSameNoteCents = 70.0;
+// Without an onset, a candidate this close to the second or third harmonic of the held note is that
+// harmonic while the held note's own partials still sound.
+constexpr double kHarmonicCents = 25.0;
 // Two candidates within this many cents confirm each other.
 constexpr double kConfirmCents = 40.0;
 // Fit points made from the audio before the lock, so the first reading comes with the lock.
@@ -29,6 +34,8 @@ constexpr int kBackfillTicks = 3;
 // Samples after an onset before a note is decided, and the shortest audio the spectrum check uses.
 constexpr int64_t kSettleSamples = 160;
 constexpr int64_t kMinSpectrum = 256;
+// Detections after a lock during which the note is verified against the spectrum (0.3 s).
+constexpr int kVerifyDetections = 30;
 // Detections between checks of a held note's octave while its window grows.
 constexpr int kRecheckDetections = 5;
 
@@ -98,8 +105,11 @@ std::span<const double> PitchTracker::Recent(int count) {
 
 void PitchTracker::Tick() {
     const double recent = MeanSquare(kTick, 0);
-    const double before = MeanSquare(4 * kTick, kTick);
-    if (samples_ > 5 * kTick && recent > kOnsetRatio * before && recent > kAbsoluteFloor) {
+    // The level before is taken over more than the longest period: a low note's energy bunches into
+    // part of each period, and a window shorter than that would see an onset in every period.
+    const double before = MeanSquare(kOnsetBaseTicks * kTick, kTick);
+    if (samples_ > int64_t{kOnsetBaseTicks + 1} * kTick && recent > kOnsetRatio * before &&
+        recent > kAbsoluteFloor) {
         onset_ = samples_ - kTick;
         // Hold the reading until the next frame says whether this is the same note again.
         onsetPending_ = fit_.Active();
@@ -141,11 +151,26 @@ void PitchTracker::Detect() {
         const double held = fit_.ReferenceHz();
         double hz = est.hz;
         // While the window since the onset grows, it resolves lower fundamentals than at the lock.
-        const bool recheck = ++detectionsSinceLock_ % kRecheckDetections == 0 && since < kHistory;
+        const bool due = ++detectionsSinceLock_ % kRecheckDetections == 0;
+        const bool recheck = due && since < kHistory;
         if (recheck || std::abs(CentsBetween(hz, held)) > kSameNoteCents) {
             hz = detector_.Fundamental(Recent(since), recheck ? held : hz);
+        } else if (due && detectionsSinceLock_ <= kVerifyDetections &&
+                   !detector_.Explains(Recent(since), held)) {
+            // The attack can lend a common root of two notes its fundamental; once the attack has
+            // passed, a note locked on it whose partials are not in the spectrum twice running was never
+            // there. (Later, a decaying fundamental is no reason to leave a note.)
+            if (++unexplained_ >= 2) {
+                const double corrected = detector_.Fundamental(Recent(since), held);
+                if (corrected > 0.0 && std::abs(CentsBetween(corrected, held)) > kSameNoteCents) {
+                    Lock(corrected);
+                    return;
+                }
+            }
+        } else if (due) {
+            unexplained_ = 0;
         }
-        if (std::abs(CentsBetween(hz, held)) <= kSameNoteCents) {
+        if (std::abs(CentsBetween(hz, held)) <= kSameNoteCents || IsHeldHarmonic(hz, held, since)) {
             if (onsetPending_) {
                 Lock(held);  // the same note plucked again: a fresh, short window
             }
@@ -179,6 +204,18 @@ void PitchTracker::Detect() {
     }
 }
 
+bool PitchTracker::IsHeldHarmonic(double hz, double held, int since) {
+    if (onsetPending_) {
+        return false;  // a new pluck or bow may well be the octave
+    }
+    for (int multiple : {2, 3}) {
+        if (std::abs(CentsBetween(hz, multiple * held)) <= kHarmonicCents) {
+            return detector_.StillSounds(Recent(since), held, multiple);
+        }
+    }
+    return false;
+}
+
 void PitchTracker::Lock(double hz) {
     fit_.Start(config_.rate, hz, config_.maxFitSeconds * config_.rate);
     // Replay the recent audio so that the first points exist at once.
@@ -193,6 +230,7 @@ void PitchTracker::Lock(double hz) {
     }
     peakLevel_ = MeanSquare(4 * kTick, 0);
     detectionsSinceLock_ = 0;
+    unexplained_ = 0;
     pendingHz_ = 0.0;
     quietDetections_ = 0;
     frozen_ = false;

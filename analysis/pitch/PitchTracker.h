@@ -60,6 +60,7 @@ class PitchTracker {
     void ProcessSample(double x);
     void Tick();
     void Detect();
+    bool IsHeldHarmonic(double hz, double held, int since);
     void Lock(double hz);
     void Unlock();
     PitchReading MakeReading() const;
@@ -82,6 +83,7 @@ class PitchTracker {
     int64_t pendingSince_ = 0;
     int quietDetections_ = 0;
     int detectionsSinceLock_ = 0;
+    int unexplained_ = 0;        // rechecks in a row whose spectrum lacks the held note's partials
     bool frozen_ = false;        // the fit holds still while a possible note change is confirmed
     bool onsetPending_ = false;  // an onset while locked: same note again or a new one?
     std::deque<PitchReading> readings_;

@@ -1,12 +1,17 @@
 #include "app/settings/StartSettings.h"
 
+#include <cstdlib>
+
 #include "app/settings/SettingsFile.h"
 
 namespace settings {
 
-StartSettings ResolveStartSettings(std::string_view configDir, const OptionValues& options) {
+StartSettings ResolveStartSettings(std::string_view configDir, const OptionValues& options, FolderRule rule) {
     StartSettings result;
-    const ConfigDirChoice choice = ChooseConfigDir(configDir);
+    const char* variable = std::getenv(ConfigDirVariable);
+    const bool given = !configDir.empty() || (variable != nullptr && *variable != '\0');
+    const ConfigDirChoice choice =
+        given || rule == FolderRule::DesktopDefaults ? ChooseConfigDir(configDir) : ConfigDirChoice{};
     result.dir = choice.dir;
     if (!choice.dir.empty()) {
         LoadedSettings loaded = LoadSettings(choice.dir);

@@ -22,10 +22,16 @@ struct StartSettings {
     std::string error;          // a command-line value that cannot be used; the program stops
 };
 
+// Where the settings folder may come from: the desktop program falls back on the XDG folders; a headless
+// run uses only a folder it is given (--config-dir or the environment variable), so that its frames do
+// not depend on what the user's tuner remembers and it never writes there.
+enum class FolderRule { DesktopDefaults, GivenOnly };
+
 // `configDir` is --config-dir's value (empty when not given). A bad option value is an error; an unusable
 // file or folder only a warning, as the defaults still make a tuner. The start settings are checked
 // whole (a Scala file named by the file that has gone is an error of the file's, so a warning, and the
 // file's temperament gives way to the default).
-StartSettings ResolveStartSettings(std::string_view configDir, const OptionValues& options);
+StartSettings ResolveStartSettings(std::string_view configDir, const OptionValues& options,
+                                   FolderRule rule = FolderRule::DesktopDefaults);
 
 }  // namespace settings

@@ -141,6 +141,105 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"other_keys_change_nothing", {}, {'Z', VK_SPACE}, 440.0, "chromatic", "equal", 0, "C"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same settings reached through the menu bar from the keyboard: F10 or Alt, arrows, Enter, Escape.
+INSTANTIATE_TEST_SUITE_P(
+    MenuKeys, PreciseSettingsKeys,
+    testing::Values(
+        KeyCase{"f10_to_strings_drop_d",
+                {},
+                {VK_F10, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN},
+                440.0,
+                "drop-d",
+                "equal",
+                0,
+                "C"},
+        KeyCase{
+            "alt_to_a4_up", {}, {VK_MENU, VK_RIGHT, VK_DOWN, VK_RETURN}, 440.1, "chromatic", "equal", 0, "C"},
+        KeyCase{"up_in_a_popup_wraps_to_its_last_item",
+                {},
+                {VK_F10, VK_RIGHT, VK_DOWN, VK_UP, VK_RETURN},
+                415.0,
+                "chromatic",
+                "equal",
+                0,
+                "C"},
+        KeyCase{"right_in_a_popup_opens_the_next_menu",
+                {},
+                {VK_F10, VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN},
+                440.0,
+                "guitar",
+                "equal",
+                0,
+                "C"},
+        KeyCase{"tuning_menu_transposition",
+                {},
+                {VK_F10, VK_LEFT, VK_LEFT, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN,
+                 VK_DOWN, VK_DOWN, VK_RETURN},
+                440.0,
+                "chromatic",
+                "equal",
+                0,
+                "Bb"},
+        KeyCase{"tuning_menu_temperament",
+                {},
+                {VK_F10, VK_LEFT, VK_LEFT, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN},
+                440.0,
+                "chromatic",
+                "werckmeister3",
+                0,
+                "C"},
+        KeyCase{"escape_twice_gives_the_keys_back",
+                {},
+                {VK_F10, VK_DOWN, VK_ESCAPE, VK_ESCAPE, VK_UP},
+                440.1,
+                "chromatic",
+                "equal",
+                0,
+                "C"},
+        KeyCase{
+            "f10_again_leaves_the_menus", {}, {VK_F10, VK_F10, VK_UP}, 440.1, "chromatic", "equal", 0, "C"},
+        KeyCase{"arrows_in_menu_mode_change_nothing",
+                {},
+                {VK_F10, VK_RIGHT, VK_LEFT},
+                440.0,
+                "chromatic",
+                "equal",
+                0,
+                "C"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The classic view's menu bar is reachable from the keyboard too: F10, Down, Enter is File > Switch View.
+TEST(ClassicView, F10DownEnterSwitchesToThePreciseView) {
+    platform::headless::HeadlessHost host;
+    host.audio().SetSource(platform::headless::MakeTone(440.0));
+    for (unsigned key : {unsigned{VK_F10}, unsigned{VK_DOWN}, unsigned{VK_RETURN}}) {
+        host.PressKey(Seconds(1), key);
+    }
+    host.SetEndTime(Seconds(2));
+    SetStartSettings(settings::Settings{}, settings::Settings{}, {});
+    SetStartView(TunerView::Classic);
+    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_TRUE(IsPreciseView());
+    EXPECT_EQ(CurrentSettings().view, settings::View::Precise) << "the view is a setting too";
+}
+
+// A lit menu: the precise view's Strings menu opened from the keyboard, its second item lit.
+TEST(PreciseView, AMenuOpenedByKeysMatchesItsGolden) {
+    platform::headless::HeadlessHost host;
+    host.audio().SetSource(platform::headless::MakeTone(110.0));
+    for (unsigned key :
+         {unsigned{VK_F10}, unsigned{VK_RIGHT}, unsigned{VK_RIGHT}, unsigned{VK_DOWN}, unsigned{VK_DOWN}}) {
+        host.PressKey(Seconds(1), key);
+    }
+    host.SetEndTime(Seconds(1.6));
+    SetStartSettings(settings::Settings{}, settings::Settings{}, {});
+    SetStartView(TunerView::Precise);
+    EXPECT_EQ(RunTuner(host), 0);
+    const auto& frame = LastFrameBefore(host, Seconds(1.5));
+    EXPECT_TRUE(golden::MatchesGolden("app/precise-strings-menu",
+                                      golden::Image{frame.width, frame.height, frame.pixels}));
+}
+
 // The classic view has no setting keys: its frames stay the classic ones.
 TEST(ClassicView, SettingKeysChangeNothing) {
     platform::headless::HeadlessHost host;

@@ -5,9 +5,11 @@
 #                                                  and one stderr line saying what to check
 #   faults-e2e.sh VELLORA x-server REFERENCE       the X server dies: the process ends by itself, not by
 #                                                  a signal, so without a core dump
+#   faults-e2e.sh VELLORA recording-stall REFERENCE  the default source is suspended, so the open stream
+#                                                  brings nothing: dialog 105 within 10 s, one stderr line
 # Needs tests/e2e/harness.sh; leaves no process behind (the harness kills only what it started).
 set -euo pipefail
-usage="usage: faults-e2e.sh VELLORA sound-server|x-server REFERENCE"
+usage="usage: faults-e2e.sh VELLORA sound-server|x-server|recording-stall REFERENCE"
 app=${1:?$usage}
 case_name=${2:?$usage}
 reference=${3:?$usage}
@@ -49,6 +51,19 @@ case "$case_name" in
     [ "$exit_status" -eq 0 ] || fail "exit code $exit_status, expected 0"
     [ "$(grep -c '^vellora: sound: the recording stream stopped.*check that a sound server' "$work/stderr")" -eq 1 ] ||
       fail "stderr does not say once what failed and what to check: $(cat "$work/stderr")"
+    ;;
+  recording-stall)
+    pactl suspend-source vmic 1
+    t0=$(date +%s%N)
+    wait_for_dialog "$wid" 105 12 || fail "dialog 105 did not appear after the recording stopped delivering"
+    echo "dialog 105 after $(( ($(date +%s%N) - t0) / 1000000 )) ms"
+    [ "$(grep -c '^vellora: sound: ' "$work/stderr")" -eq 1 ] &&
+      grep -q '^vellora: sound: the recording device has delivered nothing.*check that a sound server' "$work/stderr" ||
+      fail "stderr does not say once that the recording brought nothing: $(cat "$work/stderr")"
+    close_dialog "$wid"
+    wait_exit "$app_pid" 5 || fail "the program did not exit within 5 s of OK"
+    app_pid=
+    [ "$exit_status" -eq 0 ] || fail "exit code $exit_status, expected 0"
     ;;
   x-server)
     kill_harness_process Xvfb 2>/dev/null

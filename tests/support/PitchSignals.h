@@ -96,6 +96,53 @@ inline std::vector<double> Pluck(double hz, double seconds, uint64_t seed, doubl
     return out;
 }
 
+// A plucked string with exactly harmonic partials: a sharp attack, amplitudes set by the pluck point
+// (a fifth of the length, so every fifth partial is missing) and higher partials dying faster.
+inline std::vector<double> PluckedPartials(double hz, double seconds, double peak = 0.5) {
+    const auto n = static_cast<size_t>(seconds * kRate);
+    std::vector<double> out(n, 0.0);
+    double norm = 0.0;
+    for (int k = 1; k * hz < 0.5 * kRate && k <= 40; ++k) {
+        const double a = std::abs(std::sin(std::numbers::pi * k * 0.2)) / k;
+        const double tau = 1.5 / (1.0 + 0.3 * (k - 1));  // seconds
+        norm += a;
+        for (size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            out[i] += a * std::exp(-t / tau) * std::sin(2.0 * std::numbers::pi * k * hz * t + 0.3 * k);
+        }
+    }
+    for (size_t i = 0; i < std::min<size_t>(n, 8); ++i) {
+        out[i] *= static_cast<double>(i) / 8.0;  // a millisecond's rise: no click
+    }
+    for (auto& v : out) {
+        v *= peak / norm;
+    }
+    return out;
+}
+
+// A bowed string: exactly harmonic sawtooth-like partials under a slow bow attack (80 ms) with bow
+// noise, broadband and strongest while the bow bites, riding on the note's envelope.
+inline std::vector<double> Bowed(double hz, double seconds, uint64_t seed, double peak = 0.5) {
+    Tone t;
+    t.hz = hz;
+    t.partials.clear();
+    for (int k = 1; k * hz < 0.5 * kRate && k <= 30; ++k) {
+        t.partials.push_back(1.0 / k);
+    }
+    t.seconds = seconds;
+    t.attack = 0.08;
+    auto out = Additive(t, peak);
+    Random rnd{seed};
+    double lowpass = 0.0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double time = static_cast<double>(i) / kRate;
+        const double bite = 1.0 + 3.0 * std::exp(-time / 0.05);  // scratchy while the bow grips
+        lowpass = 0.7 * lowpass + 0.3 * rnd.Gauss();
+        out[i] += 0.02 * peak * bite * std::min(1.0, time / 0.08) * lowpass;
+    }
+    return out;
+}
+
 inline double Power(const std::vector<double>& x, size_t from = 0) {
     double s = 0.0;
     for (size_t i = from; i < x.size(); ++i) {

@@ -48,7 +48,7 @@ bool ParseCoordinate(std::string_view word, int limit, int& value) {
 // The virtual key of a key without Ctrl: the arrows, F10, a letter or a digit; 0 for any other name.
 unsigned PlainKey(std::string_view name) {
     constexpr std::pair<std::string_view, unsigned> Named[] = {
-        {"up", 0x26}, {"down", 0x28}, {"left", 0x25}, {"right", 0x27}, {"f10", 0x79}};
+        {"up", 0x26}, {"down", 0x28}, {"left", 0x25}, {"right", 0x27}, {"f10", 0x79}, {"alt", 0x12}};
     for (const auto& [n, key] : Named) {
         if (name == n) {
             return key;
@@ -100,7 +100,7 @@ std::string ParseLine(const std::vector<std::string_view>& w, int width, int hei
             event.virtualKey = key;
         } else {
             return "unknown key '" + std::string(w[2]) +
-                   "' (ctrl+a, ctrl+v, enter, escape, up, down, left, right, f10, a letter or a digit)";
+                   "' (ctrl+a, ctrl+v, enter, escape, up, down, left, right, f10, alt, a letter or a digit)";
         }
         return {};
     }

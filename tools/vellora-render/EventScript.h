@@ -24,7 +24,7 @@ struct ScriptEvent {
 };
 
 // Parses lines `SECONDS press X Y`, `SECONDS release` and `SECONDS key NAME` (ctrl+a, ctrl+v, enter,
-// escape, up, down, left, right, f10, a single letter or digit); blank
+// escape, up, down, left, right, f10, alt, a single letter or digit); blank
 // lines and lines starting with '#' are skipped. Times are non-negative decimal seconds up to a million;
 // positions must lie on a screen of `screenWidth` x `screenHeight`. On a bad line returns false with
 // `error` naming the line ("line 3: ...") and leaves `events` as it was. Lines longer than

@@ -175,8 +175,8 @@ std::string FinishOutputs(const RenderOptions& o, HeadlessHost& host, FilePtr& r
 }  // namespace
 
 int RunRender(const RenderOptions& options, std::string& error) {
-    const settings::StartSettings start =
-        settings::ResolveStartSettings(options.configDir, options.settingOptions);
+    const settings::StartSettings start = settings::ResolveStartSettings(
+        options.configDir, options.settingOptions, settings::FolderRule::GivenOnly);
     if (!start.warning.empty()) {
         std::fprintf(stderr, "vellora-render: %s\n", start.warning.c_str());
     }

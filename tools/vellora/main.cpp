@@ -46,7 +46,8 @@ const char Usage[] =
     "  --keyboard-map FILE.kbm  a Scala keyboard mapping for the temperament\n"
     "  --transpose C|Bb|Eb|F    show the written note of a transposing instrument\n"
     "In the precise view: Up/Down A4 -/+ 0.1 Hz, Left/Right -/+ 1 Hz, 0 A4 440 Hz, I the next\n"
-    "instrument, T the next temperament, R its root a semitone up, K the next transposition.\n"
+    "instrument, T the next temperament, R its root a semitone up, K the next transposition; its menus\n"
+    "A4, Strings and Tuning hold the same. F10 or Alt opens the menu bar from the keyboard.\n"
     "A change is saved at once; the command line's settings are saved with it.\n"
     "Other arguments are named on stderr and ignored.\n"
     "Without a display, vellora-render runs the same tuner headless (see vellora-render --help).\n";
@@ -159,6 +160,19 @@ bool ReadCommandLine(int argc, char** argv, CommandLine& line) {
     return true;
 }
 
+// The window's size as it was when the tuner ended, remembered when the user resized it (only a change
+// is saved, so an unusable settings file stays as it is after a run that changed nothing).
+void RememberWindowSize(const platform::sdl2::Sdl2Host& host, int startWidth, int startHeight) {
+    settings::Settings last = CurrentSettings();
+    host.WindowSize(last.windowWidth, last.windowHeight);
+    if ((last.windowWidth == startWidth && last.windowHeight == startHeight) ||
+        last.windowWidth < settings::MinWindowSide || last.windowHeight < settings::MinWindowSide ||
+        last.windowWidth > settings::MaxWindowSide || last.windowHeight > settings::MaxWindowSide) {
+        return;
+    }
+    ChangeSettings(last);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,5 +223,13 @@ int main(int argc, char** argv) {
     NameInstalledGuide();
     SetStartSettings(start.start, start.loaded, start.dir);
     SetStartView(start.start.view == settings::View::Precise ? TunerView::Precise : TunerView::Classic);
-    return platform::RunWinMain(*host, ProgramResources(), WinMain);
+    if (start.start.windowWidth > 0 && start.start.windowHeight > 0) {
+        host->SetWindowSize(start.start.windowWidth, start.start.windowHeight);
+    }
+    int startWidth = 0;
+    int startHeight = 0;
+    host->WindowSize(startWidth, startHeight);
+    const int code = platform::RunWinMain(*host, ProgramResources(), WinMain);
+    RememberWindowSize(*host, startWidth, startHeight);
+    return code;
 }

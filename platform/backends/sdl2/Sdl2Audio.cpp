@@ -89,11 +89,39 @@ AudioStatus Sdl2Audio::OpenCapture(const AudioFormat& format) {
         return AudioStatus::Busy;
     if (!Supported(format))
         return AudioStatus::BadFormat;
+    captureFormat_ = format;
+    captureReopenFailed_ = false;
+    captureStarted_ = false;
+    captureStalled_ = false;
+    return UsePulseCapture() ? OpenPulseCapture(format) : OpenSdlCapture(format);
+}
+
+AudioStatus Sdl2Audio::OpenPulseCapture(const AudioFormat& format) {
+    capture_ = std::make_unique<Stream>(kCaptureCapacity);  // delivery may start as soon as it is open
+    capture_->callbackSamples = kCaptureCallbackSamples;
+    pulseCapture_ = std::make_unique<PulseCapture>(
+        [this](const int16_t* samples, size_t count) { Deliver(samples, count); },
+        [this](bool lost) {
+            if (lost)
+                capture_->lost = true;
+            if (lost || CaptureStalled())
+                Wake();
+        });
+    const char* error = "";
+    if (!pulseCapture_->Open(format.sampleRate, kCaptureCallbackSamples, &error)) {
+        std::fprintf(stderr, "vellora: sound: cannot open the recording device: %s; %s\n", error,
+                     kSoundCheckHint);
+        pulseCapture_.reset();
+        capture_.reset();
+        return AudioStatus::NoDevice;
+    }
+    return AudioStatus::Ok;
+}
+
+AudioStatus Sdl2Audio::OpenSdlCapture(const AudioFormat& /*format*/) {
     if (!EnsureAudio())
         return AudioStatus::NoDevice;
     capture_ = std::make_unique<Stream>(kCaptureCapacity);
-    captureFormat_ = format;
-    captureReopenFailed_ = false;
     return OpenCaptureDevice(kCaptureCallbackSamples) ? AudioStatus::Ok : AudioStatus::NoDevice;
 }
 
@@ -111,12 +139,18 @@ bool Sdl2Audio::OpenCaptureDevice(int callbackSamples) {
 
 // The device of the old size is closed on a thread of its own: closing waits for its thread to finish
 // reading a whole callback of sound (up to 512 ms), which the GUI must not wait for. A paused device
-// never calls back, so it cannot touch the new stream meanwhile.
+// never calls back, so it cannot touch the new stream meanwhile. Through libpulse only the fragment
+// changes.
 void Sdl2Audio::SetCaptureChunk(size_t samples) {
     const int wanted = samples > 0 ? static_cast<int>(std::min<size_t>(samples, kCaptureCallbackSamples))
                                    : kCaptureCallbackSamples;
     if (!capture_ || capture_->started || capture_->callbackSamples == wanted)
         return;
+    if (pulseCapture_) {
+        capture_->callbackSamples = wanted;
+        pulseCapture_->SetFragment(static_cast<size_t>(wanted));
+        return;
+    }
     const uint32_t old = capture_->id;
     captureReopenFailed_ = !OpenCaptureDevice(wanted);
     JoinCaptureCloser();
@@ -129,14 +163,24 @@ void Sdl2Audio::JoinCaptureCloser() {
 }
 
 void Sdl2Audio::StartCapture() {
-    if (capture_) {
-        capture_->started = true;
+    if (!capture_)
+        return;
+    capture_->started = true;
+    captureSince_ = SteadyMicros();
+    captureStarted_ = true;
+    if (pulseCapture_)
+        pulseCapture_->Start();
+    else
         SDL_PauseAudioDevice(capture_->id, 0);
-    }
 }
 
 void Sdl2Audio::StopCapture() {
-    if (capture_)
+    if (!capture_)
+        return;
+    captureStarted_ = false;
+    if (pulseCapture_)
+        pulseCapture_->Stop();
+    else
         SDL_PauseAudioDevice(capture_->id, 1);
 }
 
@@ -144,16 +188,36 @@ size_t Sdl2Audio::ReadCapture(int16_t* samples, size_t maxSamples) {
     return capture_ ? capture_->fifo.Pop(samples, maxSamples) : 0;
 }
 
+bool Sdl2Audio::CaptureStalled() const {
+    return captureStarted_.load() && SteadyMicros() - captureSince_.load() > kCaptureStallMicros;
+}
+
 bool Sdl2Audio::CaptureLost() {
-    // A stream whose reopening with a shorter callback failed is gone as well.
-    return (capture_ && Gone(*capture_)) || captureReopenFailed_;
+    if (!capture_)
+        return captureReopenFailed_;  // a stream whose reopening with a shorter callback failed is gone
+    if (!capture_->lost.load() && CaptureStalled()) {
+        captureStalled_ = true;
+        capture_->lost = true;
+    }
+    return pulseCapture_ ? capture_->lost.load() : Gone(*capture_);
+}
+
+static_assert(Sdl2Audio::kCaptureStallMicros == 5000000, "the reason names the time");
+
+const char* Sdl2Audio::CaptureLossReason() const {
+    return captureStalled_ ? "the recording device has delivered nothing for 5 s"
+                           : "the recording stream stopped (sound server gone or device removed)";
 }
 
 void Sdl2Audio::CloseCapture() {
     JoinCaptureCloser();
     if (!capture_)
         return;
-    SDL_CloseAudioDevice(capture_->id);  // waits for a callback that is running
+    if (pulseCapture_)
+        pulseCapture_.reset();  // joins libpulse's thread
+    else
+        SDL_CloseAudioDevice(capture_->id);  // waits for a callback that is running
+    captureStarted_ = false;
     capture_.reset();
 }
 
@@ -168,18 +232,27 @@ void Sdl2Audio::CaptureCallback(void* self, uint8_t* stream, int bytes) {
     }
     size_t count = static_cast<size_t>(bytes) / sizeof(int16_t);
     int16_t chunk[4096];
-    for (size_t done = 0; done < count;) {
+    for (size_t done = 0; done < count;) {  // SDL's buffer need not be aligned for int16_t
         size_t n = std::min(count - done, sizeof chunk / sizeof chunk[0]);
         std::memcpy(chunk, stream + done * sizeof(int16_t), n * sizeof(int16_t));
-        capture.fifo.Push(chunk, n);
+        audio.Deliver(chunk, n);
         done += n;
     }
-    uint64_t end = audio.capturedTotal_.fetch_add(count) + count;
+}
+
+// On the sound thread: the samples go to the GUI thread, with the time they came.
+void Sdl2Audio::Deliver(const int16_t* samples, size_t count) {
+    if (count == 0)
+        return;
+    capture_->fifo.Push(samples, count);
+    const int64_t now = SteadyMicros();
+    captureSince_ = now;
+    uint64_t end = capturedTotal_.fetch_add(count) + count;
     {
-        std::lock_guard lock(audio.stampMutex_);
-        audio.stamps_[audio.nextStamp_++ % std::size(audio.stamps_)] = Stamp{end, SteadyMicros()};
+        std::lock_guard lock(stampMutex_);
+        stamps_[nextStamp_++ % std::size(stamps_)] = Stamp{end, now};
     }
-    audio.Wake();
+    Wake();
 }
 
 int64_t Sdl2Audio::CaptureTimeOf(uint64_t index) const {

@@ -1,12 +1,14 @@
-// The real sound devices, through SDL2: capture from the default source, playback to the system's default
+// The real sound devices: capture from the default source, playback through SDL2 to the system's default
 // output (id 0) or a named device (ids 1 ...), 16-bit mono at the rate asked for (SDL converts when the
-// server cannot). SDL calls back on its own thread; the callbacks only move samples through a bounded,
+// server cannot). Capture goes to the sound server through libpulse (PulseCapture) unless SDL_AUDIODRIVER
+// names another SDL driver, which then records too. The sound threads only move samples through a bounded,
 // locked FIFO and wake the GUI thread, which takes them with ReadCapture / gives them with WritePlayback.
 //
 // The sound server: unless SDL_AUDIODRIVER says otherwise, SDL is asked for PulseAudio (which PipeWire
 // also serves), so that with no server the first open fails at once with a clear message on stderr
-// instead of SDL quietly trying ALSA devices. A device that goes away (unplugged, server gone) shows as
-// CaptureLost() / PlaybackLost(), and the winmm core fails the next buffer operation.
+// instead of SDL quietly trying ALSA devices. A device that goes away (unplugged, server gone), or a
+// running recording that brings nothing for kCaptureStallMicros, shows as CaptureLost() /
+// PlaybackLost(), and the winmm core fails the next buffer operation.
 #pragma once
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "PulseCapture.h"
 #include "SampleFifo.h"
 #include "host/Host.h"
 
@@ -39,12 +42,15 @@ class Sdl2Audio {
 
     AudioStatus OpenCapture(const AudioFormat& format);
     // Short buffers (the precise view's) get callbacks of their size, at most kCaptureCallbackSamples:
-    // a stream that has not started is opened again with that size.
+    // a stream that has not started is opened again with that size (through libpulse: its fragments
+    // are resized).
     void SetCaptureChunk(size_t samples);
     void StartCapture();
     void StopCapture();
     size_t ReadCapture(int16_t* samples, size_t maxSamples);
     bool CaptureLost();
+    // Why CaptureLost() became true, for the line on stderr.
+    const char* CaptureLossReason() const;
     void CloseCapture();
 
     unsigned PlaybackDeviceCount();
@@ -74,6 +80,9 @@ class Sdl2Audio {
     // closes its SDL device, whose thread would otherwise keep waking to play silence; the next write
     // (or the restart) opens it again.
     static constexpr int kIdleCallbacks = 8;
+    // A started recording that has delivered nothing for this long (ten callbacks' worth) is a device
+    // fault, reported like a lost device.
+    static constexpr int64_t kCaptureStallMicros = 5000000;
 
   private:
     struct Stream {
@@ -98,9 +107,13 @@ class Sdl2Audio {
     };
 
     bool EnsureAudio();
+    AudioStatus OpenSdlCapture(const AudioFormat& format);
+    AudioStatus OpenPulseCapture(const AudioFormat& format);
     bool OpenCaptureDevice(int callbackSamples);
     void JoinCaptureCloser();
     static void CaptureCallback(void* self, uint8_t* stream, int bytes);
+    void Deliver(const int16_t* samples, size_t count);
+    bool CaptureStalled() const;
     static void PlaybackCallback(void* self, uint8_t* stream, int bytes);
     void Wake();
     bool Gone(const Stream& stream);
@@ -115,6 +128,11 @@ class Sdl2Audio {
     bool ownsSubsystem_ = false;
     bool initFailed_ = false;
     std::unique_ptr<Stream> capture_;
+    std::unique_ptr<PulseCapture> pulseCapture_;  // the capture device when recording through libpulse
+    std::atomic<bool> captureStarted_{false};
+    std::atomic<int64_t> captureSince_{0};  // steady micros of the start or of the last delivery
+    bool captureStalled_ = false;           // the GUI thread's: the loss was a stall
+
     std::unique_ptr<Stream> playback_;  // the output's queue, kept while its SDL device sleeps
     std::unique_ptr<Output> output_;    // the SDL device; null while it sleeps
     std::thread closer_;                // closing a device that went to sleep

@@ -45,6 +45,8 @@ void DeliverStylus(const InputEvent& event) {
 }
 
 void DeliverKey(const InputEvent& event) {
+    if (shell::MenuKey(event))
+        return;
     // Escape closes an open pop-up menu and goes no further.
     Window* popup = g_capture != nullptr ? Find(g_capture) : nullptr;
     if (popup != nullptr && popup->kind == WindowKind::Popup && event.virtualKey == VK_ESCAPE) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -84,6 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
     Notes, SteadyNote,
     testing::Values(NoteCase{"E1_sine", Make(41.2034, {1.0}), false, 300.0, 0.5},
                     NoteCase{"A1_missing_fundamental", Make(55.0, kMissingFundamental), false, 300.0, 1.5},
+                    // Its energy bunches into part of each long period: no onset in every period.
+                    NoteCase{"E1_missing_fundamental", Make(41.2034, kMissingFundamental), false, 300.0, 0.5},
+                    NoteCase{"E1_missing_fundamental_pink_20dB", Make(41.2034, kMissingFundamental), false,
+                             20.0, 1.0},
                     NoteCase{"E2_weak_fundamental", Make(82.4069, kWeakFundamental), false, 300.0, 0.5},
                     NoteCase{"C2_strong_third", Make(65.4064, kStrongThird), false, 300.0, 0.5},
                     NoteCase{"A2_pluck", Make(110.0, {}), true, 300.0, 3.0},
@@ -92,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NoteCase{"A4_vibrato", WithVibrato(Make(440.0, kBright), 5.5, 30.0), false, 300.0, 30.0},
                     NoteCase{"D4_pluck_pink_40dB", Make(293.66, {}), true, 40.0, 5.0},
                     NoteCase{"C7_sine", Make(2093.0, {1.0}), false, 300.0, 0.5},
+                    // Only its second harmonic is below 3800 Hz to back its faint fundamental.
+                    NoteCase{"G6_weak_fundamental_pink_30dB", Make(1568.0, {0.1, 1.0}), false, 30.0, 1.0},
                     NoteCase{"B6_bright_pink_20dB", Make(1975.5, kBright), false, 20.0, 2.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -164,6 +171,59 @@ TEST(PitchTracker, ErrorBarHoldsTheTruthInNineteenOfTwentySteadyReadings) {
     }
     ASSERT_GT(steady, 1000);
     EXPECT_GE(covered, steady * 95 / 100) << covered << " of " << steady;
+}
+
+// A vibrato's readings centre on its mean frequency (a phase slope measures that; it lies above the
+// mean in cents by (ln 2 * depth / 1200)^2 / 4 of an octave), and their error bar holds it. A weak upper
+// harmonic swings through the nulls of its window: its phase slips a turn there unless it starts afresh.
+TEST(PitchTracker, VibratoReadingsHoldTheirMeanFrequencyWithinTheErrorBar) {
+    struct Case {
+        double hz;
+        double depth;
+        std::vector<double> partials;
+    };
+    for (const Case& c :
+         {Case{330.0, 40.0, {1.0, 0.0, 0.0, 0.3}}, Case{330.0, 40.0, {1.0, 0.7, 0.5, 0.3, 0.2}},
+          Case{110.0, 20.0, kBright}, Case{880.0, 40.0, {1.0, 0.5}}}) {
+        const Tone t = WithVibrato(Make(c.hz, c.partials, 3.0), 5.0, c.depth);
+        const double x = std::numbers::ln2 * c.depth / 1200.0;
+        const double mean = c.hz * (1.0 + x * x / 4.0);
+        int steady = 0;
+        int covered = 0;
+        for (const auto& r : Track(Framed(Additive(t), 30.0, 3))) {
+            if (r.time_s < kLead + 1.0 || r.time_s > kLead + t.seconds) {
+                continue;
+            }
+            ASSERT_TRUE(r.pitched) << c.hz << " at " << r.time_s;
+            ++steady;
+            const double err = CentsOff(r.frequency_hz, mean);
+            covered += std::abs(err) <= 2.0 * r.cents_sigma ? 1 : 0;
+            EXPECT_LT(std::abs(err), 1.0) << c.hz << " at " << r.time_s;
+        }
+        EXPECT_GE(covered, steady * 95 / 100) << c.hz << ": " << covered << " of " << steady;
+    }
+}
+
+// A string's fundamental dies away before its upper partials: the note stays, it does not climb an
+// octave or a twelfth while the odd partials still sound.
+TEST(PitchTracker, ANoteWhoseFundamentalFadesFirstKeepsItsOctave) {
+    for (double hz : {82.4069, 110.0, 146.83}) {
+        Tone fundamental = Make(hz, {1.0}, 2.5);
+        fundamental.decay = 0.25;
+        Tone upper = Make(hz, {0.0, 0.5, 0.08, 0.3, 0.05, 0.2}, 2.5);  // odd partials faint
+        upper.decay = 2.0;
+        auto tone = Additive(fundamental);
+        const auto rest = Additive(upper);
+        for (size_t i = 0; i < tone.size(); ++i) {
+            tone[i] += rest[i];
+        }
+        const int midi = pitch::NearestEqualTempered(hz, 440.0).midi;
+        for (const auto& r : Track(Framed(tone, 30.0, 8))) {
+            if (r.pitched && r.time_s > kLead + 0.3 && r.time_s < kLead + 2.5) {
+                ASSERT_EQ(r.midi, midi) << hz << " at " << r.time_s << ": " << r.note;
+            }
+        }
+    }
 }
 
 TEST(PitchTracker, NoPitchWithinAFifthOfASecondOfTheSoundStopping) {

@@ -1,0 +1,235 @@
+// How fast and how close the precise pitch estimator gets, in virtual time (no clock is read):
+//  - latency from the onset to the first reading within +-5, +-1 and +-0.1 cents, over plucked and bowed
+//    tones with exactly harmonic partials at several SNRs (median over seeds);
+//  - rms cents error 1 s after the onset of a steady sine at 20 dB SNR (signal power over the noise
+//    variance of the whole band, white noise) against the Cramer-Rao bound for that second of audio;
+//  - the share of steady readings whose +-2 sigma holds the truth, on noisy tones 40-2000 Hz at
+//    0-40 dB SNR (white and pink noise), of all pitched readings and of those on the right note, and
+//    on vibrato.
+// Usage: pitch_accuracy [--quick]
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/pitch/PitchTracker.h"
+#include "tests/support/PitchSignals.h"
+
+namespace {
+using namespace pitchsignals;
+
+constexpr double kLead = 0.2;  // seconds of noise before the onset
+
+std::vector<pitch::PitchReading> Track(const std::vector<int16_t>& pcm) {
+    pitch::PitchTracker tracker(pitch::PitchConfig{.hop = 80});
+    tracker.Push(pcm);
+    std::vector<pitch::PitchReading> out;
+    while (auto r = tracker.Next()) {
+        out.push_back(*r);
+    }
+    return out;
+}
+
+// Noise at snrDb below the tone's mean power (over the tone), before and after it too.
+std::vector<int16_t> WithNoise(const std::vector<double>& tone, double snrDb, uint64_t seed, bool pink,
+                               double tail = 0.3) {
+    const auto signal = Concat(Concat(Silence(kLead), tone), Silence(tail));
+    const double power = Power(tone) * std::pow(10.0, -snrDb / 10.0);
+    return ToPcm(signal,
+                 pink ? PinkNoise(signal.size(), power, seed) : WhiteNoise(signal.size(), power, seed));
+}
+
+double Cents(double hz, double truth) {
+    return 1200.0 * std::log2(hz / truth);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1.0 : v[v.size() / 2];
+}
+
+// Seconds from the onset to the first pitched reading within `cents` of the truth; -1: never.
+double FirstWithin(const std::vector<pitch::PitchReading>& readings, double truth, double cents) {
+    for (const auto& r : readings) {
+        if (r.pitched && r.time_s > kLead && std::abs(Cents(r.frequency_hz, truth)) <= cents) {
+            return r.time_s - kLead;
+        }
+    }
+    return -1.0;
+}
+
+void LatencyTable(int seeds) {
+    std::printf(
+        "latency from onset to the first reading within the bound (median of %d seeds, ms; - never)\n",
+        seeds);
+    std::printf("%-7s %-5s %6s %7s %7s %7s\n", "tone", "note", "snr_dB", "5c", "1c", "0.1c");
+    const struct {
+        const char* name;
+        double hz;
+    } notes[] = {{"E1", 41.2034}, {"E2", 82.4069}, {"A3", 220.0}, {"E5", 659.255}, {"C7", 2093.0}};
+    for (const char* kind : {"pluck", "bowed"}) {
+        for (const auto& n : notes) {
+            for (double snr : {40.0, 20.0, 10.0}) {
+                std::vector<double> at[3];
+                for (int s = 0; s < seeds; ++s) {
+                    const auto seed = static_cast<uint64_t>(s) + 1;
+                    const auto tone =
+                        std::strcmp(kind, "pluck") == 0 ? PluckedPartials(n.hz, 1.5) : Bowed(n.hz, 1.5, seed);
+                    const auto readings = Track(WithNoise(tone, snr, seed * 31, true));
+                    const double bounds[3] = {5.0, 1.0, 0.1};
+                    for (int b = 0; b < 3; ++b) {
+                        const double t = FirstWithin(readings, n.hz, bounds[b]);
+                        at[b].push_back(t < 0.0 ? 1e9 : t);
+                    }
+                }
+                std::printf("%-7s %-5s %6.0f", kind, n.name, snr);
+                for (auto& v : at) {
+                    const double m = Median(v);
+                    if (m >= 1e8) {
+                        std::printf(" %7s", "-");
+                    } else {
+                        std::printf(" %7.0f", 1000.0 * m);
+                    }
+                }
+                std::printf("\n");
+            }
+        }
+    }
+}
+
+// The Cramer-Rao bound of a sinusoid's frequency from n samples at SNR a^2 / (2 sigma^2), in cents.
+double CrbCents(double hz, double snr, double n) {
+    const double varOmega = 12.0 / (snr * n * (n * n - 1.0));  // (radians per sample)^2
+    return 1200.0 / std::numbers::ln2 * std::sqrt(varOmega) * kRate / (2.0 * std::numbers::pi) / hz;
+}
+
+void CrbRatio(int trials) {
+    std::printf(
+        "\nrms cents error 1 s after the onset of a sine at 20 dB SNR (white), against the CRB (%d trials)\n",
+        trials);
+    std::printf("%8s %9s %9s %7s\n", "hz", "rms_c", "crb_c", "ratio");
+    const double snr = 100.0;
+    for (double hz : {82.4069, 220.0, 440.0, 1000.0, 1975.5}) {
+        double sum = 0.0;
+        int n = 0;
+        for (int t = 0; t < trials; ++t) {
+            Random rnd{static_cast<uint64_t>(t * 7919 + 17)};
+            Tone tone;
+            tone.hz = hz * std::exp2((rnd.Uniform() - 0.5) / 12.0);  // anywhere within a semitone
+            tone.seconds = 1.2;
+            tone.attack = 1e-6;
+            const auto sine = Additive(tone, 0.5);
+            // The noise variance of the whole band: 0.5^2 / 2 / snr.
+            auto signal = Concat(Concat(Silence(kLead), sine), Silence(0.1));
+            const auto noise = WhiteNoise(signal.size(), 0.125 / snr, static_cast<uint64_t>(t) + 1);
+            const auto readings = Track(ToPcm(signal, noise));
+            const size_t at = static_cast<size_t>(std::lround((kLead + 1.0) * 100.0)) - 1;
+            if (at < readings.size() && readings[at].pitched) {
+                const double e = Cents(readings[at].frequency_hz, tone.hz);
+                sum += e * e;
+                ++n;
+            }
+        }
+        const double rms = std::sqrt(sum / std::max(n, 1));
+        const double crb = CrbCents(hz, snr, kRate * 1.0);
+        std::printf("%8.1f %9.4f %9.4f %7.2f%s\n", hz, rms, crb, rms / crb,
+                    n < trials ? " (some unpitched)" : "");
+    }
+}
+
+struct Coverage {
+    int steady = 0;
+    int covered = 0;
+    int right = 0;  // within half a semitone of the truth
+    int coveredRight = 0;
+    void Add(const std::vector<pitch::PitchReading>& readings, double truth, double seconds) {
+        for (const auto& r : readings) {
+            if (r.time_s < kLead + 0.3 || r.time_s > kLead + seconds || !r.pitched) {
+                continue;
+            }
+            ++steady;
+            const double err = std::abs(Cents(r.frequency_hz, truth));
+            const int in = err <= 2.0 * r.cents_sigma ? 1 : 0;
+            covered += in;
+            if (err < 50.0) {
+                ++right;
+                coveredRight += in;
+            }
+        }
+    }
+    double Percent() const { return steady > 0 ? 100.0 * covered / steady : 0.0; }
+    double RightPercent() const { return right > 0 ? 100.0 * coveredRight / right : 0.0; }
+};
+
+void CoverageTable(int seeds) {
+    std::printf("\ntruth within +-2 sigma, steady readings (0.3 s after the onset to the end of the note)\n");
+    std::printf("%-22s %6s %9s %7s %9s\n", "tones", "snr_dB", "readings", "cover%", "of_right%");
+    const std::vector<std::vector<double>> spectra = {{1.0}, {1.0, 0.5, 0.3}, {0.1, 1.0, 0.6, 0.4, 0.2}};
+    Coverage all;
+    for (bool pink : {false, true}) {
+        for (double snr : {0.0, 10.0, 20.0, 30.0, 40.0}) {
+            Coverage c;
+            for (double hz : {41.2, 65.4, 98.0, 261.6, 700.0, 1500.0, 2000.0}) {
+                for (int s = 0; s < seeds; ++s) {
+                    Tone t;
+                    t.hz = hz * std::exp2(0.37 * s / 12.0);
+                    t.partials = spectra[static_cast<size_t>(s) % spectra.size()];
+                    t.seconds = 1.5;
+                    const auto seed = static_cast<uint64_t>(hz * 10 + snr + 1000 * s);
+                    c.Add(Track(WithNoise(Additive(t), snr, seed, pink)), t.hz, t.seconds);
+                }
+            }
+            std::printf("%-22s %6.0f %9d %7.1f %9.1f\n", pink ? "pink 40-2000 Hz" : "white 40-2000 Hz", snr,
+                        c.steady, c.Percent(), c.RightPercent());
+            all.steady += c.steady;
+            all.covered += c.covered;
+            all.right += c.right;
+            all.coveredRight += c.coveredRight;
+        }
+    }
+    std::printf("%-22s %6s %9d %7.1f %9.1f\n", "all noisy tones", "", all.steady, all.Percent(),
+                all.RightPercent());
+    // Vibrato, from a second on (the window then holds five cycles) against two truths: the mean
+    // frequency (what a phase slope measures) and the mean pitch in cents (the note's centre), which
+    // lies below it by (ln 2 * depth / 1200)^2 / 4 of an octave: 0.06 c at +-20 c, 0.23 c at +-40 c.
+    for (double snr : {40.0, 20.0}) {
+        Coverage byFrequency;
+        Coverage byPitch;
+        for (double hz : {110.0, 330.0, 880.0}) {
+            for (double depth : {20.0, 40.0}) {
+                Tone t;
+                t.hz = hz;
+                t.partials = {1.0, 0.7, 0.5, 0.3};
+                t.seconds = 3.0;
+                t.vibratoHz = 5.0;
+                t.vibratoCents = depth;
+                const auto readings = Track(WithNoise(Additive(t), snr, static_cast<uint64_t>(hz), true));
+                std::vector<pitch::PitchReading> late;
+                for (const auto& r : readings) {
+                    if (r.time_s >= kLead + 1.0) {
+                        late.push_back(r);
+                    }
+                }
+                const double x = std::numbers::ln2 * depth / 1200.0;
+                byFrequency.Add(late, hz * (1.0 + x * x / 4.0), t.seconds);
+                byPitch.Add(late, hz, t.seconds);
+            }
+        }
+        std::printf("%-22s %6.0f %9d %7.1f  (against the mean pitch in cents: %.1f)\n",
+                    "vibrato 5 Hz 20-40 c", snr, byFrequency.steady, byFrequency.Percent(),
+                    byPitch.Percent());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    LatencyTable(quick ? 1 : 3);
+    CrbRatio(quick ? 20 : 300);
+    CoverageTable(quick ? 1 : 3);
+    return 0;
+}
