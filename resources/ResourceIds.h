@@ -53,3 +53,4 @@ inline constexpr int StrFileButton = 40041;     // "File"
 inline constexpr int StrA4Button = 40042;       // "A4"
 inline constexpr int StrStringsButton = 40043;  // "Strings": the instrument menu
 inline constexpr int StrTuningButton = 40044;   // "Tuning": temperaments, root, transposition
+inline constexpr int StrSoundButton = 40045;    // "Sound": the pitch pipe

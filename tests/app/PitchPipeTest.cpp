@@ -90,25 +90,28 @@ TEST_P(PitchPipeNotes, SoundTheirTargetExactly) {
 
 // Werckmeister III on C: its E4 is a pure fourth below A4, 330 Hz exactly. A B-flat instrument's written
 // A4 sounds G4. Guitar strings as players number them; N from the lowest string is the next one up.
+// The menu bar's last menu but Info holds the pipe's items.
 INSTANTIATE_TEST_SUITE_P(
     Cases, PitchPipeNotes,
-    testing::Values(NoteCase{"p_plays_a4", {}, {'P'}, 440.0},
-                    NoteCase{"a4_442", {{"--a4", "442"}}, {'P'}, 442.0},
-                    NoteCase{"a4_415_3", {{"--a4", "415.3"}}, {'P'}, 415.3},
-                    NoteCase{"n_starts_a_semitone_up", {}, {'N'}, Equal(70)},
-                    NoteCase{"b_twice", {}, {'B', 'B'}, Equal(67)},
-                    NoteCase{"werckmeister_e4",
-                             {{"--temperament", "werckmeister3"}, {"--temperament-root", "C"}},
-                             {'B', 'B', 'B', 'B', 'B'},
-                             330.0},
-                    NoteCase{"transposed_bb", {{"--transpose", "Bb"}}, {'P'}, Equal(67)},
-                    NoteCase{"guitar_p_lowest_string", {{"--instrument", "guitar"}}, {'P'}, Equal(40)},
-                    NoteCase{"guitar_n_string_5", {{"--instrument", "guitar"}}, {'N'}, Equal(45)},
-                    NoteCase{"guitar_1_high_e", {{"--instrument", "guitar"}}, {'1'}, Equal(64)},
-                    NoteCase{"drop_d_6", {{"--instrument", "drop-d"}}, {'6'}, Equal(38)},
-                    NoteCase{"bass_b_past_lowest", {{"--instrument", "bass"}}, {'P', 'B'}, Equal(28)},
-                    NoteCase{"playing_follows_a4", {}, {'P', VK_UP, VK_UP}, 440.2},
-                    NoteCase{"playing_follows_instrument", {}, {'P', 'I'}, Equal(40)}),
+    testing::Values(
+        NoteCase{"p_plays_a4", {}, {'P'}, 440.0}, NoteCase{"a4_442", {{"--a4", "442"}}, {'P'}, 442.0},
+        NoteCase{"a4_415_3", {{"--a4", "415.3"}}, {'P'}, 415.3},
+        NoteCase{"n_starts_a_semitone_up", {}, {'N'}, Equal(70)},
+        NoteCase{"b_twice", {}, {'B', 'B'}, Equal(67)},
+        NoteCase{"werckmeister_e4",
+                 {{"--temperament", "werckmeister3"}, {"--temperament-root", "C"}},
+                 {'B', 'B', 'B', 'B', 'B'},
+                 330.0},
+        NoteCase{"transposed_bb", {{"--transpose", "Bb"}}, {'P'}, Equal(67)},
+        NoteCase{"guitar_p_lowest_string", {{"--instrument", "guitar"}}, {'P'}, Equal(40)},
+        NoteCase{"guitar_n_string_5", {{"--instrument", "guitar"}}, {'N'}, Equal(45)},
+        NoteCase{"guitar_1_high_e", {{"--instrument", "guitar"}}, {'1'}, Equal(64)},
+        NoteCase{"drop_d_6", {{"--instrument", "drop-d"}}, {'6'}, Equal(38)},
+        NoteCase{"bass_b_past_lowest", {{"--instrument", "bass"}}, {'P', 'B'}, Equal(28)},
+        NoteCase{"playing_follows_a4", {}, {'P', VK_UP, VK_UP}, 440.2},
+        NoteCase{"playing_follows_instrument", {}, {'P', 'I'}, Equal(40)},
+        NoteCase{"menu_on", {}, {VK_F10, VK_LEFT, VK_LEFT, VK_DOWN, VK_RETURN}, 440.0},
+        NoteCase{"menu_note_up", {}, {VK_F10, VK_LEFT, VK_LEFT, VK_DOWN, VK_DOWN, VK_RETURN}, Equal(70)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // P starts at once and stops after what the device holds (its queue and the host's), with ramps; P
