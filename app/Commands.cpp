@@ -1,8 +1,6 @@
 #include "app/Commands.h"
 
 #include "analysis/NoteDetection.h"
-#include "app/Dialogs.h"
-#include "app/MeasurementRecords.h"
 #include "app/PitchPipeCommands.h"
 #include "app/PreciseMeasurement.h"
 #include "app/SettingsCommands.h"
@@ -10,6 +8,8 @@
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "display/WaveformTrace.h"
+#include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
 #include "audio/PipeTone.h"
-#include "audio/SignalSource.h"
+#include "signals/SignalSource.h"
 
 using namespace tuner_test;
 
@@ -46,7 +46,7 @@ struct PipeRun {
 PipeRun RunPrecise(const Options& options, const std::vector<std::pair<double, unsigned>>& keys, double end,
                    TunerView view = TunerView::Precise, double heard = 220.0) {
     platform::headless::HeadlessHost host;
-    host.audio().SetSource(platform::headless::MakeTone(heard, 3000.0));
+    host.audio().SetSource(signals::MakeTone(heard, 3000.0));
     for (const auto& [at, key] : keys) {
         host.PressKey(Seconds(at), key);
     }
@@ -191,7 +191,7 @@ TEST(PitchPipe, FrameShowsWhatThePipePlays) {
 // as usual, and P later tries again without harm.
 TEST(PitchPipe, ADeviceThatDiesSilencesIt) {
     platform::headless::HeadlessHost host;
-    host.audio().SetSource(platform::headless::MakeTone(220.0, 3000.0));
+    host.audio().SetSource(signals::MakeTone(220.0, 3000.0));
     host.audio().SetPlaybackDiesAt(Seconds(1.5));
     host.PressKey(Seconds(1.0), 'P');
     host.PressKey(Seconds(2.5), 'P');

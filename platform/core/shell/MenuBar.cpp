@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "MenuState.h"
-#include "Shell.h"
 #include "core/runtime/Modules.h"
 #include "core/user32/Input.h"
-#include "core/user32/Windows.h"
+#include "core/user32/Screen.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::shell {
 namespace {

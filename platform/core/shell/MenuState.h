@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/user32/Windows.h"
+#include "core/user32/WindowTable.h"
 #include "win32/windows.h"
 
 namespace platform::shell {

@@ -1,8 +1,9 @@
-#include "Input.h"
+#include "core/user32/Input.h"
 
-#include "MessageQueue.h"
-#include "Windows.h"
-#include "core/shell/Shell.h"
+#include "core/shell/MenuKeys.h"
+#include "core/user32/MessageQueue.h"
+#include "core/user32/Screen.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::user32 {
 namespace {
@@ -18,7 +19,7 @@ Window* WindowAt(int x, int y) {
     auto order = ZOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Window* w = Find(*it);
-        if (w->visible && !w->destroying && w->kind != WindowKind::Remote && Contains(w->rect, x, y))
+        if (IsShown(*w) && Contains(w->rect, x, y))
             return w;
     }
     return nullptr;
@@ -26,7 +27,7 @@ Window* WindowAt(int x, int y) {
 
 void DeliverStylus(const InputEvent& event) {
     g_lastStylus = POINT{event.x, event.y};
-    if (shell::TopBarStylus(event))
+    if (user32::TopBarStylus(event))
         return;
     Window* target = g_capture != nullptr ? Find(g_capture) : nullptr;
     if (target == nullptr) {

@@ -1,7 +1,7 @@
 // Host input turned into window messages.
 #pragma once
 
-#include "host/Host.h"
+#include "platform/Host.h"
 #include "win32/windows.h"
 
 namespace platform::user32 {
