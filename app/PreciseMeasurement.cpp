@@ -6,6 +6,7 @@
 #include "app/PitchPipeCommands.h"
 #include "app/TunerSettings.h"
 #include "audio/CaptureStream.h"
+#include "audio/InputChoice.h"
 #include "display/DrawingSurface.h"
 #include "display/PreciseView.h"
 
@@ -61,6 +62,7 @@ void RedrawPreciseView(HWND window) {
     }
     RECT client{};
     GetClientRect(window, &client);
-    DrawPreciseView(g_run.view, PreciseSettings{CurrentTuning(), CurrentPitchPipe()}, client);
+    DrawPreciseView(g_run.view, PreciseSettings{CurrentTuning(), CurrentPitchPipe(), InputDeviceNotice()},
+                    client);
     PresentFrame(window);
 }

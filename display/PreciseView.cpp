@@ -262,4 +262,10 @@ void DrawPreciseView(const PreciseViewState& state, const PreciseSettings& setti
     }
     Text(SettingsText(t), layout.SettingsRect, tools.small, Grey, DT_LEFT | DT_VCENTER);
     DrawStrip(layout.StripRect, state, !live);
+    if (!settings.notice.empty()) {
+        // Over the strip's top, where it stays in sight whatever the reading.
+        const RECT line{layout.StripRect.left + Margin, layout.StripRect.top, layout.StripRect.right - Margin,
+                        layout.StripRect.top + 14};
+        Text(Widen(settings.notice.c_str()), line, tools.small, Yellow, DT_LEFT | DT_TOP);
+    }
 }

@@ -24,6 +24,7 @@ struct PitchPipeShown {
 struct PreciseSettings {
     tuning::Tuning tuning = tuning::DefaultTuning();
     PitchPipeShown pipe;
+    std::string notice;  // one line about the recording device, when there is something to say
 };
 
 // A reading stays dimmed this long after the pitch went away, then the note clears.
