@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "analysis/fft/ComplexFft.h"
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
 
 namespace {
 

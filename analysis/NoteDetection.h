@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 
 // Frequency of one bin: a single-precision quotient, 0.9765625 Hz.
 inline constexpr float BinWidth = float(AnalysisRate) / float(FrameSamples);

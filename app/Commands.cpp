@@ -1,14 +1,14 @@
 #include "app/Commands.h"
 
 #include "analysis/NoteDetection.h"
-#include "app/Dialogs.h"
-#include "app/MeasurementRecords.h"
 #include "app/PreciseMeasurement.h"
 #include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "display/WaveformTrace.h"
+#include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
 namespace {

@@ -1,9 +1,7 @@
 #include "app/MainWindow.h"
 
-#include "analysis/MeasurementTick.h"
 #include "app/Commands.h"
-#include "app/Dialogs.h"
-#include "app/MeasurementRecords.h"
+#include "app/MeasurementTick.h"
 #include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
@@ -11,6 +9,8 @@
 #include "audio/ReferenceTone.h"
 #include "display/DrawingSurface.h"
 #include "display/ScreenLayout.h"  // MenuBarAllowance
+#include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
 HWND MenuBarWindow = nullptr;

@@ -1,11 +1,11 @@
 #include "app/ViewSwitch.h"
 
 #include "app/Commands.h"
-#include "app/Dialogs.h"
 #include "app/MainWindow.h"
-#include "app/MeasurementRecords.h"
 #include "app/TunerSettings.h"
 #include "display/DrawingSurface.h"
+#include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "AudioLink.h"
-#include "app/Dialogs.h"
-#include "app/MeasurementRecords.h"
+#include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "AudioLink.h"
-#include "analysis/SharedTypes.h"
 #include "display/ScreenLayout.h"
+#include "records/SharedTypes.h"
 
 bool TonePlaying = false;
 

@@ -10,7 +10,7 @@
 
 #include "backends/headless/HeadlessHost.h"
 #include "core/gdi32/Surface.h"
-#include "core/shell/Shell.h"
+#include "core/user32/Screen.h"
 #include "win32/windows.h"
 
 namespace {
@@ -166,7 +166,7 @@ void ComposedPresent(benchmark::State& state) {
     ShowWindow(window, SW_SHOW);
     const TickShare share(state);
     for (auto _ : state) {
-        platform::shell::ComposeAndPresent();
+        platform::user32::ComposeAndPresent();
         benchmark::ClobberMemory();
     }
     DestroyWindow(window);

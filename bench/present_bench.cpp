@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backends/headless/HeadlessHost.h"
-#include "core/shell/Shell.h"
+#include "core/user32/Screen.h"
 #include "platform/Runtime.h"
 #include "win32/windows.h"
 
@@ -55,7 +55,7 @@ void BM_ComposedPresent(benchmark::State& state) {
     UpdateWindow(info.hwndMB);
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        platform::shell::ComposeAndPresent();
+        platform::user32::ComposeAndPresent();
         benchmark::DoNotOptimize(host.LastFrame());
     }
     ReportTickShare(state, start);

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/MeasurementTick.h"
 #include "analysis/NoteDetection.h"
-#include "app/MeasurementRecords.h"
+#include "app/MeasurementTick.h"
 #include "backends/headless/HeadlessHost.h"
 #include "display/DrawingSurface.h"
 #include "display/WaveformTrace.h"
 #include "platform/Runtime.h"
+#include "records/MeasurementRecords.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cwchar>
 #include <initializer_list>
 
-#include "analysis/SharedTypes.h"
 #include "display/DrawingSurface.h"
+#include "records/SharedTypes.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr int32_t CentreBar = 4;
 constexpr int32_t BarRightMargin = 20;
 constexpr wchar_t WaitingText[] = L"Waiting for Note ...";
 
-HBRUSH Stock(int brush) {
+HBRUSH StockBrush(int brush) {
     return static_cast<HBRUSH>(GetStockObject(brush));
 }
 
@@ -49,12 +49,12 @@ void DrawTextLine(int x, int y, const WCHAR* text) {
 
 void DrawKeyboard(const TunerReading& reading, const ScreenLayoutRecord& layout) {
     const RECT& keys = layout.KeyboardRect;
-    FillRect(DrawingSurface, &keys, Stock(BLACK_BRUSH));
+    FillRect(DrawingSurface, &keys, StockBrush(BLACK_BRUSH));
     for (int32_t i = 0; i < 7; ++i) {
         // One black column between neighbouring white keys.
         const LONG left = i == 0 ? keys.left : keys.left + i * layout.KeyWidth + 1;
         const RECT key{left, keys.top, keys.left + (i + 1) * layout.KeyWidth, keys.bottom};
-        FillRect(DrawingSurface, &key, KeyIsLit(reading, true, i) ? KeyLitBrush : Stock(WHITE_BRUSH));
+        FillRect(DrawingSurface, &key, KeyIsLit(reading, true, i) ? KeyLitBrush : StockBrush(WHITE_BRUSH));
     }
     // Black keys take the upper half, centred on the first column of the next white key; G# reaches past
     // the last white key.
@@ -62,7 +62,7 @@ void DrawKeyboard(const TunerReading& reading, const ScreenLayoutRecord& layout)
     for (const int32_t j : {0, 2, 3, 5, 6}) {
         const LONG edge = keys.left + (j + 1) * layout.KeyWidth;
         const RECT key{edge + 1 - halfWidth, keys.top, edge + 1 + halfWidth, (keys.top + keys.bottom) / 2};
-        FillRect(DrawingSurface, &key, KeyIsLit(reading, false, j) ? KeyLitBrush : Stock(BLACK_BRUSH));
+        FillRect(DrawingSurface, &key, KeyIsLit(reading, false, j) ? KeyLitBrush : StockBrush(BLACK_BRUSH));
     }
 }
 
@@ -76,7 +76,7 @@ int32_t BarLength(float magnitude, float inverseMax, float span) {
 
 void DrawBarMeter(const TunerReading& reading, const ScreenLayoutRecord& layout) {
     const RECT& meter = layout.BarRect;
-    FillRect(DrawingSurface, &meter, Stock(BLACK_BRUSH));
+    FillRect(DrawingSurface, &meter, StockBrush(BLACK_BRUSH));
     const int32_t barHeight = (meter.bottom - meter.top) / BarSlots;
     SetTextColor(DrawingSurface, White);
     HGDIOBJ previousFont = SelectObject(DrawingSurface, LabelFont);
@@ -104,7 +104,7 @@ void DrawBarMeter(const TunerReading& reading, const ScreenLayoutRecord& layout)
 
 void DrawNoteText(const TunerReading& reading, const ScreenLayoutRecord& layout) {
     RECT note = layout.NoteRect;
-    FillRect(DrawingSurface, &note, Stock(BLACK_BRUSH));
+    FillRect(DrawingSurface, &note, StockBrush(BLACK_BRUSH));
     SetTextColor(DrawingSurface, White);
     SetBkMode(DrawingSurface, TRANSPARENT);
     WCHAR line[64];

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 
 DisplayRangeRecord DisplayRange;
 uint32_t TraceColumns = 0;

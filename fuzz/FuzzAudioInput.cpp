@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "AudioInput.h"
 #include "Pipeline.h"
+#include "signals/AudioInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.json = (data[0] & 8) != 0;
     settings.file = "fuzz";
     std::string error;
-    auto decoder = analyse::Decoder::OpenMemory(data + 1, size - 1, raw, error);
+    auto decoder = signals::Decoder::OpenMemory(data + 1, size - 1, raw, error);
     if (decoder == nullptr) {
         return 0;
     }

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 
 // dimensionCount <= 0 returns at once without touching data.
 void ComplexFft(ComplexValue* data, const uint32_t* lengths, int32_t dimensionCount, int32_t sign);

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "analysis/SharedTypes.h"
 #include "analysis/fft/FftTesting.h"
+#include "records/SharedTypes.h"
 
 namespace fftstages {
 

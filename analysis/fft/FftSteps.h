@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 
 namespace fftsteps {
 

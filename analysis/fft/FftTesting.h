@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "analysis/SharedTypes.h"
+#include "records/SharedTypes.h"
 
 // The transform one butterfly at a time in the order written down; ComplexFft must give the same bits.
 void ComplexFftReference(ComplexValue* data, const uint32_t* lengths, int32_t dimensionCount, int32_t sign);

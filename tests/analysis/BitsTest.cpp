@@ -10,7 +10,7 @@
 #include "analysis/NoteDetection.h"
 #include "analysis/fft/ComplexFft.h"
 #include "analysis/fft/FftTesting.h"
-#include "tests/analysis/Signals.h"
+#include "tests/support/Signals.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "analysis/NoteDetection.h"
 #include "analysis/fft/FftTesting.h"
-#include "app/MeasurementRecords.h"
-#include "tests/analysis/Signals.h"
+#include "records/MeasurementRecords.h"
+#include "tests/support/Signals.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "TunerHarness.h"
 #include "app/Commands.h"
-#include "app/MeasurementRecords.h"
 #include "audio/AudioLink.h"
 #include "core/kernel32/AllocFaults.h"
 #include "core/winmm/WaveFaults.h"
 #include "display/WaveformTrace.h"
+#include "records/MeasurementRecords.h"
 
 using namespace tuner_test;
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "TunerHarness.h"
-#include "app/Dialogs.h"
 #include "app/MainWindow.h"
-#include "app/MeasurementRecords.h"
 #include "app/WinMain.h"
 #include "audio/AudioLink.h"
 #include "audio/ReferenceTone.h"
 #include "display/WaveformTrace.h"
+#include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ProgramResources.h"
 
 using namespace tuner_test;

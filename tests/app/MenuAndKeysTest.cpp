@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TunerHarness.h"
-#include "app/Dialogs.h"
+#include "resources/Dialogs.h"
 
 using namespace tuner_test;
 

@@ -12,9 +12,9 @@
 #include "analysis/tuning/Temperaments.h"
 #include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
-#include "audio/SignalSource.h"
 #include "resources/ProgramResources.h"
 #include "resources/ResourceIds.h"
+#include "signals/SignalSource.h"
 
 using namespace tuner_test;
 
@@ -53,7 +53,7 @@ class PreciseSettingsFrames : public testing::TestWithParam<SettingsFrameCase> {
 TEST_P(PreciseSettingsFrames, MatchTheirGolden) {
     const SettingsFrameCase& c = GetParam();
     platform::headless::HeadlessHost host;
-    host.audio().SetSource(platform::headless::MakeTone(c.hz));
+    host.audio().SetSource(signals::MakeTone(c.hz));
     host.SetEndTime(Seconds(1.6));
     SetStartSettings(SettingsOf(c.options), settings::Settings{}, {});
     SetStartView(TunerView::Precise);
@@ -97,7 +97,7 @@ class PreciseSettingsKeys : public testing::TestWithParam<KeyCase> {};
 TEST_P(PreciseSettingsKeys, ChangeTheirSetting) {
     const KeyCase& c = GetParam();
     platform::headless::HeadlessHost host;
-    host.audio().SetSource(platform::headless::MakeTone(220.0));
+    host.audio().SetSource(signals::MakeTone(220.0));
     for (size_t i = 0; i < c.keys.size(); ++i) {
         host.PressKey(Seconds(1.0 + 0.1 * static_cast<double>(i)), c.keys[i]);
     }
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The classic view's menu bar is reachable from the keyboard too: F10, Down, Enter is File > Switch View.
 TEST(ClassicView, F10DownEnterSwitchesToThePreciseView) {
     platform::headless::HeadlessHost host;
-    host.audio().SetSource(platform::headless::MakeTone(440.0));
+    host.audio().SetSource(signals::MakeTone(440.0));
     for (unsigned key : {unsigned{VK_F10}, unsigned{VK_DOWN}, unsigned{VK_RETURN}}) {
         host.PressKey(Seconds(1), key);
     }
@@ -229,7 +229,7 @@ TEST(ClassicView, F10DownEnterSwitchesToThePreciseView) {
 // A lit menu: the precise view's Strings menu opened from the keyboard, its second item lit.
 TEST(PreciseView, AMenuOpenedByKeysMatchesItsGolden) {
     platform::headless::HeadlessHost host;
-    host.audio().SetSource(platform::headless::MakeTone(110.0));
+    host.audio().SetSource(signals::MakeTone(110.0));
     for (unsigned key :
          {unsigned{VK_F10}, unsigned{VK_RIGHT}, unsigned{VK_RIGHT}, unsigned{VK_DOWN}, unsigned{VK_DOWN}}) {
         host.PressKey(Seconds(1), key);
@@ -292,7 +292,7 @@ TEST(PreciseMenu, ItsChoicesFollowTheTuningLists) {
 // The classic view has no setting keys: its frames stay the classic ones.
 TEST(ClassicView, SettingKeysChangeNothing) {
     platform::headless::HeadlessHost host;
-    host.audio().SetSource(platform::headless::MakeTone(440.0));
+    host.audio().SetSource(signals::MakeTone(440.0));
     for (unsigned key :
          {unsigned{VK_UP}, unsigned{VK_RIGHT}, unsigned{'I'}, unsigned{'T'}, unsigned{'R'}, unsigned{'K'}}) {
         host.PressKey(Seconds(1), key);

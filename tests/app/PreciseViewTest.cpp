@@ -10,7 +10,7 @@
 #include "PitchSignals.h"
 #include "TunerHarness.h"
 #include "app/ViewSwitch.h"
-#include "audio/SignalSource.h"
+#include "signals/SignalSource.h"
 
 using namespace tuner_test;
 
@@ -23,13 +23,13 @@ constexpr int SwitchItemX = 15;
 constexpr int SwitchItemY = 294 - 44 + 12;  // the first of the File menu's two items
 
 // `seconds` of a note with a few harmonics at `hz`, then silence.
-std::unique_ptr<platform::headless::SignalSource> NoteThenSilence(double hz, double seconds) {
+std::unique_ptr<signals::SignalSource> NoteThenSilence(double hz, double seconds) {
     pitchsignals::Tone tone;
     tone.hz = hz;
     tone.partials = {1.0, 0.5, 0.25};
     tone.seconds = seconds;
     std::vector<double> wave = pitchsignals::Additive(tone);
-    return platform::headless::MakeRecording(std::vector<float>(wave.begin(), wave.end()), 8000, false);
+    return signals::MakeRecording(std::vector<float>(wave.begin(), wave.end()), 8000, false);
 }
 
 // The last frame presented at or before `at`.
@@ -104,7 +104,7 @@ TEST(PreciseView, RefreshesAtLeastThirtyTimesASecondWhileANoteSounds) {
 // keyboard lighting the note again.
 TEST(ViewSwitch, ByKeyThenByMenu) {
     platform::headless::HeadlessHost host;
-    host.audio().SetSource(platform::headless::MakeTone(440.0));
+    host.audio().SetSource(signals::MakeTone(440.0));
     host.PressKey(Seconds(2), 'V', true);
     host.Tap(Seconds(4), FileButtonX, MenuBarY);
     host.Tap(Seconds(4.5), SwitchItemX, SwitchItemY);
@@ -121,7 +121,7 @@ TEST(ViewSwitch, ByKeyThenByMenu) {
 // dialog, and the view of an odd number of switches is the precise one, still reading the note.
 TEST(ViewSwitch, ManySwitchesInARowLeaveNoErrorAndTheLastViewShown) {
     platform::headless::HeadlessHost host;
-    host.audio().SetSource(platform::headless::MakeTone(440.0));
+    host.audio().SetSource(signals::MakeTone(440.0));
     for (int i = 0; i < 9; ++i) {
         host.PressKey(Seconds(1.0 + 0.01 * i * i), 'V', true);
     }
@@ -150,7 +150,7 @@ TEST(PreciseView, WithoutARecordingDeviceShowsTheAudioErrorDialog) {
 // A stylus press in the precise view plays no tone: there is no keyboard to press.
 TEST(PreciseView, APressPlaysNoTone) {
     platform::headless::HeadlessHost host;
-    host.audio().SetSource(platform::headless::MakeTone(440.0));
+    host.audio().SetSource(signals::MakeTone(440.0));
     host.PressStylus(Seconds(1), 120, 200);
     host.ReleaseStylus(Seconds(2), 120, 200);
     host.SetEndTime(Seconds(3));

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "GoldenImage.h"
-#include "Png.h"
 #include "TunerHarness.h"
 #include "VelloraVersion.h"
-#include "analysis/SharedTypes.h"
+#include "backends/headless/Png.h"
 #include "core/kernel32/AllocFaults.h"
 #include "core/winmm/WaveFaults.h"
 #include "display/ScreenLayout.h"
+#include "records/SharedTypes.h"
 
 using namespace tuner_test;
 namespace fs = std::filesystem;
@@ -405,51 +405,68 @@ golden::Image ImageOf(const platform::headless::Frame& f) {
     return {f.width, f.height, f.pixels};
 }
 
-TEST(StartFaults, ShowTheirBoxesAndEndWithZero) {
-    // No recording device: Part of the audio link's message box, then dialog 106.
-    platform::headless::HeadlessHost host;
-    host.audio().SetInputPresent(false);
-    host.PressKey(Seconds(1), VK_RETURN);
-    host.PressKey(Seconds(2), VK_RETURN);
-    host.SetEndTime(Seconds(10));
-    EXPECT_EQ(RunTuner(host), 0);
-    EXPECT_LT(host.Now(), Seconds(3));
-    const auto* box = LastWithTitle(host, L"Error");
-    const auto* dialog = LastWithTitle(host, L"ZEPO Error");
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_LT(box->time, dialog->time);
-    EXPECT_TRUE(golden::MatchesGolden("app/no-record-device-box", ImageOf(*box)));
-    EXPECT_TRUE(golden::MatchesGolden("app/dialog-106", ImageOf(*dialog)));
+// A fault at the start: the press that starts the measurement meets it, the program shows its boxes,
+// the Enter presses close them, and the program ends with 0 soon after the last one.
+struct StartFault {
+    const char* name;
+    void (*arrange)(platform::headless::HeadlessHost& host);
+    int presses;            // Enter presses, one a second from 1 s
+    int dialog;             // the error dialog shown, last
+    const char* boxGolden;  // the message box shown before it, or null
+};
+void PrintTo(const StartFault& f, std::ostream* os) {
+    *os << f.name;
 }
 
-TEST(StartFaults, MemoryDialog104) {
+class StartFaults : public testing::TestWithParam<StartFault> {
+  protected:
+    void TearDown() override {
+        platform::kernel32::ClearAllocationFaults();
+        platform::winmm::ClearWaveFaults();
+    }
+};
+
+TEST_P(StartFaults, ShowTheirBoxesAndEndWithZero) {
+    const StartFault& f = GetParam();
     platform::headless::HeadlessHost host;
-    platform::kernel32::FailAllocationsOfSize(FrameSamples * 8);  // SpectrumBuffer
-    host.PressKey(Seconds(1), VK_RETURN);
+    f.arrange(host);
+    for (int i = 1; i <= f.presses; ++i) {
+        host.PressKey(Seconds(i), VK_RETURN);
+    }
     host.SetEndTime(Seconds(10));
     EXPECT_EQ(RunTuner(host), 0);
-    platform::kernel32::ClearAllocationFaults();
-    ASSERT_EQ(DialogIds(), std::vector<int>{104});
+    EXPECT_LT(host.Now(), Seconds(f.presses + 1));
+    EXPECT_EQ(DialogIds(), std::vector<int>{f.dialog});
     const auto* dialog = LastWithTitle(host, L"ZEPO Error");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(golden::MatchesGolden("app/dialog-104", ImageOf(*dialog)));
+    EXPECT_TRUE(golden::MatchesGolden("app/dialog-" + std::to_string(f.dialog), ImageOf(*dialog)));
+    if (f.boxGolden != nullptr) {
+        const auto* box = LastWithTitle(host, L"Error");
+        ASSERT_NE(box, nullptr);
+        EXPECT_LT(box->time, dialog->time);
+        EXPECT_TRUE(golden::MatchesGolden(f.boxGolden, ImageOf(*box)));
+    }
 }
 
-TEST(StartFaults, RecordBufferDialog105) {
-    platform::headless::HeadlessHost host;
-    platform::winmm::WaveFaults faults;
-    faults.inAdd = {1, 0, MMSYSERR_NOMEM};
-    platform::winmm::SetWaveFaults(faults);
-    host.PressKey(Seconds(1), VK_RETURN);
-    host.SetEndTime(Seconds(10));
-    EXPECT_EQ(RunTuner(host), 0);
-    platform::winmm::ClearWaveFaults();
-    ASSERT_EQ(DialogIds(), std::vector<int>{105});
-    const auto* dialog = LastWithTitle(host, L"ZEPO Error");
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(golden::MatchesGolden("app/dialog-105", ImageOf(*dialog)));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartFaults,
+    testing::Values(
+        // No recording device: the audio link's message box, then dialog 106.
+        StartFault{"NoRecordDevice", [](auto& host) { host.audio().SetInputPresent(false); }, 2, 106,
+                   "app/no-record-device-box"},
+        // No memory for the transform's work array (SpectrumBuffer).
+        StartFault{"Memory",
+                   [](auto&) { platform::kernel32::FailAllocationsOfSize(size_t{FrameSamples} * 8); }, 1, 104,
+                   nullptr},
+        // The first record buffer is refused.
+        StartFault{"RecordBuffer",
+                   [](auto&) {
+                       platform::winmm::WaveFaults faults;
+                       faults.inAdd = {1, 0, MMSYSERR_NOMEM};
+                       platform::winmm::SetWaveFaults(faults);
+                   },
+                   1, 105, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InfoBox, ShowsTheVersionNoticeGuideAndIcon) {
     platform::headless::HeadlessHost host;

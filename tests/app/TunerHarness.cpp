@@ -1,12 +1,12 @@
 #include "TunerHarness.h"
 
-#include "app/Dialogs.h"
 #include "app/MainWindow.h"
-#include "app/MeasurementRecords.h"
 #include "app/WinMain.h"
 #include "audio/AudioLink.h"
 #include "display/ScreenLayout.h"
 #include "display/TunerReadout.h"
+#include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ProgramResources.h"
 
 namespace tuner_test {

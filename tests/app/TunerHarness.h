@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "HeadlessHost.h"
+#include "backends/headless/HeadlessHost.h"
 #include "platform/Runtime.h"
 
 namespace tuner_test {

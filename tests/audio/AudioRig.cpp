@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "analysis/SharedTypes.h"
-#include "app/Dialogs.h"
-#include "app/MeasurementRecords.h"
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
-#include "core/user32/Windows.h"
+#include "core/user32/WindowTable.h"
+#include "records/MeasurementRecords.h"
+#include "records/SharedTypes.h"
+#include "resources/Dialogs.h"
 #include "resources/ProgramResources.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/MeasurementRecords.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "audio/ReferenceTone.h"
 #include "core/winmm/WaveFaults.h"
-#include "host/Host.h"
+#include "platform/Host.h"
 #include "platform/backends/headless/HeadlessHost.h"
+#include "records/MeasurementRecords.h"
 #include "win32/windows.h"
 
 // A fault plan with one failing call: the `at`-th call of the operation `which`.

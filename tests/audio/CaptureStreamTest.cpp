@@ -7,8 +7,8 @@
 #include "AudioRig.h"
 #include "core/kernel32/AllocFaults.h"
 #include "core/winmm/WaveFaults.h"
-#include "platform/backends/headless/audio/SignalSource.h"
 #include "resources/ResourceIds.h"
+#include "signals/SignalSource.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr unsigned BufferMs = 1024;  // one 8192-sample buffer at 8000 Hz
 class CaptureTest : public AudioRig {
   protected:
     void StartRecording(bool running = true) {
-        Audio().SetSource(platform::headless::MakeIndexSignal());
+        Audio().SetSource(signals::MakeIndexSignal());
         ASSERT_EQ(OpenAsStart(), 1);
         AllocateCaptureBlock();
         Running = running ? 1 : 0;
@@ -214,7 +214,7 @@ class NothingQueuedTest : public CaptureTest, public ::testing::WithParamInterfa
 
 // The first add failing queues nothing, whatever the ring still counts: no recording, and a failure.
 TEST_P(NothingQueuedTest, FirstAddFailingIsAFailure) {
-    Audio().SetSource(platform::headless::MakeIndexSignal());
+    Audio().SetSource(signals::MakeIndexSignal());
     ASSERT_EQ(OpenAsStart(), 1);
     AudioLink.InputCount = GetParam().ringSize;
     platform::winmm::SetWaveFaults(FailingCall(&WaveFaults::inAdd, 1));

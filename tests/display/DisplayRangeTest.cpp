@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "analysis/SharedTypes.h"
 #include "display/WaveformTrace.h"
+#include "records/SharedTypes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "GoldenImage.h"
 #include "SurfaceFixture.h"
-#include "tests/analysis/Signals.h"
+#include "tests/support/Signals.h"
 
 namespace displaytest {
 namespace {

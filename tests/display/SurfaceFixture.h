@@ -15,7 +15,7 @@
 #include "display/ScreenLayout.h"
 #include "display/TunerReadout.h"
 #include "display/WaveformTrace.h"
-#include "host/Host.h"
+#include "platform/Host.h"
 #include "win32/windows.h"
 
 namespace displaytest {

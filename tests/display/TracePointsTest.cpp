@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "analysis/SharedTypes.h"
 #include "display/WaveformTrace.h"
+#include "records/SharedTypes.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <mutex>
 
 #include "backends/sdl2/Sdl2Audio.h"
-#include "host/AudioForwarding.h"
+#include "platform/Host.h"
 
 namespace vellora_probe {
 
 using platform::Micros;
 
-class AudioOnlyHost final : public platform::AudioForwarding<AudioOnlyHost> {
+class AudioOnlyHost final : public platform::Host {
     // Declared first so that they outlive `audio`, whose callbacks wake through them until it closes.
     std::mutex mutex_;
     std::condition_variable wakeups_;
@@ -37,7 +37,7 @@ class AudioOnlyHost final : public platform::AudioForwarding<AudioOnlyHost> {
     void Present(const platform::ScreenImage&, const std::wstring&) override {}
 
     platform::sdl2::Sdl2Audio audio;
-    platform::sdl2::Sdl2Audio& AudioTarget() { return audio; }
+    platform::AudioDevices& Audio() override { return audio; }
 
   private:
     void Wake() {

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "AudioInput.h"
-#include "Conversion.h"
 #include "Pipeline.h"
 #include "Readings.h"
 #include "analysis/NoteDetection.h"
+#include "signals/AudioInput.h"
+#include "signals/Conversion.h"
 
 namespace {
 
-using analyse::ToSample;
+using signals::ToSample;
 
 TEST(Conversion, SamplesRoundAndSaturate) {
     const struct {
@@ -28,7 +28,7 @@ TEST(Conversion, SamplesRoundAndSaturate) {
 }
 
 // A decoder over a vector, at any rate.
-class VectorDecoder : public analyse::Decoder {
+class VectorDecoder : public signals::Decoder {
   public:
     VectorDecoder(std::vector<float> samples, int rate) : samples_(std::move(samples)) { sampleRate_ = rate; }
     size_t Read(float* out, size_t max) override {
@@ -55,8 +55,8 @@ TEST(Conversion, SegmentsJoinSeamlessly) {
         }
         std::vector<int16_t> whole;
         std::string error;
-        const analyse::SegmentPlan single{uint64_t(sound.size()), 0, 0, rate};
-        ASSERT_TRUE(analyse::ConvertSegment(single, 0, 0, sound, true, whole, error)) << error;
+        const signals::SegmentPlan single{uint64_t(sound.size()), 0, 0, rate};
+        ASSERT_TRUE(signals::ConvertSegment(single, 0, 0, sound, true, whole, error)) << error;
 
         std::vector<int16_t> segmented;
         VectorDecoder decoder(sound, rate);

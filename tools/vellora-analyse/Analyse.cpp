@@ -10,7 +10,6 @@
 #include <optional>
 #include <thread>
 
-#include "Demo.h"
 #include "Options.h"
 #include "Pipeline.h"
 #include "PreciseRows.h"
@@ -18,6 +17,7 @@
 #include "ThreadPool.h"
 #include "TunedRows.h"
 #include "analysis/tuning/Instruments.h"
+#include "signals/Demo.h"
 
 #ifndef VELLORA_VERSION
 #define VELLORA_VERSION "unknown"
@@ -92,7 +92,8 @@ std::string DisplayName(const std::string& file) {
 // Analyses one input; false when it could not be read to its end (reported on err).
 bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FILE* err, ThreadPool& pool) {
     std::string error;
-    std::unique_ptr<Decoder> decoder = o.demo ? OpenDemo() : Decoder::OpenFile(file, o.raw, error);
+    std::unique_ptr<signals::Decoder> decoder =
+        o.demo ? signals::OpenDemo() : signals::Decoder::OpenFile(file, o.raw, error);
     if (decoder == nullptr) {
         std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
         return false;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "Conversion.h"
 #include "Readings.h"
 #include "ThreadPool.h"
+#include "signals/Conversion.h"
 
 namespace analyse {
 namespace {
@@ -60,13 +60,13 @@ auto Launch(ThreadPool* pool, F task) -> std::future<decltype(task())> {
 
 class Run {
   public:
-    Run(Decoder& decoder, const PipelineSettings& settings, const PipelineCallbacks& callbacks,
+    Run(signals::Decoder& decoder, const PipelineSettings& settings, const PipelineCallbacks& callbacks,
         ThreadPool* pool)
         : decoder_(decoder),
           settings_(settings),
           callbacks_(callbacks),
           pool_(pool),
-          plan_(PlanSegments(decoder.SampleRate())),
+          plan_(signals::PlanSegments(decoder.SampleRate())),
           depth_(pool != nullptr ? pool->Size() + 2 : 1),
           batch_(std::max<uint32_t>(1, std::min<uint32_t>(64, 65536 / settings.hop))) {}
 
@@ -139,10 +139,10 @@ class Run {
         auto job = std::make_shared<std::vector<float>>(input_.begin() + ptrdiff_t(first - inputStart_),
                                                         input_.begin() + ptrdiff_t(end - inputStart_));
         const uint64_t segment = segment_;
-        const SegmentPlan plan = plan_;
+        const signals::SegmentPlan plan = plan_;
         conversions_.push_back(Launch(pool_, [plan, segment, first, job, last] {
             Converted c;
-            ConvertSegment(plan, segment, first, *job, last, c.samples, c.error);
+            signals::ConvertSegment(plan, segment, first, *job, last, c.samples, c.error);
             return c;
         }));
         // The next segment starts its context here.
@@ -202,11 +202,11 @@ class Run {
         callbacks_.rows(rows);
     }
 
-    Decoder& decoder_;
+    signals::Decoder& decoder_;
     const PipelineSettings& settings_;
     const PipelineCallbacks& callbacks_;
     ThreadPool* pool_;
-    const SegmentPlan plan_;
+    const signals::SegmentPlan plan_;
     const size_t depth_;
     const uint32_t batch_;
 
@@ -226,7 +226,7 @@ class Run {
 
 }  // namespace
 
-std::string RunPipeline(Decoder& decoder, const PipelineSettings& settings,
+std::string RunPipeline(signals::Decoder& decoder, const PipelineSettings& settings,
                         const PipelineCallbacks& callbacks, ThreadPool* pool) {
     return Run(decoder, settings, callbacks, pool).Go();
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AudioInput.h"
+#include "signals/AudioInput.h"
 
 namespace analyse {
 
@@ -32,7 +32,7 @@ struct PipelineCallbacks {
 // Analyses the decoder's sound to its end. pool == nullptr runs everything on the calling thread.
 // Returns the reason when the sound could not be read to its end (the rows before it are delivered),
 // or an empty string.
-std::string RunPipeline(Decoder& decoder, const PipelineSettings& settings,
+std::string RunPipeline(signals::Decoder& decoder, const PipelineSettings& settings,
                         const PipelineCallbacks& callbacks, ThreadPool* pool);
 
 }  // namespace analyse

@@ -6,9 +6,9 @@
 #include "PreciseRows.h"
 #include "Readings.h"
 #include "app/MainWindow.h"
-#include "app/MeasurementRecords.h"
 #include "app/PreciseMeasurement.h"
 #include "platform/Runtime.h"
+#include "records/MeasurementRecords.h"
 
 namespace vellora::render {
 namespace {

@@ -1,7 +1,5 @@
 #include "RenderSession.h"
 
-#include <sndfile.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,18 +7,19 @@
 #include <memory>
 
 #include "EventScript.h"
-#include "HeadlessHost.h"
-#include "Png.h"
 #include "ReadingTap.h"
 #include "analysis/tuning/Instruments.h"
 #include "analysis/tuning/Tuning.h"
 #include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
 #include "app/WinMain.h"
-#include "audio/SignalSource.h"
+#include "backends/headless/HeadlessHost.h"
+#include "backends/headless/Png.h"
 #include "core/kernel32/AllocFaults.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
+#include "signals/InputDescription.h"
+#include "signals/SignalSource.h"
 
 namespace vellora::render {
 namespace {
@@ -28,46 +27,8 @@ namespace {
 using platform::Micros;
 using platform::headless::HeadlessHost;
 
-constexpr double DemoNotes = 8;
 constexpr double EndlessInputSeconds = 8;  // a tone or silence: long enough for a few readings
 constexpr double AfterInputSeconds = 2;
-
-bool HasSuffix(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// The source's own length in seconds, or a negative number when it has none.
-double InputSeconds(const std::string& input) {
-    if (input == "demo") {
-        return DemoNotes * (platform::headless::DemoNoteSeconds + platform::headless::DemoGapSeconds);
-    }
-    if (input == "silence" || input.rfind("tone:", 0) == 0) {
-        return -1;
-    }
-    if (HasSuffix(input, ".s16") || HasSuffix(input, ".raw")) {
-        std::error_code ec;
-        auto bytes = std::filesystem::file_size(input, ec);
-        const auto samples = bytes / 2;  // a trailing odd byte is no sample
-        return ec ? -1 : static_cast<double>(samples) / 8000.0;
-    }
-    SF_INFO info{};
-    SNDFILE* file = sf_open(input.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        return -1;
-    }
-    sf_close(file);
-    return info.samplerate > 0 ? static_cast<double>(info.frames) / info.samplerate : -1;
-}
-
-std::string SourceSpec(const std::string& input, bool loop) {
-    if (input == "demo") {
-        return loop ? "demo-loop" : "demo";
-    }
-    if (input == "silence" || input.rfind("tone:", 0) == 0) {
-        return input;
-    }
-    return (loop ? "loop:" : "file:") + input;
-}
 
 bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& error) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(o.eventsFile.c_str(), "rb"), std::fclose);
@@ -136,7 +97,7 @@ bool SetUpFrames(const std::string& dir, HeadlessHost& host, std::string& failur
 }
 
 bool SetUpAudio(const RenderOptions& o, HeadlessHost& host, std::string& error) {
-    auto source = platform::headless::MakeSignalSource(SourceSpec(o.input, o.loop));
+    auto source = signals::MakeSignalSource(signals::DescribeInput(o.input, o.loop));
     if (!source.source) {
         error = "cannot use the input '" + o.input + "': " + source.error;
         return false;
@@ -209,7 +170,7 @@ int RunRender(const RenderOptions& options, std::string& error) {
     if (!o.framesDir.empty() && !SetUpFrames(o.framesDir, host, frameFailure, error)) {
         return 1;
     }
-    double inputSeconds = o.loop ? -1 : InputSeconds(o.input);
+    double inputSeconds = signals::SignalSeconds(signals::DescribeInput(o.input, o.loop));
     double seconds = o.durationSeconds.value_or(inputSeconds >= 0 ? inputSeconds + AfterInputSeconds
                                                                   : EndlessInputSeconds + AfterInputSeconds);
     host.SetEndTime(static_cast<Micros>(seconds * 1e6));

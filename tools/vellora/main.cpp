@@ -13,7 +13,6 @@
 
 #include "IconPicture.h"
 #include "InstalledGuide.h"
-#include "Sdl2Host.h"
 #include "VelloraVersion.h"
 #include "analysis/tuning/Instruments.h"
 #include "analysis/tuning/Tuning.h"
@@ -21,6 +20,7 @@
 #include "app/ViewSwitch.h"
 #include "app/WinMain.h"
 #include "app/settings/StartSettings.h"
+#include "backends/sdl2/Sdl2Host.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
 

@@ -1,4 +1,4 @@
-#include "HeadlessHost.h"
+#include "backends/headless/HeadlessHost.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "Png.h"
+#include "backends/headless/Png.h"
 
 namespace platform::headless {
 namespace {

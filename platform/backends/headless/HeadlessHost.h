@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "SimAudio.h"
-#include "host/Host.h"
+#include "backends/headless/SimAudio.h"
+#include "platform/Host.h"
 
 namespace platform::headless {
 
@@ -50,31 +50,7 @@ class HeadlessHost : public Host {
     void Present(const ScreenImage& screen, const std::wstring& title) override;
     bool TakeRaiseRequest() override;
 
-    AudioStatus OpenCapture(const AudioFormat& format) override { return audio_.OpenCapture(format); }
-    void SetCaptureChunk(size_t samples) override { audio_.SetCaptureChunk(samples); }
-    void StartCapture() override { audio_.StartCapture(); }
-    void StopCapture() override { audio_.StopCapture(); }
-    size_t ReadCapture(int16_t* samples, size_t maxSamples) override {
-        return audio_.ReadCapture(samples, maxSamples);
-    }
-    bool CaptureLost() override { return audio_.CaptureLost(); }
-    void CloseCapture() override { audio_.CloseCapture(); }
-    unsigned PlaybackDeviceCount() override { return audio_.PlaybackDeviceCount(); }
-    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) override {
-        return audio_.QueryPlayback(device, format);
-    }
-    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format) override {
-        return audio_.OpenPlayback(device, format);
-    }
-    size_t PlaybackRoom() override { return audio_.PlaybackRoom(); }
-    void WritePlayback(const int16_t* samples, size_t count) override {
-        audio_.WritePlayback(samples, count);
-    }
-    void FlushPlayback() override { audio_.FlushPlayback(); }
-    void PausePlayback(bool paused) override { audio_.PausePlayback(paused); }
-    bool PlaybackLost() override { return audio_.PlaybackLost(); }
-    void ClosePlayback() override { audio_.ClosePlayback(); }
-    void StopSimpleSound() override { audio_.StopSimpleSound(); }
+    AudioDevices& Audio() override { return audio_; }
 
     // Controls
     void Schedule(Micros at, const InputEvent& event);

@@ -1,4 +1,4 @@
-#include "Png.h"
+#include "backends/headless/Png.h"
 
 #include <png.h>
 

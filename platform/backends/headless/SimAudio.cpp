@@ -1,8 +1,8 @@
-#include "SimAudio.h"
+#include "backends/headless/SimAudio.h"
 
 #include <algorithm>
 
-#include "audio/WavFile.h"
+#include "signals/WavFile.h"
 
 namespace platform::headless {
 namespace {
@@ -31,10 +31,10 @@ bool Accepts(const AudioFormat& format) {
 
 }  // namespace
 
-SimAudio::SimAudio() : source_(MakeSilence()), outputs_{SimOutputDevice{}} {}
+SimAudio::SimAudio() : source_(signals::MakeSilence()), outputs_{SimOutputDevice{}} {}
 
-void SimAudio::SetSource(std::unique_ptr<SignalSource> source) {
-    source_ = source ? std::move(source) : MakeSilence();
+void SimAudio::SetSource(std::unique_ptr<signals::SignalSource> source) {
+    source_ = source ? std::move(source) : signals::MakeSilence();
 }
 
 void SimAudio::SetOutputBusy(OutputBusy busy) {
@@ -258,7 +258,7 @@ Micros SimAudio::NextEvent(Micros now) const {
 }
 
 bool SimAudio::SavePlayback(const std::string& path, std::string& error) const {
-    return SaveWav(path, track_, playbackFormat_.sampleRate, error);
+    return signals::SaveWav(path, track_, playbackFormat_.sampleRate, error);
 }
 
 }  // namespace platform::headless

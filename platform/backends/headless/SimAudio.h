@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/SignalSource.h"
-#include "host/Host.h"
+#include "platform/Host.h"
+#include "signals/SignalSource.h"
 
 namespace platform::headless {
 
@@ -37,37 +37,37 @@ enum class OutputBusy {
     UntilSimpleSound,  // Busy until StopSimpleSound frees the device, as a chime holding it would
 };
 
-class SimAudio {
+class SimAudio final : public AudioDevices {
   public:
     SimAudio();
 
-    // Host audio calls.
-    AudioStatus OpenCapture(const AudioFormat& format);
+    // AudioDevices
+    AudioStatus OpenCapture(const AudioFormat& format) override;
     // The microphone's chunk becomes the smaller of Chunk and `samples` (0: Chunk again).
-    void SetCaptureChunk(size_t samples) { captureRequest_ = samples; }
-    void StartCapture();
-    void StopCapture();
-    size_t ReadCapture(int16_t* samples, size_t maxSamples);
-    bool CaptureLost() { return captureDead_; }
-    void CloseCapture();
+    void SetCaptureChunk(size_t samples) override { captureRequest_ = samples; }
+    void StartCapture() override;
+    void StopCapture() override;
+    size_t ReadCapture(int16_t* samples, size_t maxSamples) override;
+    bool CaptureLost() override { return captureDead_; }
+    void CloseCapture() override;
 
-    unsigned PlaybackDeviceCount() { return static_cast<unsigned>(outputs_.size()); }
-    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format);
-    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format);
-    size_t PlaybackRoom();
-    void WritePlayback(const int16_t* samples, size_t count);
-    void FlushPlayback();
-    void PausePlayback(bool paused);
-    bool PlaybackLost() { return playbackDead_; }
-    void ClosePlayback();
-    void StopSimpleSound();
+    unsigned PlaybackDeviceCount() override { return static_cast<unsigned>(outputs_.size()); }
+    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) override;
+    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format) override;
+    size_t PlaybackRoom() override;
+    void WritePlayback(const int16_t* samples, size_t count) override;
+    void FlushPlayback() override;
+    void PausePlayback(bool paused) override;
+    bool PlaybackLost() override { return playbackDead_; }
+    void ClosePlayback() override;
+    void StopSimpleSound() override;
 
     // The clock.
     void AdvanceTo(Micros now);
     Micros NextEvent(Micros now) const;
 
     // Configuration.
-    void SetSource(std::unique_ptr<SignalSource> source);  // default: silence
+    void SetSource(std::unique_ptr<signals::SignalSource> source);  // default: silence
     void SetInputPresent(bool present) { inputPresent_ = present; }
     void SetOutputDevices(std::vector<SimOutputDevice> devices) { outputs_ = std::move(devices); }
     void SetOutputBusy(OutputBusy busy);
@@ -95,7 +95,7 @@ class SimAudio {
     size_t TrackIndex(Micros at) const;
 
     Micros now_ = 0;
-    std::unique_ptr<SignalSource> source_;
+    std::unique_ptr<signals::SignalSource> source_;
 
     bool inputPresent_ = true;
     bool captureOpen_ = false;

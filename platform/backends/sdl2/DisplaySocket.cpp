@@ -1,4 +1,4 @@
-#include "DisplaySocket.h"
+#include "backends/sdl2/DisplaySocket.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>  // brings in Xlib, so it stays in this file

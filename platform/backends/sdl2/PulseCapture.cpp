@@ -1,4 +1,4 @@
-#include "PulseCapture.h"
+#include "backends/sdl2/PulseCapture.h"
 
 #include <pulse/pulseaudio.h>
 

@@ -1,4 +1,4 @@
-#include "ScreenScale.h"
+#include "backends/sdl2/ScreenScale.h"
 
 #include <algorithm>
 #include <cstddef>

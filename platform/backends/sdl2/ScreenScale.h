@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "Sdl2Input.h"
+#include "backends/sdl2/Sdl2Input.h"
 
 namespace platform::sdl2 {
 

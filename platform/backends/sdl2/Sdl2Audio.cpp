@@ -1,4 +1,4 @@
-#include "Sdl2Audio.h"
+#include "backends/sdl2/Sdl2Audio.h"
 
 #include <SDL.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Wake.h"
+#include "backends/sdl2/Wake.h"
 
 namespace platform::sdl2 {
 namespace {
@@ -192,14 +192,22 @@ bool Sdl2Audio::CaptureStalled() const {
     return captureStarted_.load() && SteadyMicros() - captureSince_.load() > kCaptureStallMicros;
 }
 
+// A stream that dies mid-run gets the program's error box; the line on stderr says what went and what
+// to look at, once.
 bool Sdl2Audio::CaptureLost() {
-    if (!capture_)
-        return captureReopenFailed_;  // a stream whose reopening with a shorter callback failed is gone
-    if (!capture_->lost.load() && CaptureStalled()) {
-        captureStalled_ = true;
-        capture_->lost = true;
+    bool lost = captureReopenFailed_;  // a stream whose reopening with a shorter callback failed is gone
+    if (capture_) {
+        if (!capture_->lost.load() && CaptureStalled()) {
+            captureStalled_ = true;
+            capture_->lost = true;
+        }
+        lost = pulseCapture_ ? capture_->lost.load() : Gone(*capture_);
     }
-    return pulseCapture_ ? capture_->lost.load() : Gone(*capture_);
+    if (lost && !captureLossReported_) {
+        captureLossReported_ = true;
+        std::fprintf(stderr, "vellora: sound: %s; %s\n", CaptureLossReason(), kSoundCheckHint);
+    }
+    return lost;
 }
 
 static_assert(Sdl2Audio::kCaptureStallMicros == 5000000, "the reason names the time");
@@ -397,7 +405,14 @@ void Sdl2Audio::PausePlayback(bool paused) {
 
 bool Sdl2Audio::PlaybackLost() {
     SettlePlayback();
-    return PlaybackGone();
+    const bool lost = PlaybackGone();
+    if (lost && !playbackLossReported_) {
+        playbackLossReported_ = true;
+        std::fprintf(stderr,
+                     "vellora: sound: the output stream stopped (sound server gone or device removed); %s\n",
+                     kSoundCheckHint);
+    }
+    return lost;
 }
 
 void Sdl2Audio::ClosePlayback() {

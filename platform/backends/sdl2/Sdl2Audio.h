@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
-#include "PulseCapture.h"
-#include "SampleFifo.h"
-#include "host/Host.h"
+#include "backends/sdl2/PulseCapture.h"
+#include "backends/sdl2/SampleFifo.h"
+#include "platform/Host.h"
 
 namespace platform::sdl2 {
 
@@ -31,39 +31,39 @@ inline constexpr const char* kSoundCheckHint =
     "check that a sound server (PulseAudio or PipeWire) is running and has a default recording and output "
     "device";
 
-class Sdl2Audio {
+class Sdl2Audio final : public AudioDevices {
   public:
     // `wake` is called from SDL's audio thread whenever there is something for the GUI thread to do;
     // by default it wakes the Sdl2Host's loop.
     explicit Sdl2Audio(std::function<void()> wake = {});
-    ~Sdl2Audio();
+    ~Sdl2Audio() override;
     Sdl2Audio(const Sdl2Audio&) = delete;
     Sdl2Audio& operator=(const Sdl2Audio&) = delete;
 
-    AudioStatus OpenCapture(const AudioFormat& format);
+    AudioStatus OpenCapture(const AudioFormat& format) override;
     // Short buffers (the precise view's) get callbacks of their size, at most kCaptureCallbackSamples:
     // a stream that has not started is opened again with that size (through libpulse: its fragments
     // are resized).
-    void SetCaptureChunk(size_t samples);
-    void StartCapture();
-    void StopCapture();
-    size_t ReadCapture(int16_t* samples, size_t maxSamples);
-    bool CaptureLost();
+    void SetCaptureChunk(size_t samples) override;
+    void StartCapture() override;
+    void StopCapture() override;
+    size_t ReadCapture(int16_t* samples, size_t maxSamples) override;
+    bool CaptureLost() override;
     // Why CaptureLost() became true, for the line on stderr.
     const char* CaptureLossReason() const;
-    void CloseCapture();
+    void CloseCapture() override;
 
-    unsigned PlaybackDeviceCount();
-    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format);
-    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format);
-    size_t PlaybackRoom();
-    void WritePlayback(const int16_t* samples, size_t count);
-    void FlushPlayback();
-    void PausePlayback(bool paused);
-    bool PlaybackLost();
-    void ClosePlayback();
+    unsigned PlaybackDeviceCount() override;
+    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) override;
+    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format) override;
+    size_t PlaybackRoom() override;
+    void WritePlayback(const int16_t* samples, size_t count) override;
+    void FlushPlayback() override;
+    void PausePlayback(bool paused) override;
+    bool PlaybackLost() override;
+    void ClosePlayback() override;
     // There is no system chime player here, so nothing can hold an output device.
-    void StopSimpleSound() {}
+    void StopSimpleSound() override {}
 
     // Diagnostics for tests and measurements: samples the capture callbacks have delivered, and the
     // steady-clock time (microseconds) of the callback that delivered sample `index` (0 if too old).
@@ -133,6 +133,8 @@ class Sdl2Audio {
     std::atomic<int64_t> captureSince_{0};  // steady micros of the start or of the last delivery
     bool captureStalled_ = false;           // the GUI thread's: the loss was a stall
 
+    bool captureLossReported_ = false;  // the boxes say the rest; stderr says it once
+    bool playbackLossReported_ = false;
     std::unique_ptr<Stream> playback_;  // the output's queue, kept while its SDL device sleeps
     std::unique_ptr<Output> output_;    // the SDL device; null while it sleeps
     std::thread closer_;                // closing a device that went to sleep

@@ -1,4 +1,4 @@
-#include "Sdl2Host.h"
+#include "backends/sdl2/Sdl2Host.h"
 
 #include <SDL.h>
 #include <poll.h>
@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <string>
 
-#include "DisplaySocket.h"
-#include "ScreenScale.h"
-#include "Wake.h"
-#include "WakeEvent.h"
+#include "backends/sdl2/DisplaySocket.h"
+#include "backends/sdl2/ScreenScale.h"
+#include "backends/sdl2/Wake.h"
+#include "backends/sdl2/WakeEvent.h"
 #include "core/runtime/Utf8.h"
 
 namespace platform::sdl2 {
@@ -116,28 +116,6 @@ InstanceClaim Sdl2Host::ClaimInstance(const std::string& key) {
         watching_ = true;
     }
     return claim;
-}
-
-// A stream that dies mid-run gets the program's error box; the line on stderr says what went and what
-// to look at, once per stream.
-bool Sdl2Host::CaptureLost() {
-    const bool lost = audio_->CaptureLost();
-    if (lost && !captureLossReported_) {
-        captureLossReported_ = true;
-        std::fprintf(stderr, "vellora: sound: %s; %s\n", audio_->CaptureLossReason(), kSoundCheckHint);
-    }
-    return lost;
-}
-
-bool Sdl2Host::PlaybackLost() {
-    const bool lost = audio_->PlaybackLost();
-    if (lost && !playbackLossReported_) {
-        playbackLossReported_ = true;
-        std::fprintf(stderr,
-                     "vellora: sound: the output stream stopped (sound server gone or device removed); %s\n",
-                     kSoundCheckHint);
-    }
-    return lost;
 }
 
 Micros Sdl2Host::Now() {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "DisplaySocket.h"
-#include "ScreenScale.h"
-#include "Sdl2Audio.h"
-#include "Sdl2Input.h"
-#include "SingleInstance.h"
-#include "WindowIcon.h"
-#include "host/Host.h"
+#include "backends/sdl2/DisplaySocket.h"
+#include "backends/sdl2/ScreenScale.h"
+#include "backends/sdl2/Sdl2Audio.h"
+#include "backends/sdl2/Sdl2Input.h"
+#include "backends/sdl2/SingleInstance.h"
+#include "backends/sdl2/WindowIcon.h"
+#include "platform/Host.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -40,31 +40,7 @@ class Sdl2Host final : public Host {
     int ScreenHeight() override { return screenHeight_; }
     void Present(const ScreenImage& screen, const std::wstring& title) override;
 
-    AudioStatus OpenCapture(const AudioFormat& format) override { return audio_->OpenCapture(format); }
-    void SetCaptureChunk(size_t samples) override { audio_->SetCaptureChunk(samples); }
-    void StartCapture() override { audio_->StartCapture(); }
-    void StopCapture() override { audio_->StopCapture(); }
-    size_t ReadCapture(int16_t* samples, size_t maxSamples) override {
-        return audio_->ReadCapture(samples, maxSamples);
-    }
-    bool CaptureLost() override;
-    void CloseCapture() override { audio_->CloseCapture(); }
-    unsigned PlaybackDeviceCount() override { return audio_->PlaybackDeviceCount(); }
-    AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) override {
-        return audio_->QueryPlayback(device, format);
-    }
-    AudioStatus OpenPlayback(unsigned device, const AudioFormat& format) override {
-        return audio_->OpenPlayback(device, format);
-    }
-    size_t PlaybackRoom() override { return audio_->PlaybackRoom(); }
-    void WritePlayback(const int16_t* samples, size_t count) override {
-        audio_->WritePlayback(samples, count);
-    }
-    void FlushPlayback() override { audio_->FlushPlayback(); }
-    void PausePlayback(bool paused) override { audio_->PausePlayback(paused); }
-    bool PlaybackLost() override;
-    void ClosePlayback() override { audio_->ClosePlayback(); }
-    void StopSimpleSound() override { audio_->StopSimpleSound(); }
+    AudioDevices& Audio() override { return *audio_; }
 
     // One instance per user and name, through the per-user socket; a raise request wakes WaitUntil.
     InstanceClaim ClaimInstance(const std::string& key) override;
@@ -110,8 +86,6 @@ class Sdl2Host final : public Host {
     std::unique_ptr<Sdl2Audio> audio_;          // closed before SDL's video and events go
     std::unique_ptr<SingleInstance> instance_;  // ended first on destruction: its thread wakes the loop
     bool watching_ = false;
-    bool captureLossReported_ = false;  // the boxes say the rest; stderr says it once
-    bool playbackLossReported_ = false;
     static constexpr Micros kPumpInterval = 5000;
     Micros lastPump_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "Sdl2Input.h"
+#include "backends/sdl2/Sdl2Input.h"
 
 #include <SDL.h>
 

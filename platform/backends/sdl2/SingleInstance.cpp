@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "backends/sdl2/SingleInstance.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/Host.h"
+#include "platform/Host.h"
 
 namespace platform::sdl2 {
 

@@ -1,4 +1,4 @@
-#include "Wake.h"
+#include "backends/sdl2/Wake.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -6,14 +6,14 @@
 #include <atomic>
 #include <cstdint>
 
-#include "WakeEvent.h"
+#include "backends/sdl2/WakeEvent.h"
 
 namespace platform::sdl2 {
 namespace {
 
 std::atomic<Uint32> wakeType{0};  // 0 while no host listens
 std::atomic<int> wakeFd{-1};      // the descriptor in use, -1 for SDL events
-std::atomic<bool> wakePending{false};
+std::atomic<bool> g_wakePending{false};
 
 // One eventfd for the process: a host that ends leaves it for the next one, so a late wake from another
 // thread never writes to a closed or reused descriptor.
@@ -43,20 +43,20 @@ void DisableWakeEvents() {
 
 void WakeMainLoop() {
     const Uint32 type = wakeType.load();
-    if (type == 0 || wakePending.exchange(true)) {
+    if (type == 0 || g_wakePending.exchange(true)) {
         return;
     }
     if (const int fd = wakeFd.load(); fd >= 0) {
         const uint64_t one = 1;
         if (write(fd, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
-            wakePending = false;
+            g_wakePending = false;
         }
         return;
     }
     SDL_Event event{};
     event.type = type;
     if (SDL_PushEvent(&event) <= 0) {
-        wakePending = false;  // the queue was full or filtered; let a later call try again
+        g_wakePending = false;  // the queue was full or filtered; let a later call try again
     }
 }
 
@@ -65,7 +65,7 @@ bool TakeWakeEvent(const SDL_Event& event) {
     if (type == 0 || event.type != type) {
         return false;
     }
-    wakePending = false;
+    g_wakePending = false;
     return true;
 }
 
@@ -74,7 +74,7 @@ void TakeWakeDescriptor() {
         uint64_t count = 0;
         (void)!read(fd, &count, sizeof count);
     }
-    wakePending = false;
+    g_wakePending = false;
 }
 
 }  // namespace platform::sdl2

@@ -1,4 +1,4 @@
-#include "WindowIcon.h"
+#include "backends/sdl2/WindowIcon.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>  // brings in Xlib, so it stays in this file

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "TextLayout.h"
+#include "core/gdi32/TextLayout.h"
 
 using namespace platform::gdi;
 

@@ -1,6 +1,6 @@
 // FreeType and fontconfig behind FontFace. Sizes are computed in integer 26.6 units, so the same LOGFONTW
 // gives the same pixels on every run and at every optimisation level.
-#include "FontEngine.h"
+#include "core/gdi32/FontEngine.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 #include <tuple>
+
+#include "core/runtime/Utf8.h"
 
 namespace platform::gdi {
 namespace {
@@ -30,24 +32,6 @@ FT_Library Library() {
         return FT_Init_FreeType(&l) == 0 ? l : nullptr;
     }();
     return library;
-}
-
-std::string Utf8Of(const WCHAR* text) {
-    std::string out;
-    for (; *text != 0; ++text) {
-        const auto c = static_cast<char32_t>(*text);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | ((c >> 12) & 0x0F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // fontconfig's best file for a family, weight and slant; empty when there is none.
@@ -81,7 +65,7 @@ FontFile MatchFile(const std::string& family, int weight, bool italic) {
 
 const FontFile& FileFor(const LOGFONTW& font) {
     static std::map<std::tuple<std::string, bool, bool>, FontFile> files;
-    std::string family = Utf8Of(font.lfFaceName);
+    std::string family = Utf8(font.lfFaceName);
     if (family.empty()) {
         family = "DejaVu Sans";
     }

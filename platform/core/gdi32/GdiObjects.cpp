@@ -1,5 +1,5 @@
 // The object table, stock objects, object creation and deletion, and device contexts.
-#include "GdiObjects.h"
+#include "core/gdi32/GdiObjects.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <variant>
 
-#include "Surface.h"
+#include "core/gdi32/Surface.h"
 #include "win32/windows.h"
 
 namespace platform::gdi {

@@ -7,7 +7,7 @@
 #include <immintrin.h>
 #endif
 
-#include "GdiObjects.h"
+#include "core/gdi32/GdiObjects.h"
 #include "cpu/CpuFeatures.h"
 
 using namespace platform::gdi;
@@ -215,6 +215,23 @@ int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {
     const RECT r = Intersect(target, DeviceClip(*dc));
     if (!IsEmpty(r)) {
         FillSurface(*dc->surface, r, PixelOf(brush->color));
+    }
+    return 1;
+}
+
+int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    if (rect == nullptr) {
+        return 0;
+    }
+    const RECT& r = *rect;
+    const RECT edges[4] = {{r.left, r.top, r.right, r.top + 1},
+                           {r.left, r.bottom - 1, r.right, r.bottom},
+                           {r.left, r.top, r.left + 1, r.bottom},
+                           {r.right - 1, r.top, r.right, r.bottom}};
+    for (const RECT& edge : edges) {
+        if (FillRect(dc, &edge, brush) == 0) {
+            return 0;
+        }
     }
     return 1;
 }

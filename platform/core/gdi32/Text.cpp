@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "FontEngine.h"
-#include "TextLayout.h"
+#include "core/gdi32/FontEngine.h"
+#include "core/gdi32/TextLayout.h"
 
 namespace platform::gdi {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FontEngine.h"
-#include "GdiObjects.h"
+#include "core/gdi32/FontEngine.h"
+#include "core/gdi32/GdiObjects.h"
 
 namespace platform::gdi {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "AllocFaults.h"
+#include "core/kernel32/AllocFaults.h"
 #include "win32/winbase.h"
 
 namespace platform::kernel32 {

@@ -1,4 +1,4 @@
-#include "Modules.h"
+#include "core/runtime/Modules.h"
 
 #include <memory>
 #include <vector>

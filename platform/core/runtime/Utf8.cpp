@@ -1,4 +1,4 @@
-#include "Utf8.h"
+#include "core/runtime/Utf8.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "MenuState.h"
-#include "Shell.h"
 #include "core/runtime/Modules.h"
 #include "core/user32/Input.h"
-#include "core/user32/Windows.h"
+#include "core/user32/Screen.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::shell {
 namespace {
@@ -253,5 +253,6 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
     user32::Find(bar)->shellData =
         std::make_shared<shell::MenuBarState>(shell::MenuBarState{parent->handle, std::move(buttons)});
     info->hwndMB = bar;
+    user32::SetMenuKeyHandler(shell::MenuKey);
     return TRUE;
 }

@@ -1,6 +1,6 @@
 // SHInitDialog and SHHandleWMSettingChange.
-#include "Shell.h"
-#include "core/user32/Windows.h"
+#include "core/user32/Screen.h"
+#include "core/user32/WindowTable.h"
 
 using namespace platform;
 

@@ -2,9 +2,9 @@
 // that keeps dispatching every other window's messages without applying accelerators.
 #include <memory>
 
-#include "MessageQueue.h"
-#include "Windows.h"
-#include "core/shell/Shell.h"
+#include "core/user32/MessageQueue.h"
+#include "core/user32/Screen.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::user32 {
 namespace {
@@ -19,7 +19,7 @@ LRESULT CALLBACK DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return handled;
     switch (msg) {
         case WM_PAINT:
-            shell::PaintDialog(hwnd);
+            user32::PaintDialog(hwnd);
             return 0;
         case WM_CLOSE:
             PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
@@ -76,7 +76,7 @@ INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialo
     HWND ownerHandle = owner != nullptr ? Find(owner)->handle : nullptr;
     std::wstring title = dialogTemplate->title != nullptr ? dialogTemplate->title : L"";
     HWND dialog = CreateInternalWindow(WindowKind::Dialog, DialogWndProc, title,
-                                       platform::shell::DialogRect(*dialogTemplate), ownerHandle,
+                                       platform::user32::DialogRect(*dialogTemplate), ownerHandle,
                                        dialogTemplate->style, dialogTemplate->dwExtendedStyle);
     Window* d = Find(dialog);
     d->dialogProc = dialogProc;

@@ -1,14 +1,15 @@
-#include "Input.h"
+#include "core/user32/Input.h"
 
-#include "MessageQueue.h"
-#include "Windows.h"
-#include "core/shell/Shell.h"
+#include "core/user32/MessageQueue.h"
+#include "core/user32/Screen.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::user32 {
 namespace {
 
 POINT g_lastStylus{};
 HWND g_capture = nullptr;
+MenuKeyHandler g_menuKeys = nullptr;
 
 bool Contains(const RECT& r, int x, int y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -18,7 +19,7 @@ Window* WindowAt(int x, int y) {
     auto order = ZOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Window* w = Find(*it);
-        if (w->visible && !w->destroying && w->kind != WindowKind::Remote && Contains(w->rect, x, y))
+        if (IsShown(*w) && Contains(w->rect, x, y))
             return w;
     }
     return nullptr;
@@ -26,7 +27,7 @@ Window* WindowAt(int x, int y) {
 
 void DeliverStylus(const InputEvent& event) {
     g_lastStylus = POINT{event.x, event.y};
-    if (shell::TopBarStylus(event))
+    if (user32::TopBarStylus(event))
         return;
     Window* target = g_capture != nullptr ? Find(g_capture) : nullptr;
     if (target == nullptr) {
@@ -45,7 +46,7 @@ void DeliverStylus(const InputEvent& event) {
 }
 
 void DeliverKey(const InputEvent& event) {
-    if (shell::MenuKey(event))
+    if (g_menuKeys != nullptr && g_menuKeys(event))
         return;
     // Escape closes an open pop-up menu and goes no further.
     Window* popup = g_capture != nullptr ? Find(g_capture) : nullptr;
@@ -101,6 +102,10 @@ void RaiseMainWindow() {
 
 POINT LastStylusPoint() {
     return g_lastStylus;
+}
+
+void SetMenuKeyHandler(MenuKeyHandler handler) {
+    g_menuKeys = handler;
 }
 
 void SetStylusCapture(HWND window) {

@@ -1,14 +1,14 @@
-#include "MessageQueue.h"
+#include "core/user32/MessageQueue.h"
 
 #include <deque>
 #include <utility>
 #include <vector>
 
-#include "Input.h"
-#include "Paint.h"
-#include "Pollers.h"
-#include "Timers.h"
-#include "Windows.h"
+#include "core/user32/Input.h"
+#include "core/user32/Paint.h"
+#include "core/user32/Pollers.h"
+#include "core/user32/Timers.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform {
 namespace {
@@ -128,8 +128,8 @@ using namespace platform::user32;
 
 BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd != nullptr) {
-        Window* window = Find(hwnd);
-        if (window == nullptr || window->kind == WindowKind::Remote)
+        Window* window = FindLocal(hwnd);
+        if (window == nullptr)
             return FALSE;
         hwnd = window->handle;
     }

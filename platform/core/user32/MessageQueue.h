@@ -1,7 +1,7 @@
 // The message queue and the loops that drain it (GetMessageW and the modal loops of dialogs).
 #pragma once
 
-#include "host/Host.h"
+#include "platform/Host.h"
 #include "win32/windows.h"
 
 namespace platform::user32 {

@@ -1,11 +1,11 @@
-#include "Paint.h"
+#include "core/user32/Paint.h"
 
 #include <map>
 
-#include "MessageQueue.h"
-#include "Windows.h"
-#include "core/shell/Shell.h"
-#include "host/Host.h"
+#include "core/user32/MessageQueue.h"
+#include "core/user32/Screen.h"
+#include "core/user32/WindowTable.h"
+#include "platform/Host.h"
 
 namespace platform::user32 {
 namespace {
@@ -34,7 +34,7 @@ void CloseDC(HDC dc) {
 HWND TakeWindowToPaint() {
     for (HWND handle : ZOrder()) {
         Window* w = Find(handle);
-        if (w->paintPending && w->visible && !w->destroying && w->kind != WindowKind::Remote) {
+        if (w->paintPending && IsShown(*w)) {
             w->paintPending = false;
             return handle;
         }
@@ -47,11 +47,11 @@ void PresentIfDirty() {
     // loop synthesises its WM_PAINT before it waits), then the screen is presented.
     for (HWND handle : ZOrder()) {
         const Window* w = Find(handle);
-        if (w->paintPending && w->visible && !w->destroying && w->kind != WindowKind::Remote)
+        if (w->paintPending && IsShown(*w))
             return;
     }
     if (TakeScreenDirty())
-        shell::ComposeAndPresent();
+        user32::ComposeAndPresent();
 }
 
 void ReleaseWindowDCs(HWND window) {
@@ -73,8 +73,8 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
         for (HWND each : ZOrder()) InvalidateRect(each, nullptr, erase);
         return TRUE;
     }
-    Window* window = Find(hwnd);
-    if (window == nullptr || window->kind == WindowKind::Remote)
+    Window* window = FindLocal(hwnd);
+    if (window == nullptr)
         return FALSE;
     window->paintPending = true;
     window->erasePending = window->erasePending || erase != FALSE;
@@ -82,8 +82,8 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 }
 
 BOOL WINAPI UpdateWindow(HWND hwnd) {
-    Window* window = Find(hwnd);
-    if (window == nullptr || window->kind == WindowKind::Remote)
+    Window* window = FindLocal(hwnd);
+    if (window == nullptr)
         return FALSE;
     if (window->paintPending && window->visible) {
         window->paintPending = false;
@@ -93,8 +93,8 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
 }
 
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
-    Window* window = Find(hwnd);
-    if (window == nullptr || ps == nullptr || window->kind == WindowKind::Remote)
+    Window* window = FindLocal(hwnd);
+    if (window == nullptr || ps == nullptr)
         return nullptr;
     HWND handle = window->handle;
     *ps = PAINTSTRUCT{};
@@ -131,8 +131,8 @@ HDC WINAPI GetDC(HWND hwnd) {
         ResizeStore(screen);
         return WindowDC(screen);
     }
-    Window* window = Find(hwnd);
-    if (window == nullptr || window->kind == WindowKind::Remote)
+    Window* window = FindLocal(hwnd);
+    if (window == nullptr)
         return nullptr;
     return WindowDC(*window);
 }

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "host/Host.h"
+#include "platform/Host.h"
 
 namespace platform {
 

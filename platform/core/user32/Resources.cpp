@@ -1,12 +1,12 @@
-#include "Resources.h"
+#include "core/user32/Resources.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <map>
 
-#include "MessageQueue.h"
-#include "Windows.h"
 #include "core/runtime/Modules.h"
+#include "core/user32/MessageQueue.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::user32 {
 namespace {

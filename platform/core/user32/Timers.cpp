@@ -1,8 +1,8 @@
-#include "Timers.h"
+#include "core/user32/Timers.h"
 
 #include <algorithm>
 
-#include "Windows.h"
+#include "core/user32/WindowTable.h"
 
 namespace platform::user32 {
 
@@ -73,8 +73,8 @@ UINT_PTR g_nextThreadTimerId = 0x7F00;
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     using namespace platform::user32;
     if (hwnd != nullptr) {
-        Window* window = Find(hwnd);
-        if (window == nullptr || window->kind == WindowKind::Remote)
+        Window* window = FindLocal(hwnd);
+        if (window == nullptr)
             return 0;
         hwnd = window->handle;
     } else {

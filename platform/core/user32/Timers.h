@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/Host.h"
+#include "platform/Host.h"
 #include "win32/windows.h"
 
 namespace platform::user32 {

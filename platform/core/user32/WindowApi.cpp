@@ -2,12 +2,12 @@
 #include <map>
 #include <set>
 
-#include "Input.h"
-#include "Paint.h"
-#include "Timers.h"
-#include "Windows.h"
 #include "core/runtime/Utf8.h"
-#include "host/Host.h"
+#include "core/user32/Input.h"
+#include "core/user32/Paint.h"
+#include "core/user32/Timers.h"
+#include "core/user32/WindowTable.h"
+#include "platform/Host.h"
 
 namespace platform::user32 {
 namespace {
@@ -201,8 +201,8 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 BOOL WINAPI ShowWindow(HWND hwnd, int cmdShow) {
-    Window* window = Find(hwnd);
-    if (window == nullptr || window->kind == WindowKind::Remote)
+    Window* window = FindLocal(hwnd);
+    if (window == nullptr)
         return FALSE;
     bool wasVisible = window->visible;
     window->visible = cmdShow != SW_HIDE;
@@ -214,8 +214,8 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmdShow) {
 }
 
 BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-    Window* window = Find(hwnd);
-    if (window == nullptr || window->kind == WindowKind::Remote)
+    Window* window = FindLocal(hwnd);
+    if (window == nullptr)
         return FALSE;
     RECT old = window->rect;
     window->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
@@ -231,24 +231,24 @@ BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repa
 }
 
 BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
-    Window* window = Find(hwnd);
-    if (window == nullptr || rect == nullptr || window->kind == WindowKind::Remote)
+    Window* window = FindLocal(hwnd);
+    if (window == nullptr || rect == nullptr)
         return FALSE;
     *rect = window->rect;
     return TRUE;
 }
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
-    Window* window = Find(hwnd);
-    if (window == nullptr || rect == nullptr || window->kind == WindowKind::Remote)
+    Window* window = FindLocal(hwnd);
+    if (window == nullptr || rect == nullptr)
         return FALSE;
     *rect = RECT{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
     return TRUE;
 }
 
 BOOL WINAPI IsWindow(HWND hwnd) {
-    Window* window = Find(hwnd);
-    return window != nullptr && !window->destroying && window->kind != WindowKind::Remote ? TRUE : FALSE;
+    Window* window = FindLocal(hwnd);
+    return window != nullptr && !window->destroying ? TRUE : FALSE;
 }
 
 HWND WINAPI GetForegroundWindow(void) {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "WaveDevices.h"
-#include "WaveFaults.h"
-#include "WavePoll.h"
+#include "core/winmm/WaveDevices.h"
+#include "core/winmm/WaveFaults.h"
+#include "core/winmm/WavePoll.h"
 
 namespace platform::winmm {
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <memory>
 
-#include "WaveHeaders.h"
+#include "core/winmm/WaveHeaders.h"
 
 namespace platform::winmm {
 

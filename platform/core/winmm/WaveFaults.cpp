@@ -1,4 +1,4 @@
-#include "WaveFaults.h"
+#include "core/winmm/WaveFaults.h"
 
 namespace platform::winmm {
 namespace {

@@ -1,9 +1,9 @@
-#include "WaveHeaders.h"
+#include "core/winmm/WaveHeaders.h"
 
 #include <algorithm>
 
-#include "WaveDevices.h"
-#include "WaveFaults.h"
+#include "core/winmm/WaveDevices.h"
+#include "core/winmm/WaveFaults.h"
 #include "win32/winuser.h"
 
 namespace platform::winmm {

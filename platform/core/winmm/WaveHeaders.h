@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "host/Host.h"
+#include "platform/Host.h"
 #include "win32/mmsystem.h"
 
 namespace platform::winmm {

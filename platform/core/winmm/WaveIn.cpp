@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "WaveCalls.h"
+#include "core/winmm/WaveCalls.h"
 
 namespace platform::winmm {
 namespace {
@@ -30,7 +30,7 @@ void Drain(InputDevice& device, Host& host) {
         Queued* front = device.queue.empty() ? nullptr : &device.queue.front();
         size_t room =
             front ? std::min(kChunkSamples, size_t{front->length - front->done} / 2) : kChunkSamples;
-        size_t got = host.ReadCapture(chunk, room);
+        size_t got = host.Audio().ReadCapture(chunk, room);
         if (front != nullptr && got > 0) {
             std::memcpy(front->header->lpData + front->done, chunk, got * sizeof(int16_t));
             front->done += static_cast<DWORD>(got * sizeof(int16_t));
@@ -45,7 +45,7 @@ void Drain(InputDevice& device, Host& host) {
 
 void Discard(Host& host) {
     int16_t chunk[kChunkSamples];
-    while (host.ReadCapture(chunk, kChunkSamples) > 0) {
+    while (host.Audio().ReadCapture(chunk, kChunkSamples) > 0) {
     }
 }
 
@@ -63,7 +63,7 @@ void Halt(InputDevice& device) {
     Host* host = LiveHost(device.host);
     if (host != nullptr && !device.lost && device.started) {
         Drain(device, *host);
-        host->StopCapture();
+        host->Audio().StopCapture();
         Discard(*host);
     }
     device.started = false;
@@ -81,7 +81,7 @@ void PollInput(InputDevice& device) {
     }
     if (device.started)
         Drain(device, *host);
-    if (host->CaptureLost())
+    if (host->Audio().CaptureLost())
         Lose(device);
 }
 
@@ -110,7 +110,7 @@ MMRESULT WINAPI waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX form
     if (slot)
         return MMSYSERR_ALLOCATED;
     platform::Host& host = platform::CurrentHost();
-    if (MMRESULT r = FromAudioStatus(host.OpenCapture(HostFormat(*format))))
+    if (MMRESULT r = FromAudioStatus(host.Audio().OpenCapture(HostFormat(*format))))
         return r;
     InstallDevice(slot, device, host, *format, target, MM_WIM_OPEN);
     return MMSYSERR_NOERROR;
@@ -146,8 +146,8 @@ MMRESULT WINAPI waveInStart(HWAVEIN handle) {
         return MMSYSERR_NODRIVER;
     if (!device->started) {
         if (!device->queue.empty())
-            host->SetCaptureChunk(size_t{device->queue.front().length} / sizeof(int16_t));
-        host->StartCapture();
+            host->Audio().SetCaptureChunk(size_t{device->queue.front().length} / sizeof(int16_t));
+        host->Audio().StartCapture();
         device->started = true;
     }
     return MMSYSERR_NOERROR;
@@ -175,7 +175,7 @@ MMRESULT WINAPI waveInClose(HWAVEIN handle) {
     if (!device->queue.empty())
         return WAVERR_STILLPLAYING;
     if (platform::Host* host = LiveHost(device->host))
-        host->CloseCapture();
+        host->Audio().CloseCapture();
     RemoveDevice(InputSlot(), MM_WIM_CLOSE);
     return MMSYSERR_NOERROR;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "WaveCalls.h"
+#include "core/winmm/WaveCalls.h"
 
 namespace platform::winmm {
 namespace {
@@ -62,7 +62,7 @@ void BeginBuffer(OutputDevice& device) {
 
 void Feed(OutputDevice& device, Host& host) {
     int16_t chunk[kChunkSamples];
-    size_t room = host.PlaybackRoom();
+    size_t room = host.Audio().PlaybackRoom();
     while (device.playIndex < device.queue.size()) {
         Queued& entry = device.queue[device.playIndex];
         if (entry.done == 0)
@@ -70,7 +70,7 @@ void Feed(OutputDevice& device, Host& host) {
         size_t count = std::min({room, kChunkSamples, size_t{entry.length - entry.done} / 2});
         if (count > 0) {
             std::memcpy(chunk, entry.header->lpData + entry.done, count * sizeof(int16_t));
-            host.WritePlayback(chunk, count);
+            host.Audio().WritePlayback(chunk, count);
             entry.done += static_cast<DWORD>(count * sizeof(int16_t));
             room -= count;
             device.loopSamples += count;
@@ -90,7 +90,7 @@ void Lose(OutputDevice& device) {
 // Stops playback at once: nothing more reaches the host and what it still holds is dropped.
 void Stop(OutputDevice& device) {
     if (Host* host = LiveHost(device.host); host != nullptr && !device.lost)
-        host->FlushPlayback();
+        host->Audio().FlushPlayback();
     ReturnAll(device);
 }
 
@@ -98,7 +98,7 @@ void Stop(OutputDevice& device) {
 void SetPaused(OutputDevice& device, bool paused) {
     device.paused = paused;
     if (Host* host = LiveHost(device.host); host != nullptr && !device.lost)
-        host->PausePlayback(paused);
+        host->Audio().PausePlayback(paused);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ void PollOutput(OutputDevice& device) {
     if (device.lost)
         return;
     Host* host = LiveHost(device.host);
-    if (host == nullptr || host->PlaybackLost()) {
+    if (host == nullptr || host->Audio().PlaybackLost()) {
         Lose(device);
         return;
     }
@@ -120,7 +120,7 @@ void PollOutput(OutputDevice& device) {
 using namespace platform::winmm;
 
 UINT WINAPI waveOutGetNumDevs(void) {
-    return platform::HasHost() ? platform::CurrentHost().PlaybackDeviceCount() : 0;
+    return platform::HasHost() ? platform::CurrentHost().Audio().PlaybackDeviceCount() : 0;
 }
 
 MMRESULT WINAPI waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
@@ -135,17 +135,17 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX fo
         return MMSYSERR_NODRIVER;
     platform::Host& host = platform::CurrentHost();
     unsigned id = deviceId == WAVE_MAPPER ? 0 : deviceId;
-    if (id >= host.PlaybackDeviceCount())
+    if (id >= host.Audio().PlaybackDeviceCount())
         return MMSYSERR_BADDEVICEID;
     if (flags & WAVE_FORMAT_QUERY)
-        return FromAudioStatus(host.QueryPlayback(id, HostFormat(*format)));
+        return FromAudioStatus(host.Audio().QueryPlayback(id, HostFormat(*format)));
     if (device == nullptr)
         return MMSYSERR_INVALPARAM;
     *device = nullptr;
     auto& slot = OutputSlot();
     if (slot)
         return MMSYSERR_ALLOCATED;
-    if (MMRESULT r = FromAudioStatus(host.OpenPlayback(id, HostFormat(*format))))
+    if (MMRESULT r = FromAudioStatus(host.Audio().OpenPlayback(id, HostFormat(*format))))
         return r;
     InstallDevice(slot, device, host, *format, target, MM_WOM_OPEN);
     return MMSYSERR_NOERROR;
@@ -194,7 +194,7 @@ MMRESULT WINAPI waveOutClose(HWAVEOUT handle) {
         return MMSYSERR_INVALHANDLE;
     Stop(*device);
     if (platform::Host* host = LiveHost(device->host))
-        host->ClosePlayback();
+        host->Audio().ClosePlayback();
     RemoveDevice(OutputSlot(), MM_WOM_CLOSE);
     return MMSYSERR_NOERROR;
 }
@@ -205,6 +205,6 @@ BOOL WINAPI sndPlaySoundW(LPCWSTR sound, UINT flags) {
     if (sound != nullptr)
         return FALSE;
     if (platform::HasHost())
-        platform::CurrentHost().StopSimpleSound();
+        platform::CurrentHost().Audio().StopSimpleSound();
     return TRUE;
 }

@@ -1,7 +1,7 @@
-#include "WavePoll.h"
+#include "core/winmm/WavePoll.h"
 
-#include "../user32/Pollers.h"
-#include "WaveDevices.h"
+#include "core/user32/Pollers.h"
+#include "core/winmm/WaveDevices.h"
 
 namespace platform::winmm {
 
@@ -36,13 +36,13 @@ void EnsurePolled() {
 void CloseAllWaveDevices() {
     if (auto& input = InputSlot()) {
         if (Host* host = LiveHost(input->host))
-            host->CloseCapture();
+            host->Audio().CloseCapture();
         input.reset();
     }
     if (auto& output = OutputSlot()) {
         if (Host* host = LiveHost(output->host)) {
-            host->FlushPlayback();
-            host->ClosePlayback();
+            host->Audio().FlushPlayback();
+            host->Audio().ClosePlayback();
         }
         output.reset();
     }

@@ -4,7 +4,7 @@
 // queue is topped up. GUI thread only.
 #pragma once
 
-#include "host/Host.h"
+#include "platform/Host.h"
 
 namespace platform::winmm {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <span>
 
-#include "../../host/Host.h"
-#include "../win32/windows.h"
+#include "win32/windows.h"
+#include "platform/Host.h"
 
 namespace platform {
 

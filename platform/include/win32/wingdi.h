@@ -90,6 +90,8 @@ BOOL WINAPI DeleteDC(HDC dc);
 HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
 
 int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);  // right and bottom exclusive
+// A one-pixel border just inside `rect`, filled with `brush`.
+int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 BOOL WINAPI Polyline(HDC dc, const POINT* points, int count);  // the last point is not drawn
 COLORREF WINAPI SetTextColor(HDC dc, COLORREF color);
 COLORREF WINAPI SetBkColor(HDC dc, COLORREF color);

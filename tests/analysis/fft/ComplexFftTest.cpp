@@ -11,7 +11,7 @@
 
 #include "analysis/fft/ComplexFft.h"
 #include "analysis/fft/FftTesting.h"
-#include "tests/analysis/Signals.h"
+#include "tests/support/Signals.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "Fixture.h"
 #include "TestResources.h"
 #include "core/gdi32/Surface.h"
-#include "core/shell/Shell.h"
+#include "core/user32/Screen.h"
 
 namespace coretest {
 namespace {
@@ -153,7 +153,7 @@ TEST_F(Shell, EveryFrameEqualsTheScreenComposedAfresh) {
     bool sawDialog = false;
     host.SetFrameCallback([&](const platform::headless::Frame& frame) {
         platform::gdi::Surface fresh;
-        platform::shell::ComposeScreenAfresh(fresh);
+        platform::user32::ComposeScreenAfresh(fresh);
         ++frames;
         sawDialog = sawDialog || frame.title == L"About";
         if (fresh.width != frame.width || fresh.height != frame.height || fresh.pixels != frame.pixels)
