@@ -9,8 +9,11 @@
 
 #include "GoldenImage.h"
 #include "TunerHarness.h"
+#include "analysis/tuning/Temperaments.h"
 #include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
+#include "resources/ProgramResources.h"
+#include "resources/ResourceIds.h"
 #include "signals/SignalSource.h"
 
 using namespace tuner_test;
@@ -238,6 +241,52 @@ TEST(PreciseView, AMenuOpenedByKeysMatchesItsGolden) {
     const auto& frame = LastFrameBefore(host, Seconds(1.5));
     EXPECT_TRUE(golden::MatchesGolden("app/precise-strings-menu",
                                       golden::Image{frame.width, frame.height, frame.pixels}));
+}
+
+// The precise menu's direct choices are numbered in the order of the tuning's own lists; a list that is
+// reordered or grows without its menu would choose the wrong instrument.
+std::string Narrow(LPCWSTR text) {
+    std::string out;
+    for (; *text != L'\0'; ++text) {
+        out.push_back(static_cast<char>(*text));
+    }
+    return out;
+}
+
+const MENUITEMTEMPLATEW& PreciseMenuEntry(size_t index) {
+    for (const platform::ResourceEntry& e : ProgramResources()) {
+        if (e.type == RT_MENU && e.id == PreciseMenu) {
+            return static_cast<const MENUTEMPLATEW*>(e.data)->items[index];
+        }
+    }
+    ADD_FAILURE() << "no menu " << PreciseMenu;
+    static const MENUITEMTEMPLATEW none{};
+    return none;
+}
+
+TEST(PreciseMenu, ItsChoicesFollowTheTuningLists) {
+    const MENUITEMTEMPLATEW& strings = PreciseMenuEntry(2);
+    ASSERT_EQ(strings.itemCount, tuning::BuiltInInstruments().size());
+    for (size_t i = 0; i < strings.itemCount; ++i) {
+        EXPECT_EQ(strings.items[i].id, CmdInstrumentFirst + i);
+        EXPECT_EQ(tuning::BuiltInInstruments()[i].description.rfind(Narrow(strings.items[i].text), 0), 0u)
+            << tuning::BuiltInInstruments()[i].description << " at item " << i;
+    }
+    const MENUITEMTEMPLATEW& tunings = PreciseMenuEntry(3);
+    ASSERT_EQ(tunings.itemCount, tuning::BuiltInTemperaments().size() + 1 + tuning::Transpositions().size());
+    for (size_t i = 0; i < tuning::BuiltInTemperaments().size(); ++i) {
+        EXPECT_EQ(tunings.items[i].id, CmdTemperamentFirst + i);
+        EXPECT_EQ(tuning::BuiltInTemperaments()[i].description.rfind(Narrow(tunings.items[i].text), 0), 0u)
+            << tuning::BuiltInTemperaments()[i].description << " at item " << i;
+    }
+    const char* keys[] = {"concert", "B-flat", "E-flat", "F"};
+    for (size_t i = 0; i < tuning::Transpositions().size(); ++i) {
+        const MENUITEMTEMPLATEW& item = tunings.items[tuning::BuiltInTemperaments().size() + 1 + i];
+        EXPECT_EQ(item.id, CmdTranspositionFirst + i);
+        EXPECT_NE(Narrow(item.text).find(keys[i]), std::string::npos) << Narrow(item.text);
+        EXPECT_NE(tuning::Transpositions()[i].description.find(keys[i]), std::string::npos)
+            << tuning::Transpositions()[i].description;
+    }
 }
 
 // The classic view has no setting keys: its frames stay the classic ones.

@@ -253,5 +253,6 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
     user32::Find(bar)->shellData =
         std::make_shared<shell::MenuBarState>(shell::MenuBarState{parent->handle, std::move(buttons)});
     info->hwndMB = bar;
+    user32::SetMenuKeyHandler(shell::MenuKey);
     return TRUE;
 }

@@ -3,9 +3,6 @@
 // a drop-down button's pop-up (Enter sends a plain button's command), Up and Down move in the pop-up,
 // Enter chooses, Escape closes the pop-up and then the menu mode, and F10 or Alt leave at once.
 #include "MenuState.h"
-#include "MenuKeys.h"
-#include "core/user32/Screen.h"
-#include "core/user32/Input.h"
 
 namespace platform::shell {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/user32/WindowTable.h"
+#include "platform/Host.h"
 #include "win32/windows.h"
 
 namespace platform::shell {
@@ -46,6 +47,10 @@ std::shared_ptr<T> StateOf(HWND hwnd) {
 // Opens the pop-up of a drop-down button above the bar, with the stylus captured; null when the button
 // has no pop-up.
 HWND OpenPopup(HWND bar, const MenuBarState& state, int button);
+
+// A key for the menus (F10 or Alt, then arrows, Enter and Escape): true when the menus took it, so it
+// goes no further. The menu bar hands it to user32's key delivery.
+bool MenuKey(const InputEvent& event);
 
 // The colours of the item or button the keys are on.
 inline constexpr COLORREF kHighlightColour = RGB(10, 36, 106);

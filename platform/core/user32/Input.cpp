@@ -1,6 +1,5 @@
 #include "core/user32/Input.h"
 
-#include "core/shell/MenuKeys.h"
 #include "core/user32/MessageQueue.h"
 #include "core/user32/Screen.h"
 #include "core/user32/WindowTable.h"
@@ -10,6 +9,7 @@ namespace {
 
 POINT g_lastStylus{};
 HWND g_capture = nullptr;
+MenuKeyHandler g_menuKeys = nullptr;
 
 bool Contains(const RECT& r, int x, int y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -46,7 +46,7 @@ void DeliverStylus(const InputEvent& event) {
 }
 
 void DeliverKey(const InputEvent& event) {
-    if (shell::MenuKey(event))
+    if (g_menuKeys != nullptr && g_menuKeys(event))
         return;
     // Escape closes an open pop-up menu and goes no further.
     Window* popup = g_capture != nullptr ? Find(g_capture) : nullptr;
@@ -102,6 +102,10 @@ void RaiseMainWindow() {
 
 POINT LastStylusPoint() {
     return g_lastStylus;
+}
+
+void SetMenuKeyHandler(MenuKeyHandler handler) {
+    g_menuKeys = handler;
 }
 
 void SetStylusCapture(HWND window) {

@@ -15,9 +15,6 @@ void ComposeAndPresent();
 void ComposeScreenAfresh(gdi::Surface& into);
 // A stylus event for the top bar: true when the bar took it (a tap on a dialog's OK button sends IDOK).
 bool TopBarStylus(const InputEvent& event);
-// A key for the menus (F10 or Alt, then arrows, Enter and Escape): true when the menus took it, so it
-// goes no further.
-bool MenuKey(const InputEvent& event);
 // The WM_PAINT of a dialog or message box: its template's controls or its text.
 void PaintDialog(HWND dialog);
 // Where a dialog template goes on the screen, in pixels: dialog units from the system font.
