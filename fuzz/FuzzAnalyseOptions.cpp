@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A tuning reads the precise rows only, against an A4 of the precise range.
     if (o.tuning && (!o.precise || o.tuning->a4 < 400.0 || o.tuning->a4 > 480.0))
         std::abort();
-    if (o.hop == 0 || !(o.a4 > 0.0) || !std::isfinite(o.a4) || (o.files.empty() && !o.demo))
+    if (o.hop == 0 || !(o.a4 > 0.0) || !std::isfinite(o.a4) ||
+        (o.files.empty() && o.filesFrom.empty() && !o.demo))
         std::abort();
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Pipeline.h"
+#include "Engine.h"
 #include "signals/AudioInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,18 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const bool raw = (data[0] & 1) != 0;
-    analyse::PipelineSettings settings;
+    analyse::EngineSettings settings;
     settings.hop = 2048u << ((data[0] >> 1) & 3);  // 2048 ... 16384
-    settings.json = (data[0] & 8) != 0;
-    settings.file = "fuzz";
+    settings.blocks = (data[0] & 8) == 0;
     std::string error;
     auto decoder = signals::Decoder::OpenMemory(data + 1, size - 1, raw, error);
     if (decoder == nullptr) {
         return 0;
     }
-    size_t bytes = 0;
-    analyse::PipelineCallbacks callbacks{
-        [&bytes](const std::string& rows) { bytes += rows.size(); }, {}, {}, {}};
-    analyse::RunPipeline(*decoder, settings, callbacks, nullptr);
+    size_t rows = 0;
+    size_t samples = 0;
+    analyse::EngineCallbacks callbacks{
+        [&rows](std::vector<analyse::BlockRow>&& batch) { rows += batch.size(); },
+        [&samples](const std::vector<int16_t>& s) { samples += s.size(); }};
+    analyse::RunEngine(*decoder, settings, callbacks, nullptr);
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "signals/Conversion.h"
 
-#include <samplerate.h>
+#include <soxr.h>
 
 #include <cmath>
 #include <memory>
@@ -9,14 +9,46 @@
 namespace signals {
 namespace {
 
-// libsamplerate's fastest sinc converter: fast enough for hour-long files many hundred times real time.
-constexpr int ConverterType = SRC_SINC_FASTEST;
-
-struct StateCloser {
-    void operator()(SRC_STATE* s) const { src_delete(s); }
+// libsoxr at its default high quality (a linear-phase filter flat to 91 % of the output band, images
+// below -125 dB): exact enough for the tuner's 16 bits and some ten times as fast as the sinc converter
+// this replaced. Its output is aligned with its input (the filter's delay is taken out), so the first
+// output sample falls on the first input sample.
+struct ConverterDeleter {
+    void operator()(soxr* s) const { soxr_delete(s); }
 };
+using Converter = std::unique_ptr<soxr, ConverterDeleter>;
+
+// One converter per thread and input rate: cleared, not rebuilt, between segments.
+soxr* ConverterFor(int rate, std::string& error) {
+    thread_local Converter converter;
+    thread_local int converterRate = 0;
+    if (converter && converterRate == rate) {
+        if (soxr_error_t e = soxr_clear(converter.get()); e != nullptr) {
+            error = std::string("sample rate converter: ") + e;
+            return nullptr;
+        }
+        return converter.get();
+    }
+    converter.reset();
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t e = nullptr;
+    converter.reset(soxr_create(double(rate), double(OutputRate), 1, &e, &io, &quality, &runtime));
+    if (e != nullptr || !converter) {
+        converter.reset();
+        error = std::string("sample rate converter: ") + (e != nullptr ? e : "cannot be created");
+        return nullptr;
+    }
+    converterRate = rate;
+    return converter.get();
+}
 
 }  // namespace
+
+const char* ConverterName() {
+    return "libsoxr (high quality)";
+}
 
 SegmentPlan PlanSegments(int inputRate) {
     SegmentPlan plan;
@@ -60,13 +92,10 @@ bool ConvertSegment(const SegmentPlan& plan, uint64_t segment, uint64_t firstInp
         }
         return true;
     }
-    int err = 0;
-    std::unique_ptr<SRC_STATE, StateCloser> state(src_new(ConverterType, 1, &err));
-    if (!state) {
-        error = std::string("sample rate converter: ") + src_strerror(err);
+    soxr* converter = ConverterFor(plan.rate, error);
+    if (converter == nullptr) {
         return false;
     }
-    const double ratio = double(OutputRate) / double(plan.rate);
     // The converter's first output falls on its first input; firstInput is a whole number of units.
     const uint64_t firstOutput = firstInput * plan.outputPerSegment / plan.inputPerSegment;
     const uint64_t keepFrom = segment * plan.outputPerSegment;
@@ -74,31 +103,29 @@ bool ConvertSegment(const SegmentPlan& plan, uint64_t segment, uint64_t firstInp
     float buffer[4096];
     uint64_t produced = firstOutput;
     size_t used = 0;
-    for (;;) {
-        SRC_DATA d{};
-        d.data_in = input.data() + used;
-        d.input_frames = long(input.size() - used);
-        d.data_out = buffer;
-        d.output_frames = long(std::size(buffer));
-        d.end_of_input = last ? 1 : 0;
-        d.src_ratio = ratio;
-        if (const int e = src_process(state.get(), &d); e != 0) {
-            error = std::string("sample rate converter: ") + src_strerror(e);
+    // All the input, then the end of it (a null input): a segment's own samples lie a context away
+    // from the end, so the flush changes none of them.
+    while (produced < keepTo) {
+        const bool flush = used == input.size();
+        size_t taken = 0;
+        size_t made = 0;
+        const soxr_error_t e = soxr_process(converter, flush ? nullptr : input.data() + used,
+                                            input.size() - used, &taken, buffer, std::size(buffer), &made);
+        if (e != nullptr) {
+            error = std::string("sample rate converter: ") + e;
             return false;
         }
-        used += size_t(d.input_frames_used);
-        for (long i = 0; i < d.output_frames_gen; ++i, ++produced) {
-            if (produced >= keepFrom && produced < keepTo) {
+        used = taken == 0 && made == 0 ? input.size() : used + taken;
+        for (size_t i = 0; i < made && produced < keepTo; ++i, ++produced) {
+            if (produced >= keepFrom) {
                 out.push_back(ToSample(buffer[i]));
             }
         }
-        if (d.output_frames_gen == 0 && (used == input.size() || d.input_frames_used == 0)) {
-            return true;
-        }
-        if (produced >= keepTo) {
-            return true;
+        if (flush && made == 0) {
+            break;
         }
     }
+    return true;
 }
 
 }  // namespace signals

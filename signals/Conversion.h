@@ -33,6 +33,9 @@ bool ConvertSegment(const SegmentPlan& plan, uint64_t segment, uint64_t firstInp
                     const std::vector<float>& input, bool last, std::vector<int16_t>& out,
                     std::string& error);
 
+// The converter the analysis uses, in words (for --help).
+const char* ConverterName();
+
 // 16-bit with rounding to nearest and saturation; NaN becomes 0.
 int16_t ToSample(float v);
 

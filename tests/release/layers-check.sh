@@ -7,9 +7,11 @@ cd "${1:?usage: layers-check.sh SOURCE_DIR}"
 
 # What each folder of the program may include, besides itself. win32/ and platform/ are the public
 # platform headers (platform/include); core/ and backends/ are the platform's private roots.
+# vellora/ is the library's public header (libvellora/include).
 declare -A allowed=(
   [records]="" [cpu]="" [signals]=""
   [analysis]="cpu records"
+  [libvellora]="analysis signals records cpu vellora"
   [resources]="win32 platform"
   [display]="analysis records win32 platform"
   [audio]="display analysis records resources win32 platform"
@@ -46,7 +48,7 @@ done < <(git ls-files -z -- '*.h' '*.cpp' 2>/dev/null || find . -name '*.h' -o -
 while IFS= read -r hit; do
   echo "layers: ${hit%%:*} includes an internal header of analysis/fft: ${hit#*:}" >&2
   problems=$((problems + 1))
-done < <(git grep -n -E '#include "analysis/fft/' -- ':!analysis/fft' |
+done < <(git grep -n -E '#include "analysis/fft/' -- '*.h' '*.cpp' ':!analysis/fft' |
            grep -v -E '"analysis/fft/(ComplexFft|FftTesting)\.h"' || true)
 
 [ "$problems" -eq 0 ] || { echo "layers: $problems include(s) break the layering" >&2; exit 1; }

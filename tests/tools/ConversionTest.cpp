@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Pipeline.h"
-#include "Readings.h"
+#include "BlockReading.h"
+#include "Engine.h"
 #include "analysis/NoteDetection.h"
 #include "signals/AudioInput.h"
 #include "signals/Conversion.h"
@@ -60,14 +60,11 @@ TEST(Conversion, SegmentsJoinSeamlessly) {
 
         std::vector<int16_t> segmented;
         VectorDecoder decoder(sound, rate);
-        analyse::PipelineSettings settings;
-        analyse::PipelineCallbacks callbacks{[](const std::string&) {},
-                                             {},
-                                             [&segmented](const std::vector<int16_t>& s) {
-                                                 segmented.insert(segmented.end(), s.begin(), s.end());
-                                             },
-                                             {}};
-        EXPECT_EQ(analyse::RunPipeline(decoder, settings, callbacks, nullptr), "");
+        analyse::EngineSettings settings;
+        analyse::EngineCallbacks callbacks{{}, [&segmented](const std::vector<int16_t>& s) {
+                                               segmented.insert(segmented.end(), s.begin(), s.end());
+                                           }};
+        EXPECT_EQ(analyse::RunEngine(decoder, settings, callbacks, nullptr), "");
         ASSERT_EQ(segmented.size(), whole.size()) << rate;
         int worst = 0;
         for (size_t i = 0; i < whole.size(); ++i) {

@@ -9,8 +9,8 @@
 namespace analyse {
 namespace {
 
-pitch::PitchReading Reading(double hz) {
-    pitch::PitchReading r;
+vellora::PreciseRow Reading(double hz) {
+    vellora::PreciseRow r;
     r.time_s = 0.5;
     r.pitched = hz > 0.0;
     r.frequency_hz = hz;
@@ -51,7 +51,7 @@ TEST(TunedRows, AddTheStringAndTargetAndRewriteNoteAndCents) {
          "\"cents\":null,\"cents_sigma\":null,\"clarity\":null,\"string\":null,\"target_hz\":null}\n"},
     };
     for (const auto& c : cases) {
-        pitch::PitchReading r = Reading(c.hz);
+        vellora::PreciseRow r = Reading(c.hz);
         const TunedColumns columns = TuneReading(r, Tuned(c.instrument, c.transposition));
         std::string csv, json;
         AppendTunedCsvRow(csv, "a.wav", r, columns);

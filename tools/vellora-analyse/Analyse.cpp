@@ -1,67 +1,21 @@
 #include "Analyse.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <optional>
-#include <thread>
 
+#include "FileList.h"
 #include "Options.h"
-#include "Pipeline.h"
 #include "PreciseRows.h"
+#include "Progress.h"
 #include "Readings.h"
-#include "ThreadPool.h"
 #include "TunedRows.h"
 #include "analysis/tuning/Instruments.h"
 #include "signals/Demo.h"
-
-#ifndef VELLORA_VERSION
-#define VELLORA_VERSION "unknown"
-#endif
+#include "vellora/vellora.h"
 
 namespace analyse {
 namespace {
-
-// A progress line on a terminal, at most four times a second.
-class Progress {
-  public:
-    Progress(std::FILE* err, const std::string& name) : err_(err), name_(name) {
-        active_ = ::isatty(::fileno(err)) == 1;
-    }
-    ~Progress() {
-        if (shown_) {
-            std::fprintf(err_, "\r\033[K");
-            std::fflush(err_);
-        }
-    }
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
-
-    void At(uint64_t samples) {
-        if (!active_) {
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (shown_ && now - last_ < std::chrono::milliseconds(250)) {
-            return;
-        }
-        last_ = now;
-        shown_ = true;
-        std::fprintf(err_, "\r\033[Kvellora-analyse: %s: %.1f s", name_.c_str(), double(samples) / 8000.0);
-        std::fflush(err_);
-    }
-
-  private:
-    std::FILE* err_;
-    std::string name_;
-    bool active_ = false;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point last_{};
-};
 
 // The rows' stream, which remembers its first failed write: rows once lost make the whole run fail.
 struct Output {
@@ -89,33 +43,98 @@ std::string DisplayName(const std::string& file) {
     return file == "-" ? "standard input" : file;
 }
 
+// Formats each row and writes it in batches; false from a sink stops the file once output is lost.
+class RowWriter {
+  public:
+    RowWriter(const Options& o, const std::string& file, Output& out, Progress& progress)
+        : json_(o.json),
+          tuning_(o.tuning ? &*o.tuning : nullptr),
+          file_(file),
+          out_(out),
+          progress_(progress) {}
+    ~RowWriter() { Flush(); }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    bool Classic(const vellora::ClassicRow& r) {
+        (json_ ? AppendJsonRow : AppendCsvRow)(text_, file_, r);
+        return Written(r.start_s);
+    }
+    bool Precise(const vellora::PreciseRow& r) {
+        if (tuning_ != nullptr) {
+            vellora::PreciseRow tuned = r;
+            const TunedColumns columns = TuneReading(tuned, *tuning_);
+            (json_ ? AppendTunedJsonRow : AppendTunedCsvRow)(text_, file_, tuned, columns);
+        } else {
+            (json_ ? AppendPreciseJsonRow : AppendPreciseCsvRow)(text_, file_, r);
+        }
+        return Written(r.time_s);
+    }
+    void Flush() {
+        out_.Write(text_);
+        text_.clear();
+    }
+
+  private:
+    bool Written(double seconds) {
+        if (text_.size() >= 1 << 16) {
+            Flush();
+            progress_.At(seconds);
+        }
+        return out_.error == 0;
+    }
+
+    bool json_;
+    const tuning::Tuning* tuning_;  // the precise rows are read against it when set
+    const std::string& file_;
+    Output& out_;
+    Progress& progress_;
+    std::string text_;
+};
+
+// The built-in demo through the streaming analysers (it is at 8000/s: nothing to convert).
+void AnalyseDemo(const Options& o, RowWriter& writer) {
+    const std::unique_ptr<signals::Decoder> demo = signals::OpenDemo();
+    vellora::Settings s{.hop = o.hop, .a4 = o.a4};
+    vellora::ClassicAnalyser classic(vellora::kAnalysisRate, s);
+    vellora::PitchTracker precise(vellora::kAnalysisRate, s);
+    float chunk[4096];
+    for (size_t n; (n = demo->Read(chunk, std::size(chunk))) > 0;) {
+        for (size_t i = 0; i < n; ++i) {
+            chunk[i] /= 32768.0f;
+        }
+        if (o.precise) {
+            precise.Push(std::span<const float>(chunk, n));
+        } else {
+            classic.Push(std::span<const float>(chunk, n));
+        }
+    }
+    (o.precise ? precise.Finish() : classic.Finish());
+    while (auto r = classic.Next()) {
+        writer.Classic(*r);
+    }
+    while (auto r = precise.Next()) {
+        writer.Precise(*r);
+    }
+}
+
 // Analyses one input; false when it could not be read to its end (reported on err).
-bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FILE* err, ThreadPool& pool) {
-    std::string error;
-    std::unique_ptr<signals::Decoder> decoder =
-        o.demo ? signals::OpenDemo() : signals::Decoder::OpenFile(file, o.raw, error);
-    if (decoder == nullptr) {
-        std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
-        return false;
+bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FILE* err, Progress& progress) {
+    RowWriter writer(o, file, out, progress);
+    if (o.demo) {
+        AnalyseDemo(o, writer);
+        return true;
     }
-    PipelineSettings settings{o.hop, o.json, o.a4, file, !o.precise};
-    Progress progress(err, DisplayName(file));
-    auto write = [&out](const std::string& rows) { out.Write(rows); };
-    PipelineCallbacks callbacks{write,
-                                [&progress](uint64_t samples) { progress.At(samples); },
-                                {},
-                                [&out] { return out.error != 0; }};
-    std::optional<PreciseRows> precise;
-    if (o.precise) {
-        // The estimator runs on the stream in order, on this thread; the conversion stays parallel.
-        precise.emplace(o.hop, o.a4, o.json, file, o.tuning);
-        callbacks.converted = [&precise, write](const std::vector<int16_t>& samples) {
-            write(precise->Push(samples));
-        };
-    }
-    error = RunPipeline(*decoder, settings, callbacks, &pool);
+    const vellora::Settings s{.hop = o.hop, .a4 = o.a4, .threads = o.threads, .raw = o.raw};
+    const std::string error =
+        o.precise ? vellora::AnalyseFilePrecise(
+                        file, s, [&](const vellora::PreciseRow& r) { return writer.Precise(r); })
+                  : vellora::AnalyseFileClassic(
+                        file, s, [&](const vellora::ClassicRow& r) { return writer.Classic(r); });
+    writer.Flush();
     if (!error.empty()) {
         std::fflush(out.file);
+        progress.Clear();
         std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
         return false;
     }
@@ -125,31 +144,37 @@ bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FIL
 }  // namespace
 
 int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-    const ParseResult parsed = ParseArguments(args);
+    ParseResult parsed = ParseArguments(args);
     if (!parsed.error.empty()) {
         std::fprintf(err, "vellora-analyse: %s\nTry 'vellora-analyse --help'.\n", parsed.error.c_str());
         return 1;
     }
-    const Options& o = parsed.options;
+    Options& o = parsed.options;
     Output output{out};
     if (o.help || o.version) {
-        output.Write(o.help ? HelpText() : std::string("vellora-analyse ") + VELLORA_VERSION + "\n");
+        output.Write(o.help ? HelpText() : std::string("vellora-analyse ") + vellora::Version() + "\n");
         return output.Flush(err) ? 0 : 2;
     }
     if (o.listInstruments || o.listTemperaments) {
         output.Write(o.listInstruments ? tuning::InstrumentList({}) : tuning::TemperamentList());
         return output.Flush(err) ? 0 : 2;
     }
-    const unsigned threads =
-        o.threads != 0 ? o.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-    ThreadPool pool(threads);
+    if (!o.filesFrom.empty()) {
+        std::string error;
+        if (!ReadFileList(o.filesFrom, o.files, error)) {
+            std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(o.filesFrom).c_str(), error.c_str());
+            return 2;
+        }
+    }
     if (!o.json) {
         output.Write(!o.precise ? CsvHeader() : o.tuning ? TunedCsvHeader() : PreciseCsvHeader());
     }
     bool allRead = true;
     const std::vector<std::string> inputs = o.demo ? std::vector<std::string>{"demo"} : o.files;
+    Progress progress(err, inputs);
     for (size_t i = 0; i < inputs.size() && output.error == 0; ++i) {
-        allRead = AnalyseOne(o, inputs[i], output, err, pool) && allRead;
+        allRead = AnalyseOne(o, inputs[i], output, err, progress) && allRead;
+        progress.FileDone();
     }
     return output.Flush(err) && allRead ? 0 : 2;
 }

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -62,10 +63,6 @@ bool IsTuningOption(const std::string& arg) {
         }
     }
     return false;
-}
-
-std::string NameOf(const std::string& arg) {
-    return arg.substr(0, arg.find('='));
 }
 
 // The precise rows' tuning from A4 and the tuning options in their order; the message of the first
@@ -137,7 +134,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             }
             a4Text = value;
         } else if (IsTuningOption(arg)) {
-            const std::string name = NameOf(arg);
+            const std::string name = arg.substr(0, arg.find('='));
             if (TakeValue(args, i, name, value, r.error)) {
                 tuningOptions.emplace_back(name, value);
             }
@@ -145,6 +142,11 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             o.listInstruments = true;
         } else if (arg == "--list-temperaments") {
             o.listTemperaments = true;
+        } else if (IsOption(arg, "--files-from")) {
+            if (TakeValue(args, i, "--files-from", value, r.error) && value.empty()) {
+                r.error = "--files-from needs the name of a list of files (or - for standard input)";
+            }
+            o.filesFrom = value;
         } else if (IsOption(arg, "--threads")) {
             uint32_t n = 0;
             if (TakeValue(args, i, "--threads", value, r.error) && !ParseUnsigned(value, 1, 256, n)) {
@@ -159,13 +161,18 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     if (r.error.empty() && !listing) {
         r.error = MakeTuning(o, tuningOptions, a4Text);
     }
-    if (r.error.empty() && !o.help && !o.version && !listing && o.files.empty() && !o.demo) {
-        r.error = "no input files (give FILE..., '-' for standard input, or --demo)";
+    if (r.error.empty() && !o.help && !o.version && !listing && o.files.empty() && o.filesFrom.empty() &&
+        !o.demo) {
+        r.error = "no input files (give FILE..., --files-from LIST, '-' for standard input, or --demo)";
+    }
+    if (r.error.empty() && o.filesFrom == "-" &&
+        std::find(o.files.begin(), o.files.end(), "-") != o.files.end()) {
+        r.error = "standard input cannot be both the file list and an input";
     }
     if (o.precise && !o.hopGiven) {
         o.hop = 80;
     }
-    if (r.error.empty() && o.demo && !o.files.empty()) {
+    if (r.error.empty() && o.demo && (!o.files.empty() || !o.filesFrom.empty())) {
         r.error = "--demo takes no input files";
     }
     return r;
@@ -173,12 +180,15 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
 
 std::string HelpText() {
     return R"(Usage: vellora-analyse [options] FILE...
+       vellora-analyse [options] --files-from LIST
 What would the tuner read from this recording? Prints one reading per block of 8192 samples.
 
 Input: any file libsndfile reads (WAV, FLAC, OGG, AIFF, ...). Channels are mixed to mono (their mean),
-the sound is converted to 8000 samples/s with libsamplerate's fastest sinc converter
-(SRC_SINC_FASTEST; files already at 8000/s are not converted) and to 16-bit with rounding to nearest
-and saturation. A trailing partial block is not analysed. '-' reads standard input.
+the sound is converted to 8000 samples/s with libsoxr's high-quality converter (SOXR_HQ: flat to
+3.6 kHz, images below -120 dB; files already at 8000/s are not converted) and to 16-bit with rounding
+to nearest and saturation. A trailing partial block is not analysed. '-' reads standard input.
+When standard error is a terminal, a progress line there shows the files done, the hours of audio,
+the speed and the time left.
 
 Options:
   --hop N        start a block every N samples at 8000/s (default 8192, the live tuner's rate);
@@ -193,6 +203,9 @@ Options:
                  with --precise: read each pitch against this tuning (see below)
   --list-instruments, --list-temperaments
                  show the names these options accept, with their strings or descriptions, and exit
+  --files-from LIST
+                 also analyse the files named in LIST, one a line ('-': standard input), in one
+                 process (empty lines are skipped; a name may not hold a line break)
   --threads N    analyse with N threads (default: one per core)
   --demo         analyse a built-in demo (a few guitar notes) instead of files
   -h, --help     show this help and exit
@@ -232,8 +245,9 @@ Every --json line is valid JSON: each byte of a file name that is not part of va
 by U+FFFD, the replacement character (the CSV keeps the name's bytes as they are).
 
 Exit status: 0 when every file was analysed, 1 for bad usage, 2 when any file could not be read to
-its end (each such file gets one line on standard error naming it and the reason) or the output could
-not be written (a line naming standard output and the reason; no further files are analysed).
+its end (each such file gets one line on standard error naming it and the reason), the output could
+not be written (a line naming standard output and the reason; no further files are analysed) or the
+list of --files-from could not be read (a line naming it and the reason).
 )";
 }
 

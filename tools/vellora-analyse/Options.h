@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "analysis/tuning/Tuning.h"
@@ -13,6 +12,7 @@ namespace analyse {
 
 struct Options {
     std::vector<std::string> files;  // "-" is standard input
+    std::string filesFrom;           // --files-from: a list of names ("-": standard input)
     uint32_t hop = 8192;             // samples at 8000/s between block starts (--precise: readings)
     bool hopGiven = false;
     bool precise = false;  // the precise estimator's readings instead of the blocks

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "Readings.h"
-#include "TunedRows.h"
 
 namespace analyse {
 namespace {
@@ -20,7 +19,7 @@ std::string PreciseCsvHeader() {
     return "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity\n";
 }
 
-void AppendPreciseCsvRow(std::string& out, const std::string& file, const pitch::PitchReading& r) {
+void AppendPreciseCsvRow(std::string& out, const std::string& file, const vellora::PreciseRow& r) {
     AppendCsvText(out, file);
     out += ',';
     AppendNumber(out, "%.6f", r.time_s);
@@ -39,7 +38,7 @@ void AppendPreciseCsvRow(std::string& out, const std::string& file, const pitch:
     out += '\n';
 }
 
-void AppendPreciseJsonRow(std::string& out, const std::string& file, const pitch::PitchReading& r) {
+void AppendPreciseJsonRow(std::string& out, const std::string& file, const vellora::PreciseRow& r) {
     out += "{\"file\":";
     AppendJsonText(out, file);
     out += ",\"time_s\":";
@@ -59,27 +58,6 @@ void AppendPreciseJsonRow(std::string& out, const std::string& file, const pitch
             "\"clarity\":null";
     }
     out += "}\n";
-}
-
-PreciseRows::PreciseRows(uint32_t hop, double a4, bool json, std::string file,
-                         std::optional<tuning::Tuning> tuning)
-    : tracker_(pitch::PitchConfig{.a4 = a4, .hop = hop}),
-      json_(json),
-      file_(std::move(file)),
-      tuning_(std::move(tuning)) {}
-
-std::string PreciseRows::Push(std::span<const int16_t> samples) {
-    std::string rows;
-    tracker_.Push(samples);
-    while (auto r = tracker_.Next()) {
-        if (tuning_) {
-            const TunedColumns columns = TuneReading(*r, *tuning_);
-            (json_ ? AppendTunedJsonRow : AppendTunedCsvRow)(rows, file_, *r, columns);
-        } else {
-            (json_ ? AppendPreciseJsonRow : AppendPreciseCsvRow)(rows, file_, *r);
-        }
-    }
-    return rows;
 }
 
 }  // namespace analyse

@@ -6,10 +6,6 @@
 namespace analyse {
 namespace {
 
-double Magnitude(const ComplexValue& v) {
-    return std::hypot(double(v.re), double(v.im));
-}
-
 void AppendFloat(std::string& out, double v, bool json) {
     char text[40];
     if (json && !std::isfinite(v)) {
@@ -39,14 +35,6 @@ void AppendSeconds(std::string& out, uint64_t sample) {
         s.pop_back();
     }
     out += s;
-}
-
-std::string NoteName(int32_t noteIndex) {
-    std::string name(NoteNames + size_t{2} * static_cast<size_t>((noteIndex % 12 + 12) % 12), 2);
-    if (name[1] == ' ') {
-        name.resize(1);
-    }
-    return name;
 }
 
 }  // namespace
@@ -127,44 +115,6 @@ void AppendJsonText(std::string& out, const std::string& text) {
     out += '"';
 }
 
-double RefinedFrequency(const ComplexValue* spectrum, int32_t peakBin) {
-    // The largest bin of the five around the peak, kept off the spectrum's ends.
-    int32_t k = std::max(1, peakBin - 2);
-    for (int32_t i = k + 1; i <= std::min<int32_t>(peakBin + 2, FrameSamples / 2 - 2); ++i) {
-        if (Magnitude(spectrum[i]) > Magnitude(spectrum[k])) {
-            k = i;
-        }
-    }
-    const double centre = Magnitude(spectrum[k]);
-    const double below = Magnitude(spectrum[k - 1]);
-    const double above = Magnitude(spectrum[k + 1]);
-    double bin = k;
-    if (centre > 0.0) {
-        // For a Hann window the magnitudes at offsets d and 1 - d from a tone are in the ratio
-        // (2 - d) : (1 + d), which solves to d = (2a - 1) / (a + 1) for a = neighbour / centre.
-        const bool up = above >= below;
-        const double a = (up ? above : below) / centre;
-        const double d = (2.0 * a - 1.0) / (a + 1.0);
-        bin += up ? d : -d;
-    }
-    return bin * double(AnalysisRate) / double(FrameSamples);
-}
-
-double CentsFromNearestNote(double hz, double a4) {
-    const double semitones = 12.0 * std::log2(hz / a4);
-    return 100.0 * (semitones - std::round(semitones));
-}
-
-BlockRow AnalyseBlock(const int16_t* block, const double* hannTable, ComplexValue* spectrum, double a4) {
-    BlockRow row;
-    row.reading = DetectNoteIn(block, hannTable, spectrum, &row.peakBin);
-    if (!row.reading.Waiting) {
-        row.refinedHz = RefinedFrequency(spectrum, row.peakBin);
-        row.cents = CentsFromNearestNote(*row.refinedHz, a4);
-    }
-    return row;
-}
-
 std::string CsvHeader() {
     std::string h =
         "file,block,start_s,peak_bin,frequency_hz,quality,semitone,note_index,note,waiting,neighbour_max";
@@ -174,35 +124,31 @@ std::string CsvHeader() {
     return h + ",refined_hz,cents\n";
 }
 
-void AppendCsvRow(std::string& out, const std::string& file, const BlockRow& row) {
-    const TunerReading& r = row.reading;
+void AppendCsvRow(std::string& out, const std::string& file, const vellora::ClassicRow& row) {
     AppendCsvText(out, file);
     out += ',';
     AppendInt(out, (long long)row.block);
     out += ',';
-    AppendSeconds(out, row.firstSample);
-    const long long ints[] = {row.peakBin};
-    for (long long v : ints) {
-        out += ',';
-        AppendInt(out, v);
-    }
+    AppendSeconds(out, row.first_sample);
     out += ',';
-    AppendFloat(out, r.Frequency, false);
+    AppendInt(out, row.peak_bin);
     out += ',';
-    AppendFloat(out, r.Quality, false);
+    AppendFloat(out, row.frequency_hz, false);
     out += ',';
-    AppendInt(out, r.Semitone);
+    AppendFloat(out, row.quality, false);
     out += ',';
-    AppendInt(out, r.NoteIndex);
-    out += ',' + NoteName(r.NoteIndex) + ',' + (r.Waiting ? "1" : "0") + ',';
-    AppendFloat(out, r.NeighbourMax, false);
-    for (float nb : r.NeighbourBins) {
+    AppendInt(out, row.semitone);
+    out += ',';
+    AppendInt(out, row.note_index);
+    out += ',' + row.note + ',' + (row.waiting ? "1" : "0") + ',';
+    AppendFloat(out, row.neighbour_max, false);
+    for (float nb : row.nb) {
         out += ',';
         AppendFloat(out, nb, false);
     }
     out += ',';
-    if (row.refinedHz) {
-        AppendFloat(out, *row.refinedHz, false);
+    if (row.refined_hz) {
+        AppendFloat(out, *row.refined_hz, false);
     }
     out += ',';
     if (row.cents) {
@@ -211,34 +157,33 @@ void AppendCsvRow(std::string& out, const std::string& file, const BlockRow& row
     out += '\n';
 }
 
-void AppendJsonRow(std::string& out, const std::string& file, const BlockRow& row) {
-    const TunerReading& r = row.reading;
+void AppendJsonRow(std::string& out, const std::string& file, const vellora::ClassicRow& row) {
     out += "{\"file\":";
     AppendJsonText(out, file);
     out += ",\"block\":";
     AppendInt(out, (long long)row.block);
     out += ",\"start_s\":";
-    AppendSeconds(out, row.firstSample);
+    AppendSeconds(out, row.first_sample);
     out += ",\"peak_bin\":";
-    AppendInt(out, row.peakBin);
+    AppendInt(out, row.peak_bin);
     out += ",\"frequency_hz\":";
-    AppendFloat(out, r.Frequency, true);
+    AppendFloat(out, row.frequency_hz, true);
     out += ",\"quality\":";
-    AppendFloat(out, r.Quality, true);
+    AppendFloat(out, row.quality, true);
     out += ",\"semitone\":";
-    AppendInt(out, r.Semitone);
+    AppendInt(out, row.semitone);
     out += ",\"note_index\":";
-    AppendInt(out, r.NoteIndex);
-    out += ",\"note\":\"" + NoteName(r.NoteIndex) + "\",\"waiting\":" + (r.Waiting ? "1" : "0");
+    AppendInt(out, row.note_index);
+    out += ",\"note\":\"" + row.note + "\",\"waiting\":" + (row.waiting ? "1" : "0");
     out += ",\"neighbour_max\":";
-    AppendFloat(out, r.NeighbourMax, true);
+    AppendFloat(out, row.neighbour_max, true);
     for (int j = 0; j < 10; ++j) {
         out += ",\"nb" + std::to_string(j) + "\":";
-        AppendFloat(out, r.NeighbourBins[j], true);
+        AppendFloat(out, row.nb[j], true);
     }
     out += ",\"refined_hz\":";
-    if (row.refinedHz) {
-        AppendFloat(out, *row.refinedHz, true);
+    if (row.refined_hz) {
+        AppendFloat(out, *row.refined_hz, true);
     } else {
         out += "null";
     }

@@ -15,7 +15,7 @@ std::string TargetText(double hz) {
 
 }  // namespace
 
-TunedColumns TuneReading(pitch::PitchReading& reading, const tuning::Tuning& tuning) {
+TunedColumns TuneReading(vellora::PreciseRow& reading, const tuning::Tuning& tuning) {
     if (!reading.pitched)
         return {};
     const auto tuned = tuning::ReadFrequency(reading.frequency_hz, tuning);
@@ -37,7 +37,7 @@ std::string TunedCsvHeader() {
     return header + ",string,target_hz\n";
 }
 
-void AppendTunedCsvRow(std::string& out, const std::string& file, const pitch::PitchReading& reading,
+void AppendTunedCsvRow(std::string& out, const std::string& file, const vellora::PreciseRow& reading,
                        const TunedColumns& columns) {
     AppendPreciseCsvRow(out, file, reading);
     out.pop_back();
@@ -47,7 +47,7 @@ void AppendTunedCsvRow(std::string& out, const std::string& file, const pitch::P
     out += '\n';
 }
 
-void AppendTunedJsonRow(std::string& out, const std::string& file, const pitch::PitchReading& reading,
+void AppendTunedJsonRow(std::string& out, const std::string& file, const vellora::PreciseRow& reading,
                         const TunedColumns& columns) {
     AppendPreciseJsonRow(out, file, reading);
     out.resize(out.size() - 2);  // "}\n"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "analysis/pitch/PitchTracker.h"
 #include "analysis/tuning/Tuning.h"
+#include "vellora/vellora.h"
 
 namespace analyse {
 
@@ -18,15 +18,15 @@ struct TunedColumns {
 
 // Rewrites a pitched reading's note, midi and cents under the tuning (cents_sigma holds as it is: the
 // target moves the cents by a constant); a reading without pitch is left alone.
-TunedColumns TuneReading(pitch::PitchReading& reading, const tuning::Tuning& tuning);
+TunedColumns TuneReading(vellora::PreciseRow& reading, const tuning::Tuning& tuning);
 
 // "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity,string,target_hz\n".
 std::string TunedCsvHeader();
 
 // The precise row with the two columns after the others; empty fields (JSON null) without a pitch.
-void AppendTunedCsvRow(std::string& out, const std::string& file, const pitch::PitchReading& reading,
+void AppendTunedCsvRow(std::string& out, const std::string& file, const vellora::PreciseRow& reading,
                        const TunedColumns& columns);
-void AppendTunedJsonRow(std::string& out, const std::string& file, const pitch::PitchReading& reading,
+void AppendTunedJsonRow(std::string& out, const std::string& file, const vellora::PreciseRow& reading,
                         const TunedColumns& columns);
 
 }  // namespace analyse

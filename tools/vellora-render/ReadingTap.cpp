@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "BlockReading.h"
 #include "PreciseRows.h"
 #include "Readings.h"
+#include "Rows.h"
 #include "app/MainWindow.h"
 #include "app/PreciseMeasurement.h"
 #include "platform/Runtime.h"
@@ -53,7 +55,7 @@ void AfterTick(HWND) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f,", static_cast<double>(platform::CurrentHost().Now()) / 1e6);
     line += seconds;
-    analyse::AppendCsvRow(line, g_tap.input, row);
+    analyse::AppendCsvRow(line, g_tap.input, analyse::ToClassicRow(row));
     Write(line);
 }
 
@@ -61,7 +63,7 @@ void AfterPreciseReading(const pitch::PitchReading& reading) {
     if (g_tap.file == nullptr) {
         return;
     }
-    pitch::PitchReading row = reading;
+    vellora::PreciseRow row = analyse::ToPreciseRow(reading);
     row.time_s = static_cast<double>(platform::CurrentHost().Now()) / 1e6;
     std::string line;
     analyse::AppendPreciseCsvRow(line, g_tap.input, row);

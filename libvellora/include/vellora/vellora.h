@@ -1,0 +1,158 @@
+// Vellora's analysis as a library: the tuner's classic reading of 8192-sample blocks and the precise
+// pitch estimator, over samples in memory (streamed or whole) or sound files.
+//
+// Every input is first converted to the tuner's 8000 samples/s, 16-bit mono (rounded to nearest,
+// saturated), the same way the vellora-analyse program converts it, so that the rows here and the
+// program's rows of the same sound are the same numbers (the classic rows bit for bit). The columns of
+// both records are the program's columns, in its order.
+//
+// Errors: a bad setting (a rate outside kMinimumRate..kMaximumRate, a hop of 0 or above kMaximumHop,
+// a non-positive or non-finite A4) and samples that are NaN or infinite throw std::invalid_argument;
+// a file that cannot be read to its end is reported by the returned reason, never by an exception.
+// Nothing here keeps global state; separate objects may be used from separate threads at once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#if defined(VELLORA_STATIC)
+#define VELLORA_API
+#else
+#define VELLORA_API __attribute__((visibility("default")))
+#endif
+
+namespace vellora {
+
+// The rate everything is analysed at, the length of a classic block, the input rates accepted and the
+// largest hop.
+inline constexpr int kAnalysisRate = 8000;
+inline constexpr uint32_t kBlockSamples = 8192;
+inline constexpr int kMinimumRate = 1000;
+inline constexpr int kMaximumRate = 1000000;
+inline constexpr uint32_t kMaximumHop = 1u << 30;
+
+// The default hops: one classic block every 8192 samples (the live tuner's rate), one precise reading
+// every 80 samples (100 a second).
+inline constexpr uint32_t kClassicHop = 8192;
+inline constexpr uint32_t kPreciseHop = 80;
+
+struct Settings {
+    uint32_t hop = 0;      // samples at 8000/s between block starts or readings; 0: the mode's default
+    double a4 = 440.0;     // reference of the cents columns and the note names
+    unsigned threads = 1;  // for files and whole arrays (0: one per core); the rows do not depend on it
+    bool raw = false;      // files only: raw signed 16-bit little-endian mono at 8000/s, no header
+};
+
+// The tuner's reading of one block of kBlockSamples samples at 8000/s.
+struct ClassicRow {
+    uint64_t block = 0;                // from 0 in each input
+    uint64_t first_sample = 0;         // at 8000/s
+    double start_s = 0.0;              // first_sample / 8000
+    int32_t peak_bin = 0;              // centre bin of the strongest five-bin window
+    float frequency_hz = 0.0f;         // peak bin times the bin width; 0 when waiting
+    float quality = 0.0f;              // peak against the bins two places either side
+    int32_t semitone = 0;              // semitones above 27.5 Hz; meaningful when not waiting
+    int32_t note_index = 0;            // semitone mod 12, 0 = A; 0 when waiting
+    std::string note;                  // "A", "A#", ... "G#" (of note_index)
+    bool waiting = true;               // no convincing note
+    float neighbour_max = 0.0f;        // largest of nb
+    float nb[10] = {};                 // the ten bins around the note
+    std::optional<double> refined_hz;  // sub-bin peak frequency; absent when waiting
+    std::optional<double> cents;       // refined_hz from the nearest equal-tempered note at a4
+};
+
+// One reading of the precise estimator. Without a pitch only time_s is meaningful.
+struct PreciseRow {
+    double time_s = 0.0;  // end of the audio the reading used, from the first sample
+    bool pitched = false;
+    std::string note;  // with its octave: "E2", "A#4"; empty when not pitched
+    int midi = 0;      // 69 is A4
+    double frequency_hz = 0.0;
+    double cents = 0.0;        // from the nearest equal-tempered note at a4
+    double cents_sigma = 0.0;  // one standard deviation of cents
+    double clarity = 0.0;      // 0..1: how periodic the sound is
+};
+
+// Classic rows of a stream of mono samples at `rate`: push samples as they come, take rows as they are
+// complete, and call Finish at the end of the sound. At 8000/s each row is ready as soon as its samples
+// are pushed; at other rates the sound is converted in segments of about four seconds (the same ones a
+// file is converted in, so the rows are the same), so rows come that much later and the last ones only
+// after Finish. Runs on the calling thread; a moved-from object may only be destroyed or assigned to.
+class VELLORA_API ClassicAnalyser {
+  public:
+    explicit ClassicAnalyser(int rate = kAnalysisRate, const Settings& settings = {});
+    ~ClassicAnalyser();
+    ClassicAnalyser(ClassicAnalyser&&) noexcept;
+    ClassicAnalyser& operator=(ClassicAnalyser&&) noexcept;
+
+    void Push(std::span<const int16_t> samples);  // 16-bit: full scale 32768
+    void Push(std::span<const float> samples);    // full scale 1.0
+    void Finish();                                // no Push after it
+    std::optional<ClassicRow> Next();             // the oldest row not yet taken
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Precise readings of a stream, in the same way.
+class VELLORA_API PitchTracker {
+  public:
+    explicit PitchTracker(int rate = kAnalysisRate, const Settings& settings = {});
+    ~PitchTracker();
+    PitchTracker(PitchTracker&&) noexcept;
+    PitchTracker& operator=(PitchTracker&&) noexcept;
+
+    void Push(std::span<const int16_t> samples);
+    void Push(std::span<const float> samples);
+    void Finish();
+    std::optional<PreciseRow> Next();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Whole arrays of mono samples at `rate` (full scale 32768 for int16, 1.0 for float).
+VELLORA_API std::vector<ClassicRow> AnalyseClassic(std::span<const float> samples, int rate,
+                                                   const Settings& settings = {});
+VELLORA_API std::vector<ClassicRow> AnalyseClassic(std::span<const int16_t> samples, int rate,
+                                                   const Settings& settings = {});
+VELLORA_API std::vector<PreciseRow> AnalysePrecise(std::span<const float> samples, int rate,
+                                                   const Settings& settings = {});
+VELLORA_API std::vector<PreciseRow> AnalysePrecise(std::span<const int16_t> samples, int rate,
+                                                   const Settings& settings = {});
+
+// Sound files: any format libsndfile reads (channels mixed to their mean), or raw samples; "-" is
+// standard input. Each row goes to `row` in order as soon as it is known; when `row` returns false the
+// analysis stops there (with an empty reason). Returns the empty string when the whole file was read,
+// otherwise the reason it could not be (without the file name; the rows before it were delivered).
+using ClassicSink = std::function<bool(const ClassicRow&)>;
+using PreciseSink = std::function<bool(const PreciseRow&)>;
+VELLORA_API std::string AnalyseFileClassic(const std::string& path, const Settings& settings,
+                                           const ClassicSink& row);
+VELLORA_API std::string AnalyseFilePrecise(const std::string& path, const Settings& settings,
+                                           const PreciseSink& row);
+
+// All the rows of a file, and the reason it could not be read to its end (empty when it was).
+struct ClassicFile {
+    std::vector<ClassicRow> rows;
+    std::string error;
+};
+struct PreciseFile {
+    std::vector<PreciseRow> rows;
+    std::string error;
+};
+VELLORA_API ClassicFile AnalyseFileClassic(const std::string& path, const Settings& settings = {});
+VELLORA_API PreciseFile AnalyseFilePrecise(const std::string& path, const Settings& settings = {});
+
+// The library's version ("1.6.0") and the sample-rate converter it uses, in words.
+VELLORA_API const char* Version();
+VELLORA_API const char* ConverterName();
+
+}  // namespace vellora
