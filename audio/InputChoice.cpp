@@ -63,7 +63,8 @@ UINT ChooseInputDevice() {
     }
     s.notice = "no '" + s.name + "': the default input";
     if (s.said != s.name) {
-        std::fprintf(stderr, "vellora: the recording device '%s' is not available; recording from the default\n",
+        std::fprintf(stderr,
+                     "vellora: the recording device '%s' is not available; recording from the default\n",
                      s.name.c_str());
         s.said = s.name;
     }
