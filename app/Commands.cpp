@@ -1,7 +1,9 @@
 #include "app/Commands.h"
 
 #include "analysis/NoteDetection.h"
+#include "app/PitchPipeCommands.h"
 #include "app/PreciseMeasurement.h"
+#include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
@@ -116,6 +118,7 @@ void StopMeasurement(HWND window) {
     Running = 0;
     KillTimer(window, MeasureTimer);
     StopPreciseAnalysis();
+    StopPitchPipe();
     StopCapture();
     CloseAudioLink();
 }
@@ -138,6 +141,12 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
         case CmdSwitchView:
             return SwitchView(window);
         default:
+            if (IsSettingsCommand(LOWORD(wParam))) {
+                return RunSettingsCommand(window, LOWORD(wParam));
+            }
+            if (IsPipeCommand(LOWORD(wParam))) {
+                return RunPipeCommand(window, LOWORD(wParam));
+            }
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
     }
 }

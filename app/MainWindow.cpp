@@ -2,9 +2,12 @@
 
 #include "app/Commands.h"
 #include "app/MeasurementTick.h"
+#include "app/PitchPipeCommands.h"
+#include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
+#include "audio/PitchPipe.h"
 #include "audio/ReferenceTone.h"
 #include "display/DrawingSurface.h"
 #include "display/ScreenLayout.h"  // MenuBarAllowance
@@ -22,7 +25,7 @@ TickObserver g_tickObserver = nullptr;
 
 LRESULT OnCreate(HWND window) {
     MainWindow = window;
-    MenuBarWindow = CreateMenuBar(window);
+    MenuBarWindow = CreateMenuBar(window, IsPreciseView() ? PreciseMenu : MainMenu);
     CreateDrawingSurface(window);
     Running = 0;
     return 0;
@@ -47,6 +50,18 @@ LRESULT OnTimer(HWND window) {
         g_tickObserver(window);
     }
     return 0;
+}
+
+// The precise view's setting and pitch pipe keys; the classic view has none (its keys are the accelerators).
+LRESULT OnKeyDown(HWND window, WPARAM key) {
+    if (!IsPreciseView()) {
+        return 1;
+    }
+    if (const int command = SettingsCommandOfKey(key); command != 0) {
+        return RunSettingsCommand(window, command);
+    }
+    const int pipe = PipeCommandOfKey(key);
+    return pipe != 0 ? RunPipeCommand(window, pipe) : 1;
 }
 
 // Only the handle with its lowest bit set brings the window's owned windows (an open dialog) along.
@@ -116,7 +131,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             SHHandleWMSettingChange(window, wParam, lParam, &ShellActivateInfo);
             return 0;
         case WM_KEYDOWN:
-            return 1;
+            return OnKeyDown(window, wParam);
         case WM_COMMAND:
             return HandleCommand(window, wParam, lParam);
         case WM_TIMER:
@@ -128,7 +143,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case MM_WIM_DATA:
             return OnCaptureData(window, lParam);
         case MM_WOM_DONE:
-            return 0;
+            return OnPlaybackDone(wParam, lParam);
         default:
             return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -3,7 +3,10 @@
 #include <memory>
 #include <span>
 
+#include "app/PitchPipeCommands.h"
+#include "app/TunerSettings.h"
 #include "audio/CaptureStream.h"
+#include "audio/InputChoice.h"
 #include "display/DrawingSurface.h"
 #include "display/PreciseView.h"
 
@@ -12,7 +15,6 @@ namespace {
 struct PreciseRun {
     std::unique_ptr<pitch::PitchTracker> tracker;
     PreciseViewState view;
-    PreciseSettings settings;
 };
 PreciseRun g_run;
 PreciseReadingObserver g_readingObserver = nullptr;
@@ -24,26 +26,22 @@ void OnPreciseBlock(HWND window, const int16_t* samples, uint32_t count) {
     g_run.tracker->Push(std::span<const int16_t>(samples, count));
     bool changed = false;
     while (auto reading = g_run.tracker->Next()) {
-        UpdatePreciseView(g_run.view, *reading);
+        UpdatePreciseView(g_run.view, *reading, CurrentTuning());
         if (g_readingObserver != nullptr) {
             g_readingObserver(*reading);
         }
         changed = true;
     }
-    if (!changed) {
-        return;
+    if (changed) {
+        RedrawPreciseView(window);
     }
-    RECT client{};
-    GetClientRect(window, &client);
-    DrawPreciseView(g_run.view, g_run.settings, client);
-    PresentFrame(window);
 }
 
 }  // namespace
 
 void StartPreciseAnalysis() {
     pitch::PitchConfig config;
-    config.a4 = g_run.settings.a4;
+    config.a4 = CurrentTuning().a4;
     config.hop = PreciseBufferSamples;
     g_run.tracker = std::make_unique<pitch::PitchTracker>(config);
     g_run.view = PreciseViewState{};
@@ -58,6 +56,13 @@ void SetPreciseReadingObserver(PreciseReadingObserver observer) {
     g_readingObserver = observer;
 }
 
-void SetPreciseA4(double a4) {
-    g_run.settings.a4 = a4;
+void RedrawPreciseView(HWND window) {
+    if (!g_run.tracker || DrawingSurface == nullptr) {
+        return;
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    DrawPreciseView(g_run.view, PreciseSettings{CurrentTuning(), CurrentPitchPipe(), InputDeviceNotice()},
+                    client);
+    PresentFrame(window);
 }

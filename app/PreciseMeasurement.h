@@ -20,5 +20,6 @@ void StopPreciseAnalysis();
 using PreciseReadingObserver = void (*)(const pitch::PitchReading& reading);
 void SetPreciseReadingObserver(PreciseReadingObserver observer);
 
-// The A4 of note names and cents in the precise view (440 Hz unless set before the start).
-void SetPreciseA4(double a4);
+// Draws the view again from its last readings under the current settings, so a change shows at once
+// even when no sound arrives. Does nothing before the first start.
+void RedrawPreciseView(HWND window);

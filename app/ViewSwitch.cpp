@@ -1,8 +1,11 @@
 #include "app/ViewSwitch.h"
 
 #include "app/Commands.h"
+#include "app/MainWindow.h"
+#include "app/TunerSettings.h"
 #include "display/DrawingSurface.h"
 #include "records/MeasurementRecords.h"
+#include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -16,6 +19,15 @@ void ClearSurface() {
     }
     const RECT all{0, 0, SurfaceWidth, SurfaceHeight};
     FillRect(DrawingSurface, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+// Each view has its own menu bar; the precise one carries the settings' menus.
+void SwapMenuBar(HWND window) {
+    if (MenuBarWindow == nullptr) {
+        return;  // the shell could not make one at the start: none now either
+    }
+    DestroyWindow(MenuBarWindow);
+    MenuBarWindow = CreateMenuBar(window, g_view == TunerView::Precise ? PreciseMenu : MainMenu);
 }
 
 }  // namespace
@@ -34,6 +46,11 @@ LRESULT SwitchView(HWND window) {
         StopMeasurement(window);
     }
     g_view = g_view == TunerView::Classic ? TunerView::Precise : TunerView::Classic;
+    // The view is remembered like any setting.
+    settings::Settings remembered = CurrentSettings();
+    remembered.view = g_view == TunerView::Precise ? settings::View::Precise : settings::View::Classic;
+    ChangeSettings(remembered);
+    SwapMenuBar(window);
     ClearSurface();
     if (wasRunning) {
         PostMessageW(window, WM_COMMAND, CmdMeasure, 0);

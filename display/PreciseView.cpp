@@ -20,6 +20,7 @@ constexpr COLORREF Green = RGB(0, 230, 60);
 constexpr COLORREF Yellow = RGB(255, 210, 0);
 constexpr COLORREF Red = RGB(255, 60, 30);
 constexpr COLORREF ErrorBarColour = RGB(90, 140, 255);
+constexpr COLORREF PipeColour = RGB(0, 200, 255);
 constexpr int32_t Margin = 6;
 
 struct Tools {
@@ -169,6 +170,52 @@ void DrawStrip(const RECT& strip, const PreciseViewState& state, bool dim) {
     }
 }
 
+// "A4 442.0 Hz  guitar  werckmeister3 on D": always on screen, so the musician sees what the cents
+// are read against; the temperament's root only where it matters.
+std::wstring SettingsText(const tuning::Tuning& t) {
+    std::wstring text = Format("A4 %.1f Hz", t.a4);
+    text += L"  " + Widen(t.instrument.name.c_str());
+    const bool equal = t.temperament.degrees.empty() || t.temperament.name == "equal";
+    text += L"  " + Widen(equal ? "equal" : t.temperament.name.c_str());
+    if (!equal) {
+        text += L" on " + Widen(tuning::PitchClassName(t.root).c_str());
+    }
+    return text;
+}
+
+// "string 6 E2  82.41 Hz" with an instrument, else "target E2  82.41 Hz".
+std::wstring TargetText(const PreciseViewState& state) {
+    const std::string name = state.shownString > 0
+                                 ? "string " + std::to_string(state.shownString) + " " + state.shownStringName
+                                 : "target " + state.shown.note;
+    return Widen(name.c_str()) + Format("  %.2f Hz", state.shownTarget_hz);
+}
+
+// "pipe 6 E2 82.41 Hz 50%": what the pipe sounds, on the left of the note's top.
+void DrawPipe(const PitchPipeShown& pipe, const RECT& noteRect, const Tools& tools) {
+    std::string text = "pipe ";
+    if (pipe.stringNumber > 0) {
+        text += std::to_string(pipe.stringNumber) + " ";
+    }
+    text += pipe.note;
+    const RECT corner{noteRect.left + Margin, noteRect.top, noteRect.right - Margin, noteRect.top + 14};
+    Text(Widen(text.c_str()) + Format(" %.2f Hz %.0f%%", pipe.hz, static_cast<double>(pipe.volume)), corner,
+         tools.small, PipeColour, DT_LEFT | DT_TOP);
+}
+
+void DrawReading(const PreciseViewState& state, const PreciseLayout& layout, const Tools& tools, bool live) {
+    const pitch::PitchReading& r = state.shown;
+    const COLORREF tune = TuneColour(TuneOf(r.cents));
+    const COLORREF ink = live ? White : Grey;
+    Text(Widen(r.note.c_str()), layout.NoteRect, tools.note, live ? tune : Grey, DT_CENTER | DT_VCENTER);
+    Text(CentsText(r.cents, r.cents_sigma), layout.CentsRect, tools.medium, ink, DT_CENTER | DT_VCENTER);
+    DrawScale(layout.MeterRect, tools, ink);
+    DrawNeedle(layout.MeterRect, r.cents, r.cents_sigma, live ? tune : Grey);
+    DrawStrobe(layout.StrobeRect, state.strobePhase, live ? tune : Grey);
+    Text(Format("%.2f Hz", r.frequency_hz), layout.FrequencyRect, tools.medium, ink, DT_CENTER | DT_VCENTER);
+    Text(TargetText(state), layout.TargetRect, tools.small, ink, DT_CENTER | DT_VCENTER);
+}
+
 }  // namespace
 
 PreciseLayout ComputePreciseLayout(const RECT& client) {
@@ -182,7 +229,8 @@ PreciseLayout ComputePreciseLayout(const RECT& client) {
     layout.StrobeRect = {l, client.top + 142, l + w, client.top + 156};
     layout.FrequencyRect = {l, client.top + 160, l + w, client.top + 182};
     layout.TargetRect = {l, client.top + 182, l + w, client.top + 198};
-    layout.StripRect = {l, client.top + 202, l + w, bottom - 2};
+    layout.SettingsRect = {l + Margin, client.top + 199, l + w - Margin, client.top + 213};
+    layout.StripRect = {l, client.top + 214, l + w, bottom - 2};
     return layout;
 }
 
@@ -194,24 +242,30 @@ void DrawPreciseView(const PreciseViewState& state, const PreciseSettings& setti
 
     const NoteShade shade = ShadeOf(state);
     const bool live = shade == NoteShade::Live;
-    const pitch::PitchReading& r = state.shown;
-    const COLORREF tune = TuneColour(TuneOf(r.cents));
-    const COLORREF ink = live ? White : Grey;
     if (shade == NoteShade::Cleared) {
         Text(L"no pitch", layout.CentsRect, tools.medium, Grey, DT_CENTER | DT_VCENTER);
         DrawScale(layout.MeterRect, tools, Grey);
         DrawStrobe(layout.StrobeRect, state.strobePhase, DarkGrey);
     } else {
-        Text(Widen(r.note.c_str()), layout.NoteRect, tools.note, live ? tune : Grey, DT_CENTER | DT_VCENTER);
-        Text(CentsText(r.cents, r.cents_sigma), layout.CentsRect, tools.medium, ink, DT_CENTER | DT_VCENTER);
-        DrawScale(layout.MeterRect, tools, ink);
-        DrawNeedle(layout.MeterRect, r.cents, r.cents_sigma, live ? tune : Grey);
-        DrawStrobe(layout.StrobeRect, state.strobePhase, live ? tune : Grey);
-        Text(Format("%.2f Hz", r.frequency_hz), layout.FrequencyRect, tools.medium, ink,
-             DT_CENTER | DT_VCENTER);
-        const double target = TargetFrequency(r.midi, settings.a4);
-        Text(L"target " + Widen(r.note.c_str()) + Format(" %.2f Hz  (A4 %.1f Hz)", target, settings.a4),
-             layout.TargetRect, tools.small, ink, DT_CENTER | DT_VCENTER);
+        DrawReading(state, layout, tools, live);
     }
+    const tuning::Tuning& t = settings.tuning;
+    if (t.transposition.semitones != 0) {
+        // A transposing instrument reads its written notes; the corner says so.
+        const RECT corner{layout.NoteRect.left + Margin, layout.NoteRect.top, layout.NoteRect.right - Margin,
+                          layout.NoteRect.top + 14};
+        Text(L"written, " + Widen(t.transposition.name.c_str()), corner, tools.small, Yellow,
+             DT_RIGHT | DT_TOP);
+    }
+    if (settings.pipe.playing) {
+        DrawPipe(settings.pipe, layout.NoteRect, tools);
+    }
+    Text(SettingsText(t), layout.SettingsRect, tools.small, Grey, DT_LEFT | DT_VCENTER);
     DrawStrip(layout.StripRect, state, !live);
+    if (!settings.notice.empty()) {
+        // Over the strip's top, where it stays in sight whatever the reading.
+        const RECT line{layout.StripRect.left + Margin, layout.StripRect.top, layout.StripRect.right - Margin,
+                        layout.StripRect.top + 14};
+        Text(Widen(settings.notice.c_str()), line, tools.small, Yellow, DT_LEFT | DT_TOP);
+    }
 }

@@ -15,8 +15,9 @@ struct PreciseLayout {
     RECT MeterRect{};   // needle, error bar and scale
     RECT StrobeRect{};  // the drifting band
     RECT FrequencyRect{};
-    RECT TargetRect{};
-    RECT StripRect{};  // cents over the last StripSeconds
+    RECT TargetRect{};    // the target's note (or string) and frequency
+    RECT SettingsRect{};  // A4, instrument, temperament: what the cents are read against
+    RECT StripRect{};     // cents over the last StripSeconds
 };
 
 PreciseLayout ComputePreciseLayout(const RECT& client);

@@ -40,6 +40,29 @@ void UpdatePreciseView(PreciseViewState& state, const pitch::PitchReading& readi
     Remember(state, reading);
 }
 
+void UpdatePreciseView(PreciseViewState& state, const pitch::PitchReading& reading,
+                       const tuning::Tuning& tuning) {
+    if (!reading.pitched) {
+        UpdatePreciseView(state, reading);
+        return;
+    }
+    const auto tuned = tuning::ReadFrequency(reading.frequency_hz, tuning);
+    if (!tuned) {
+        pitch::PitchReading none = reading;
+        none.pitched = false;
+        UpdatePreciseView(state, none);
+        return;
+    }
+    pitch::PitchReading written = reading;
+    written.note = tuned->note;
+    written.midi = tuned->writtenMidi;
+    written.cents = tuned->cents;
+    UpdatePreciseView(state, written);
+    state.shownTarget_hz = tuned->targetHz;
+    state.shownString = tuned->stringNumber;
+    state.shownStringName = tuned->stringName;
+}
+
 NoteShade ShadeOf(const PreciseViewState& state) {
     if (!state.hasShown || state.now_s - state.lastPitched_s >= DimSeconds) {
         return NoteShade::Cleared;

@@ -5,13 +5,26 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "analysis/pitch/PitchTracker.h"
+#include "analysis/tuning/Tuning.h"
 
-// What the user has set that the view shows; later settings (instrument, temperament, transposition)
-// join A4 here and are passed down as values.
+// The pitch pipe while it plays: its written note (and string), the frequency it sounds and its volume.
+struct PitchPipeShown {
+    bool playing = false;
+    std::string note;      // "A4"
+    int stringNumber = 0;  // 1 = the highest string; 0 without an instrument
+    double hz = 0.0;
+    int volume = 0;  // percent
+};
+
+// What the musician has set that the view reads and shows, passed down as a value: A4, the instrument,
+// the temperament with its root and the transposition, resolved; and the pitch pipe.
 struct PreciseSettings {
-    double a4 = 440.0;
+    tuning::Tuning tuning = tuning::DefaultTuning();
+    PitchPipeShown pipe;
+    std::string notice;  // one line about the recording device, when there is something to say
 };
 
 // A reading stays dimmed this long after the pitch went away, then the note clears.
@@ -38,8 +51,11 @@ struct CentsPoint {
 };
 
 struct PreciseViewState {
-    pitch::PitchReading shown;  // the last pitched reading
+    pitch::PitchReading shown;  // the last pitched reading (note, midi and cents as the tuning reads them)
     bool hasShown = false;
+    double shownTarget_hz = 0.0;            // the shown reading's target: the string's or the temperament's
+    int shownString = 0;                    // 1 = the highest string; 0 without an instrument
+    std::string shownStringName;            // the string's written note, "E2"
     double now_s = 0.0;                     // time of the latest reading
     double lastPitched_s = -1e30;           // time of the last pitched reading
     double strobePhase = 0.0;               // pixels, in [0, StrobePeriodPixels)
@@ -51,6 +67,11 @@ struct PreciseViewState {
 // Takes one reading: a pitched one becomes the shown reading; the strobe drifts by its cents over the time
 // since the previous reading; the strip remembers it.
 void UpdatePreciseView(PreciseViewState& state, const pitch::PitchReading& reading);
+// The same under the musician's tuning: a pitched reading's note becomes the written note, its cents
+// those against the target (the nearest string, else the temperament's nearest degree), and the target
+// is kept for the view. The estimator's own note and cents are those of equal temperament.
+void UpdatePreciseView(PreciseViewState& state, const pitch::PitchReading& reading,
+                       const tuning::Tuning& tuning);
 
 NoteShade ShadeOf(const PreciseViewState& state);
 TuneState TuneOf(double cents);

@@ -26,8 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!result.error.empty())
         return 0;
     const analyse::Options& o = result.options;
-    if (o.help || o.version)
+    // Like --help, the listings answer and exit without inputs.
+    if (o.help || o.version || o.listInstruments || o.listTemperaments)
         return 0;
+    // A tuning reads the precise rows only, against an A4 of the precise range.
+    if (o.tuning && (!o.precise || o.tuning->a4 < 400.0 || o.tuning->a4 > 480.0))
+        std::abort();
     if (o.hop == 0 || !(o.a4 > 0.0) || !std::isfinite(o.a4) ||
         (o.files.empty() && o.filesFrom.empty() && !o.demo))
         std::abort();

@@ -13,12 +13,12 @@ void SetDialogObserver(DialogObserver observer) {
     g_dialogObserver = observer;
 }
 
-HWND CreateMenuBar(HWND window) {
+HWND CreateMenuBar(HWND window, int descriptionId) {
     SHMENUBARINFO info{};
     info.cbSize = 32;  // the record's size on the handheld; the shell reads only the fields below
     info.hwndParent = window;
     info.dwFlags = 0;
-    info.nToolBarId = MainMenu;
+    info.nToolBarId = static_cast<UINT>(descriptionId);
     info.hInstRes = ProgramInstance;
     info.nBmpId = 0;
     info.cBmpImages = 0;

@@ -9,8 +9,9 @@
 extern HINSTANCE ProgramInstance;
 extern HWND MainWindow;
 
-// The shell's menu bar for `window` from menu-bar description 102; null when the shell cannot make one.
-HWND CreateMenuBar(HWND window);
+// The shell's menu bar for `window` from a menu-bar description (102 for the classic view, 110 for the
+// precise one); null when the shell cannot make one.
+HWND CreateMenuBar(HWND window, int descriptionId);
 
 // Shows dialog 103-106 modally over the main window and returns once it has been closed. While it is
 // open, its modal loop keeps dispatching the main window's messages. Nothing is reported when the

@@ -22,9 +22,10 @@ _harness_up_once() {
   local r=${HARNESS_RATE:-8000} i s
   mkdir -p "$HARNESS_DIR/rt" "$HARNESS_DIR/home"; chmod 700 "$HARNESS_DIR/rt"; : >"$HARNESS_DIR/pids"
   rm -f "$HARNESS_DIR/display"
+  # The tuner's settings go to a folder of the run's, never the user's.
   export XDG_RUNTIME_DIR=$HARNESS_DIR/rt PULSE_SERVER=unix:$HARNESS_DIR/rt/pulse/native \
          PULSE_COOKIE=$HARNESS_DIR/cookie PULSE_CLIENTCONFIG=$HARNESS_DIR/client.conf \
-         SDL_AUDIODRIVER=pulseaudio
+         SDL_AUDIODRIVER=pulseaudio VELLORA_CONFIG_DIR=$HARNESS_DIR/config
   echo 'autospawn = no' >"$PULSE_CLIENTCONFIG"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
       3>"$HARNESS_DIR/display" >"$HARNESS_DIR/xvfb.log" 2>&1 & echo $! >>"$HARNESS_DIR/pids"

@@ -55,6 +55,20 @@ wait_lit() {   # wait_lit NAME X Y SECONDS: the key turns red within the time
   fail "$1 not lit within $4 s (last colour $c; screenshot /tmp/vellora-e2e-failed.png)"
 }
 
+# Whether the precise view's note (screen 60,30 to 180,90) shows `colour` within `seconds`; the last
+# screenshot stays in $HARNESS_DIR/shot.png.
+note_colour() {
+  local deadline=$(( $(now_ms) + $2 * 1000 ))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    harness_shot "$HARNESS_DIR/shot.png" "$win"
+    read -r -a nw <<<"$(to_window 60 30)"; read -r -a se <<<"$(to_window 180 90)"
+    if convert "$HARNESS_DIR/shot.png" -crop "$(( se[0] - nw[0] ))x$(( se[1] - nw[1] ))+${nw[0]}+${nw[1]}" \
+        -format %c histogram:info: | grep -qi "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
 step "--view with a bad value: exit 1 and a line that names --view"
 status=0
 "$vellora" --view sideways 2>"$HARNESS_DIR/view.err" >/dev/null || status=$?
@@ -117,17 +131,16 @@ step "Ctrl+V shows the precise view: 440 Hz reads A4 in the in-tune green within
 harness_feed 440
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 xdotool key ctrl+v
-green=
-deadline=$(( $(now_ms) + 2000 ))
-while [ "$(now_ms)" -lt "$deadline" ]; do
-  harness_shot "$HARNESS_DIR/shot.png" "$win"
-  read -r -a nw <<<"$(to_window 60 30)"; read -r -a se <<<"$(to_window 180 90)"
-  if convert "$HARNESS_DIR/shot.png" -crop "$(( se[0] - nw[0] ))x$(( se[1] - nw[1] ))+${nw[0]}+${nw[1]}" \
-      -format %c histogram:info: | grep -qi '#00E63C'; then green=yes; break; fi
-  sleep 0.1
-done
-[ -n "$green" ] || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "no green note in the precise view (screenshot /tmp/vellora-e2e-failed.png)"; }
+note_colour '#00E63C' 2 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "no green note in the precise view (screenshot /tmp/vellora-e2e-failed.png)"; }
 echo "precise view: green note"
+
+step "Right twice sets A4 to 442 Hz: 440 Hz turns red and settings.ini holds it; F10 Right Down Down Down Down Down Enter is A4 440 Hz, green again"
+xdotool key Right Right
+note_colour '#FF3C1E' 2 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "440 Hz not red at A4 442 (screenshot /tmp/vellora-e2e-failed.png)"; }
+grep -q '^a4 = 442.0$' "$VELLORA_CONFIG_DIR/settings.ini" || fail "settings.ini: $(cat "$VELLORA_CONFIG_DIR/settings.ini" 2>&1)"
+xdotool key F10 Right Down Down Down Down Down Return
+note_colour '#00E63C' 2 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "the A4 menu did not set 440 Hz (screenshot /tmp/vellora-e2e-failed.png)"; }
+grep -q '^a4 = 440.0$' "$VELLORA_CONFIG_DIR/settings.ini" || fail "settings.ini after the menu: $(cat "$VELLORA_CONFIG_DIR/settings.ini" 2>&1)"
 xdotool key ctrl+v
 wait_lit A "${key_a[@]}" 5
 
@@ -137,7 +150,9 @@ timeout 10 "$vellora" >/dev/null 2>&1 || fail "the second vellora exited with $?
 [ $(( $(now_ms) - t0 )) -lt 3000 ] || fail "the second vellora took $(( $(now_ms) - t0 )) ms"
 kill -0 "$tuner" || fail "the first vellora is gone"
 
-step "Ctrl+Q ends the program with exit code 0 within a second"
+step "Ctrl+Q ends the program with exit code 0 within a second; the size the window was given is remembered"
+xdotool windowsize --sync "$win" 360 480 2>/dev/null || xdotool windowsize "$win" 360 480
+sleep 0.3
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 t0=$(now_ms)
 xdotool key ctrl+q
@@ -148,6 +163,8 @@ wait "$tuner" || status=$?
 tuner=
 [ "$status" -eq 0 ] || fail "exit code $status after Ctrl+Q"
 echo "ended after $(( $(now_ms) - t0 )) ms"
+grep -q "^width = 360$" "$VELLORA_CONFIG_DIR/settings.ini" && grep -q "^height = 480$" "$VELLORA_CONFIG_DIR/settings.ini" ||
+  fail "window size not remembered: $(tr "\n" " " <"$VELLORA_CONFIG_DIR/settings.ini")"
 
 step "no sound server: the record-device box, then dialog 106, then exit code 0"
 PULSE_SERVER=unix:$HARNESS_DIR/no-such-server "$vellora" >"$HARNESS_DIR/nosound.log" 2>&1 &

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,13 @@ TEST_F(ToolTest, UsageErrors) {
         {{"--a4", "nan", wav}, "--a4"},
         {{"--threads", "0", wav}, "--threads"},
         {{"--demo", wav}, "--demo takes no input files"},
+        {{"--precise", "--a4", "0", wav}, "--a4"},
+        {{"--precise", "--a4", "480.1", wav}, "--a4: A4 must lie between 400 and 480 Hz"},
+        {{"--precise", "--a4", "440.05", wav}, "--a4"},
+        {{"--precise", "--instrument", "banjo", wav}, "the instruments are: chromatic, guitar, drop-d"},
+        {{"--precise", "--temperament", "kirnberger", wav}, "the temperaments are: equal, pythagorean"},
+        {{"--precise", "--transpose", "A", wav}, "--transpose"},
+        {{"--instrument", "guitar", wav}, "--instrument needs --precise"},
     };
     for (const auto& c : cases) {
         const ToolRun r = Run(c.args);
@@ -181,6 +189,27 @@ TEST_F(ToolTest, UsageErrors) {
     EXPECT_EQ(Run({"--help"}).status, 0);
     EXPECT_NE(Run({"--help"}).out.find("libsoxr"), std::string::npos);
     EXPECT_EQ(Run({"--version"}).out, std::string("vellora-analyse ") + VELLORA_VERSION_TEXT + "\n");
+}
+
+// Under a tuning the precise rows read the written note against the nearest string and carry two more
+// columns; a listing answers without inputs.
+TEST_F(ToolTest, PreciseRowsUnderATuningCarryTheStringAndItsTarget) {
+    const std::string wav = WriteWav("a2.wav", 8000, 1, Tone(111.0, 8000, 1.0));
+    const ToolRun r = Run({"--precise", "--instrument", "guitar", "--transpose", "Bb", wav});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_GT(lines.size(), 50u);
+    EXPECT_EQ(lines[0], "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity,string,target_hz");
+    const auto last = Fields(lines.back());
+    ASSERT_EQ(last.size(), 10u) << lines.back();
+    EXPECT_EQ(last[2], "B2") << "a B-flat instrument's part shows the sounding A2 as B2";
+    EXPECT_EQ(last[8], "5 B2");
+    EXPECT_EQ(last[9], "110.0000");
+    EXPECT_NEAR(std::stod(last[5]), 1200.0 * std::log2(111.0 / 110.0), 0.05);
+    const ToolRun list = Run({"--list-instruments"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("drop-d       Guitar, drop D: D2 A2 D3 G3 B3 E4\n"), std::string::npos)
+        << list.out;
 }
 
 TEST_F(ToolTest, JsonRowsAndWaitingRows) {

@@ -11,6 +11,8 @@
 #include "PreciseRows.h"
 #include "Progress.h"
 #include "Readings.h"
+#include "TunedRows.h"
+#include "analysis/tuning/Instruments.h"
 #include "signals/Demo.h"
 #include "vellora/vellora.h"
 
@@ -48,7 +50,12 @@ class RowWriter {
   public:
     // Each precise reading also goes to `plot` when there is one.
     RowWriter(const Options& o, const std::string& file, Output& out, Progress& progress, PitchPlot* plot)
-        : json_(o.json), file_(file), out_(out), progress_(progress), plot_(plot) {}
+        : json_(o.json),
+          tuning_(o.tuning ? &*o.tuning : nullptr),
+          file_(file),
+          out_(out),
+          progress_(progress),
+          plot_(plot) {}
     ~RowWriter() { Flush(); }
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -58,7 +65,13 @@ class RowWriter {
         return Written(r.start_s);
     }
     bool Precise(const vellora::PreciseRow& r) {
-        (json_ ? AppendPreciseJsonRow : AppendPreciseCsvRow)(text_, file_, r);
+        if (tuning_ != nullptr) {
+            vellora::PreciseRow tuned = r;
+            const TunedColumns columns = TuneReading(tuned, *tuning_);
+            (json_ ? AppendTunedJsonRow : AppendTunedCsvRow)(text_, file_, tuned, columns);
+        } else {
+            (json_ ? AppendPreciseJsonRow : AppendPreciseCsvRow)(text_, file_, r);
+        }
         if (plot_ != nullptr) {
             plot_->Add(r.time_s, r.pitched, r.midi, r.cents);
         }
@@ -79,6 +92,7 @@ class RowWriter {
     }
 
     bool json_;
+    const tuning::Tuning* tuning_;  // the precise rows are read against it when set
     const std::string& file_;
     Output& out_;
     Progress& progress_;
@@ -161,6 +175,10 @@ int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
         output.Write(o.help ? HelpText() : std::string("vellora-analyse ") + vellora::Version() + "\n");
         return output.Flush(err) ? 0 : 2;
     }
+    if (o.listInstruments || o.listTemperaments) {
+        output.Write(o.listInstruments ? tuning::InstrumentList({}) : tuning::TemperamentList());
+        return output.Flush(err) ? 0 : 2;
+    }
     if (!o.filesFrom.empty()) {
         std::string error;
         if (!ReadFileList(o.filesFrom, o.files, error)) {
@@ -169,7 +187,7 @@ int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
         }
     }
     if (!o.json) {
-        output.Write(o.precise ? PreciseCsvHeader() : CsvHeader());
+        output.Write(!o.precise ? CsvHeader() : o.tuning ? TunedCsvHeader() : PreciseCsvHeader());
     }
     bool allRead = true;
     const std::vector<std::string> inputs = o.demo ? std::vector<std::string>{"demo"} : o.files;

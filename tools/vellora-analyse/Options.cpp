@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/settings/Settings.h"
+
 namespace analyse {
 namespace {
 
@@ -53,12 +55,55 @@ bool IsOption(const std::string& arg, const std::string& name) {
     return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
 }
 
+bool IsTuningOption(const std::string& arg) {
+    for (const char* name :
+         {"--instrument", "--temperament", "--temperament-root", "--keyboard-map", "--transpose"}) {
+        if (IsOption(arg, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The precise rows' tuning from A4 and the tuning options in their order; the message of the first
+// value that cannot be used.
+std::string MakeTuning(Options& o, const std::vector<std::pair<std::string, std::string>>& tuningOptions,
+                       const std::string& a4Text) {
+    if (!o.precise) {
+        return tuningOptions.empty() ? "" : tuningOptions.front().first + " needs --precise";
+    }
+    settings::Settings s;
+    if (!a4Text.empty()) {
+        // The precise view's range and steps: 400-480 Hz in tenths.
+        if (std::string error = settings::ApplyOption(s, "--a4", a4Text); !error.empty()) {
+            return error;
+        }
+        o.a4 = s.a4;
+    }
+    if (tuningOptions.empty()) {
+        return {};
+    }
+    for (const auto& [name, value] : tuningOptions) {
+        if (std::string error = settings::ApplyOption(s, name, value); !error.empty()) {
+            return error;
+        }
+    }
+    auto tuning = settings::TuningOf(s);
+    if (!tuning.value) {
+        return tuning.error;
+    }
+    o.tuning = std::move(tuning.value);
+    return {};
+}
+
 }  // namespace
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
     bool optionsEnded = false;
+    std::vector<std::pair<std::string, std::string>> tuningOptions;
+    std::string a4Text;
     for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
         const std::string& arg = args[i];
         std::string value;
@@ -87,6 +132,16 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             if (TakeValue(args, i, "--a4", value, r.error) && !ParsePositive(value, o.a4)) {
                 r.error = "--a4 needs a positive frequency in Hz, not '" + value + "'";
             }
+            a4Text = value;
+        } else if (IsTuningOption(arg)) {
+            const std::string name = arg.substr(0, arg.find('='));
+            if (TakeValue(args, i, name, value, r.error)) {
+                tuningOptions.emplace_back(name, value);
+            }
+        } else if (arg == "--list-instruments") {
+            o.listInstruments = true;
+        } else if (arg == "--list-temperaments") {
+            o.listTemperaments = true;
         } else if (IsOption(arg, "--files-from")) {
             if (TakeValue(args, i, "--files-from", value, r.error) && value.empty()) {
                 r.error = "--files-from needs the name of a list of files (or - for standard input)";
@@ -107,7 +162,12 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             r.error = "unknown option '" + arg + "'";
         }
     }
-    if (r.error.empty() && !o.help && !o.version && o.files.empty() && o.filesFrom.empty() && !o.demo) {
+    const bool listing = o.listInstruments || o.listTemperaments;
+    if (r.error.empty() && !listing) {
+        r.error = MakeTuning(o, tuningOptions, a4Text);
+    }
+    if (r.error.empty() && !o.help && !o.version && !listing && o.files.empty() && o.filesFrom.empty() &&
+        !o.demo) {
         r.error = "no input files (give FILE..., --files-from LIST, '-' for standard input, or --demo)";
     }
     if (r.error.empty() && o.filesFrom == "-" &&
@@ -148,7 +208,13 @@ Options:
   --precise      the precise estimator's readings instead of the tuner's blocks (see below)
   --raw          inputs are raw signed 16-bit little-endian mono samples at 8000/s
   --json         one JSON object per line instead of CSV with a header
-  --a4 HZ        reference pitch of the cents column (default 440)
+  --a4 HZ        reference pitch of the cents column (default 440; with --precise 400 to 480 Hz in
+                 steps of 0.1 Hz)
+  --instrument NAME, --temperament NAME|FILE.scl, --temperament-root NOTE, --keyboard-map FILE.kbm,
+  --transpose C|Bb|Eb|F
+                 with --precise: read each pitch against this tuning (see below)
+  --list-instruments, --list-temperaments
+                 show the names these options accept, with their strings or descriptions, and exit
   --files-from LIST
                  also analyse the files named in LIST, one a line ('-': standard input), in one
                  process (empty lines are skipped; a name may not hold a line break)
@@ -179,6 +245,14 @@ pitch (silence, noise, the sound has stopped) all fields after time_s are empty 
 estimator finds the period of a short frame, checks its octave against the spectrum, then fits the
 phases of the first harmonics over a window that starts at the onset and grows while the note holds:
 the first reading comes about 50 ms after an onset, and the cents get finer the longer the note lasts.
+
+With --precise and any of --instrument, --temperament, --temperament-root, --keyboard-map or
+--transpose, note, midi and cents are read against the tuning: note is the written note (for a
+transposing instrument, the note its part shows), cents are against the target (the nearest open
+string of the instrument in the temperament, else the temperament's nearest degree), and two columns
+follow: string (the string's number, 1 the highest, and its written note, "6 E2"; empty without an
+instrument) and target_hz (the target's sounding frequency). Both are empty (JSON null) without a
+pitch. cents_sigma is unchanged: the target moves the cents by a constant.
 
 --plot draws the precise readings against time (seconds): the height is the cents from the nearest
 note (-50 to +50), the band of +-5 cents is shaded, each note's name stands along the top above the

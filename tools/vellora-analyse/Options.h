@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "analysis/tuning/Tuning.h"
 
 namespace analyse {
 
@@ -16,6 +19,11 @@ struct Options {
     bool raw = false;      // raw signed 16-bit little-endian mono at 8000/s
     bool json = false;     // one JSON object per line instead of CSV
     double a4 = 440.0;     // reference of the cents column
+    // --instrument, --temperament, --temperament-root, --keyboard-map, --transpose (with --precise):
+    // the rows read against this tuning and carry the string and target_hz columns.
+    std::optional<tuning::Tuning> tuning;
+    bool listInstruments = false;
+    bool listTemperaments = false;
     unsigned threads = 0;  // 0: one per core
     bool demo = false;     // the built-in demo signal instead of files
     std::string plot;      // --plot: a PNG of the precise readings of the one input

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace vellora::render {
 namespace {
@@ -44,6 +45,21 @@ bool ParseCoordinate(std::string_view word, int limit, int& value) {
     return ec == std::errc() && end == word.data() + word.size() && value >= 0 && value < limit;
 }
 
+// The virtual key of a key without Ctrl: the arrows, F10, a letter or a digit; 0 for any other name.
+unsigned PlainKey(std::string_view name) {
+    constexpr std::pair<std::string_view, unsigned> Named[] = {
+        {"up", 0x26}, {"down", 0x28}, {"left", 0x25}, {"right", 0x27}, {"f10", 0x79}, {"alt", 0x12}};
+    for (const auto& [n, key] : Named) {
+        if (name == n) {
+            return key;
+        }
+    }
+    if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) {
+        return static_cast<unsigned>(name[0] >= 'a' ? name[0] - 'a' + 'A' : name[0]);
+    }
+    return 0;
+}
+
 // One non-blank line; an empty result means it was read.
 std::string ParseLine(const std::vector<std::string_view>& w, int width, int height, ScriptEvent& event) {
     if (!ParseSeconds(w[0], event.atMicros)) {
@@ -79,8 +95,12 @@ std::string ParseLine(const std::vector<std::string_view>& w, int width, int hei
             event.kind = ScriptEvent::Kind::Enter;
         } else if (w[2] == "escape") {
             event.kind = ScriptEvent::Kind::Escape;
+        } else if (const unsigned key = PlainKey(w[2]); key != 0) {
+            event.kind = ScriptEvent::Kind::Key;
+            event.virtualKey = key;
         } else {
-            return "unknown key '" + std::string(w[2]) + "' (ctrl+a, ctrl+v, enter or escape)";
+            return "unknown key '" + std::string(w[2]) +
+                   "' (ctrl+a, ctrl+v, enter, escape, up, down, left, right, f10, alt, a letter or a digit)";
         }
         return {};
     }

@@ -15,14 +15,16 @@ inline constexpr size_t MaxEventLineBytes = 4096;
 inline constexpr size_t MaxScriptEvents = 1'000'000;
 
 struct ScriptEvent {
-    enum class Kind { Press, Release, CtrlA, CtrlV, Enter, Escape };
+    enum class Kind { Press, Release, CtrlA, CtrlV, Enter, Escape, Key };
     int64_t atMicros = 0;
     Kind kind = Kind::Press;
     int x = 0;  // screen coordinates of a press
     int y = 0;
+    unsigned virtualKey = 0;  // Key: the VK_* code (letters and digits as upper-case characters)
 };
 
-// Parses lines `SECONDS press X Y`, `SECONDS release` and `SECONDS key ctrl+a|ctrl+v|enter|escape`; blank
+// Parses lines `SECONDS press X Y`, `SECONDS release` and `SECONDS key NAME` (ctrl+a, ctrl+v, enter,
+// escape, up, down, left, right, f10, alt, a single letter or digit); blank
 // lines and lines starting with '#' are skipped. Times are non-negative decimal seconds up to a million;
 // positions must lie on a screen of `screenWidth` x `screenHeight`. On a bad line returns false with
 // `error` naming the line ("line 3: ...") and leaves `events` as it was. Lines longer than

@@ -61,8 +61,13 @@ std::string TakeValue(const std::string& name, const std::string& value, RenderO
                    ? ""
                    : "--screen needs WxH, from 120x160 to 4096x4096";
     }
+    if (name == "--config-dir") {
+        o.configDir = value;
+        return value.empty() ? "--config-dir needs a folder name" : "";
+    }
     if (name == "--view") {
         o.precise = value == "precise";
+        o.viewGiven = true;
         return value == "precise" || value == "classic" ? "" : "--view needs classic or precise";
     }
     if (name == "--output-devices") {
@@ -88,7 +93,7 @@ std::string TakeValue(const std::string& name, const std::string& value, RenderO
 
 bool TakesValue(const std::string& name) {
     for (const char* n : {"--input", "--duration", "--frames", "--output", "--readings", "--events",
-                          "--screen", "--view", "--output-devices", "--fail-alloc"}) {
+                          "--screen", "--view", "--output-devices", "--fail-alloc", "--config-dir"}) {
         if (name == n) {
             return true;
         }
@@ -106,6 +111,15 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
             value = name.substr(eq + 1);
             name.resize(eq);
         }
+        if (name != "--view" && settings::IsSettingOption(name)) {
+            // Checked with the settings file's own values once that is read.
+            if (!value && i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            options.settingOptions.emplace_back(name, value ? *value : args[++i]);
+            continue;
+        }
         if (TakesValue(name)) {
             if (!value) {
                 if (i + 1 >= args.size()) {
@@ -121,6 +135,8 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
             continue;
         }
         bool* flag = name == "--realtime"               ? &options.realtime
+                     : name == "--list-instruments"     ? &options.listInstruments
+                     : name == "--list-temperaments"    ? &options.listTemperaments
                      : name == "--loop"                 ? &options.loop
                      : name == "--no-input-device"      ? &options.noInputDevice
                      : name == "--help" || name == "-h" ? &options.help
@@ -151,12 +167,23 @@ std::string RenderUsage() {
            "                            precise one row per reading of the precise view:\n"
            "                            file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity\n"
            "  --events FILE             scripted input: 'SECONDS press X Y', 'SECONDS release',\n"
-           "                            'SECONDS key ctrl+a|ctrl+v|enter|escape' (screen coordinates)\n"
+           "                            'SECONDS key KEY' (screen coordinates; KEY: ctrl+a, ctrl+v,\n"
+           "                            enter, escape, up, down, left, right, f10, alt, 0-9, a-z)\n"
            "  --realtime                let virtual time follow the real clock\n"
            "  --screen WxH              screen size in pixels (default 240x320)\n"
            "  --no-input-device         simulate a device without a recording device\n"
            "  --output-devices N        simulate N output devices\n"
            "  --fail-alloc N            make the N-th memory allocation fail\n"
+           "  --config-dir DIR          the settings folder (default: $VELLORA_CONFIG_DIR; without\n"
+           "                            either, the defaults and nothing saved); a setting changed by\n"
+           "                            a key or menu is saved there as vellora saves it\n"
+           "  --a4 HZ                   A4 of the precise view, 400 to 480 Hz in 0.1 Hz steps\n"
+           "  --instrument NAME         the instrument whose nearest string the precise view names\n"
+           "  --temperament NAME|FILE.scl, --temperament-root NOTE, --keyboard-map FILE.kbm\n"
+           "  --transpose C|Bb|Eb|F     the written note of a transposing instrument\n"
+           "  --input-device NAME       record from NAME: 'Simulated Microphone' or 'Simulated Line In'\n"
+           "                            (another name: the default, said on stderr and the screen)\n"
+           "  --list-instruments, --list-temperaments\n"
            "  --help, --version\n"
            "\n"
            "Exit status: the tuner's own (0); 1 for bad usage or an unusable input or events file, or when\n"

@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/StartSettings.h"
+
 namespace vellora::render {
 
 struct RenderOptions {
     std::string input = "demo";
-    bool precise = false;  // --view precise  // FILE, demo, tone:HZ or silence
+    bool precise = false;                   // --view precise
+    bool viewGiven = false;                 // --view was given; else the remembered view is shown
+    settings::OptionValues settingOptions;  // --a4, --instrument, ... in their order
+    std::string configDir;                  // --config-dir; empty: $VELLORA_CONFIG_DIR and the XDG rules
+    bool listInstruments = false;
+    bool listTemperaments = false;
     std::optional<double> durationSeconds;
     std::string framesDir;
     std::string outputWav;

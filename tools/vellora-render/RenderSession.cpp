@@ -8,6 +8,9 @@
 
 #include "EventScript.h"
 #include "ReadingTap.h"
+#include "analysis/tuning/Instruments.h"
+#include "analysis/tuning/Tuning.h"
+#include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
 #include "app/WinMain.h"
 #include "backends/headless/HeadlessHost.h"
@@ -61,6 +64,9 @@ bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& err
             case ScriptEvent::Kind::Escape:
                 host.PressKey(e.atMicros, VK_ESCAPE);
                 break;
+            case ScriptEvent::Kind::Key:
+                host.PressKey(e.atMicros, e.virtualKey);
+                break;
         }
     }
     return true;
@@ -98,6 +104,8 @@ bool SetUpAudio(const RenderOptions& o, HeadlessHost& host, std::string& error) 
     }
     host.audio().SetSource(std::move(source.source));
     host.audio().SetInputPresent(!o.noInputDevice);
+    // Named as a sound server names its sources, so --input-device has devices to choose from.
+    host.audio().SetInputNames({"Simulated Microphone", "Simulated Line In"});
     if (o.outputDevices) {
         host.audio().SetOutputDevices(std::vector<platform::headless::SimOutputDevice>(*o.outputDevices));
     }
@@ -129,7 +137,29 @@ std::string FinishOutputs(const RenderOptions& o, HeadlessHost& host, FilePtr& r
 
 }  // namespace
 
-int RunRender(const RenderOptions& o, std::string& error) {
+int RunRender(const RenderOptions& options, std::string& error) {
+    const settings::StartSettings start = settings::ResolveStartSettings(
+        options.configDir, options.settingOptions, settings::FolderRule::GivenOnly);
+    if (!start.warning.empty()) {
+        std::fprintf(stderr, "vellora-render: %s\n", start.warning.c_str());
+    }
+    if (!start.error.empty()) {
+        error = start.error;
+        return 1;
+    }
+    if (options.listInstruments || options.listTemperaments) {
+        std::fputs(options.listInstruments ? tuning::InstrumentList(start.start.userTunings).c_str()
+                                           : tuning::TemperamentList().c_str(),
+                   stdout);
+        return 0;
+    }
+    RenderOptions o = options;
+    if (!o.viewGiven) {
+        o.precise = start.start.view == settings::View::Precise;
+    }
+    settings::Settings first = start.start;
+    first.view = o.precise ? settings::View::Precise : settings::View::Classic;
+    SetStartSettings(first, start.loaded, start.dir);
     HeadlessHost host(o.screenWidth, o.screenHeight);
     if (!SetUpAudio(o, host, error)) {
         return 1;

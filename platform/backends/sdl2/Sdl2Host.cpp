@@ -90,6 +90,17 @@ Sdl2Host::Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight)
     viewport_ = FitViewport(w, h, screenWidth_, screenHeight_);
 }
 
+void Sdl2Host::WindowSize(int& width, int& height) const {
+    SDL_GetWindowSize(window_, &width, &height);
+}
+
+void Sdl2Host::SetWindowSize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    viewport_ = FitViewport(w, h, screenWidth_, screenHeight_);
+}
+
 Sdl2Host::~Sdl2Host() {
     instance_.reset();
     audio_.reset();

@@ -52,6 +52,10 @@ class Sdl2Host final : public Host {
     void SetIcon(const std::vector<IconPicture>& pictures) { SetWindowIcon(window_, pictures); }
     // Where the screen currently sits in the window (scale and letterbox).
     Viewport viewport() const { return viewport_; }
+    // The window's size in desktop pixels, so the program can remember it; and the size to give it
+    // before it first appears (the last run's), the screen refitted to it.
+    void WindowSize(int& width, int& height) const;
+    void SetWindowSize(int width, int height);
 
   private:
     Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight);

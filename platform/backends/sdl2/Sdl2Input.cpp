@@ -87,6 +87,9 @@ unsigned VirtualKeyOf(int32_t key) {
         case SDLK_LSHIFT:
         case SDLK_RSHIFT:
             return VK_SHIFT;
+        case SDLK_LALT:
+        case SDLK_RALT:
+            return VK_MENU;
         default:
             return 0;
     }

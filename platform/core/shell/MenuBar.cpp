@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuState.h"
 #include "core/runtime/Modules.h"
 #include "core/user32/Input.h"
 #include "core/user32/Screen.h"
@@ -22,39 +23,11 @@ constexpr int kItemHeight = 20;
 constexpr int kItemPadding = 8;
 constexpr size_t kWordsPerButton = 7;
 
-struct Button {
-    WORD command;
-    bool enabled;
-    bool dropDown;
-    std::wstring caption;
-    const MENUITEMTEMPLATEW* menuItem;  // the entry of the menu this button stands for; may be null
-    RECT rect;
-};
-
-struct MenuBarState {
-    HWND owner;
-    std::vector<Button> buttons;
-    int pressed = -1;
-};
-
-struct PopupState {
-    HWND owner;
-    const MENUITEMTEMPLATEW* items;
-    WORD count;
-    int pressed = -1;
-};
-
 short SignedX(LPARAM l) {
     return static_cast<short>(LOWORD(l));
 }
 short SignedY(LPARAM l) {
     return static_cast<short>(HIWORD(l));
-}
-
-template <typename T>
-std::shared_ptr<T> StateOf(HWND hwnd) {
-    user32::Window* w = user32::Find(hwnd);
-    return w != nullptr ? std::static_pointer_cast<T>(w->shellData) : nullptr;
 }
 
 void Fill(HDC dc, const RECT& r, COLORREF colour) {
@@ -95,6 +68,10 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 RECT item{kItemPadding, 2 + i * kItemHeight, client.right - kItemPadding,
                           2 + (i + 1) * kItemHeight};
                 LPCWSTR text = popup->items[i].text != nullptr ? popup->items[i].text : L"";
+                const bool lit = i == popup->highlighted;
+                if (lit)
+                    Fill(dc, RECT{1, item.top, client.right - 1, item.bottom}, kHighlightColour);
+                SetTextColor(dc, lit ? kHighlightText : kBarText);
                 DrawTextW(dc, text, -1, &item, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
             }
             EndPaint(hwnd, &ps);
@@ -121,11 +98,14 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void OpenPopup(HWND bar, const MenuBarState& state, const Button& button) {
+}  // namespace
+
+HWND OpenPopup(HWND bar, const MenuBarState& state, int index) {
+    const Button& button = state.buttons[static_cast<size_t>(index)];
     const MENUITEMTEMPLATEW* entry = button.menuItem;
     if (entry == nullptr || (entry->flags & MF_POPUP) == 0 || entry->items == nullptr ||
         entry->itemCount == 0)
-        return;
+        return nullptr;
     RECT barRect{};
     GetWindowRect(bar, &barRect);
     HDC dc = GetDC(bar);
@@ -146,10 +126,13 @@ void OpenPopup(HWND bar, const MenuBarState& state, const Button& button) {
     RECT rect{left, barRect.top - height, left + width, barRect.top};
     HWND popup =
         user32::CreateInternalWindow(user32::WindowKind::Popup, PopupProc, L"", rect, bar, WS_POPUP, 0);
-    user32::Find(popup)->shellData =
-        std::make_shared<PopupState>(PopupState{state.owner, entry->items, entry->itemCount});
+    user32::Find(popup)->shellData = std::make_shared<PopupState>(
+        PopupState{state.owner, entry->items, entry->itemCount, -1, -1, bar, index});
     user32::SetStylusCapture(popup);
+    return popup;
 }
+
+namespace {
 
 int ButtonAt(const MenuBarState& state, int x, int y) {
     for (size_t i = 0; i < state.buttons.size(); ++i) {
@@ -167,8 +150,12 @@ void PaintBar(HWND hwnd, const MenuBarState& state) {
         return;
     Fill(dc, ps.rcPaint, kBarColour);
     Fill(dc, RECT{0, 0, ps.rcPaint.right, 1}, RGB(128, 128, 128));
-    for (const Button& button : state.buttons) {
-        PrepareText(dc, button.enabled ? kBarText : kDisabledText);
+    for (size_t i = 0; i < state.buttons.size(); ++i) {
+        const Button& button = state.buttons[i];
+        const bool lit = static_cast<int>(i) == state.highlighted;
+        if (lit)
+            Fill(dc, RECT{button.rect.left, 2, button.rect.right, button.rect.bottom}, kHighlightColour);
+        PrepareText(dc, lit ? kHighlightText : button.enabled ? kBarText : kDisabledText);
         RECT r = button.rect;
         DrawTextW(dc, button.caption.c_str(), static_cast<int>(button.caption.size()), &r,
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -189,7 +176,7 @@ LRESULT CALLBACK MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             state->pressed = at >= 0 && state->buttons[at].enabled ? at : -1;
             if (state->pressed >= 0 && state->buttons[at].dropDown) {
                 state->pressed = -1;
-                OpenPopup(hwnd, *state, state->buttons[at]);
+                OpenPopup(hwnd, *state, at);
             }
             return 0;
         case WM_LBUTTONUP:
@@ -266,5 +253,6 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
     user32::Find(bar)->shellData =
         std::make_shared<shell::MenuBarState>(shell::MenuBarState{parent->handle, std::move(buttons)});
     info->hwndMB = bar;
+    user32::SetMenuKeyHandler(shell::MenuKey);
     return TRUE;
 }

@@ -9,6 +9,7 @@ namespace {
 
 POINT g_lastStylus{};
 HWND g_capture = nullptr;
+MenuKeyHandler g_menuKeys = nullptr;
 
 bool Contains(const RECT& r, int x, int y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -45,6 +46,8 @@ void DeliverStylus(const InputEvent& event) {
 }
 
 void DeliverKey(const InputEvent& event) {
+    if (g_menuKeys != nullptr && g_menuKeys(event))
+        return;
     // Escape closes an open pop-up menu and goes no further.
     Window* popup = g_capture != nullptr ? Find(g_capture) : nullptr;
     if (popup != nullptr && popup->kind == WindowKind::Popup && event.virtualKey == VK_ESCAPE) {
@@ -99,6 +102,10 @@ void RaiseMainWindow() {
 
 POINT LastStylusPoint() {
     return g_lastStylus;
+}
+
+void SetMenuKeyHandler(MenuKeyHandler handler) {
+    g_menuKeys = handler;
 }
 
 void SetStylusCapture(HWND window) {

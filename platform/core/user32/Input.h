@@ -17,5 +17,9 @@ POINT LastStylusPoint();
 // While set, every stylus event goes to this window (a pop-up menu that closes on a tap outside).
 void SetStylusCapture(HWND window);
 void ReleaseStylusCapture(HWND window);
+// The menu bar's keys (F10 or Alt, then arrows, Enter, Escape): the shell sets its handler when it makes
+// a menu bar; a key it takes goes no further.
+using MenuKeyHandler = bool (*)(const InputEvent& event);
+void SetMenuKeyHandler(MenuKeyHandler handler);
 
 }  // namespace platform::user32

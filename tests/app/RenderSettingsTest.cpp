@@ -1,0 +1,167 @@
+// The settings through vellora-render's command line: remembered in --config-dir (or the environment
+// variable) across runs, a broken settings file named on stderr and kept until a setting changes, and
+// bad setting values refused with a message that lists the valid names.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "VelloraVersion.h"
+#include "app/settings/SettingsFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Render = std::string(VELLORA_BINARY_DIR) + "/tools/vellora-render/vellora-render";
+
+struct Command {
+    int exitCode = -1;
+    std::string errors;
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class RenderSettings : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vellora-settings-test-" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // vellora-render with `args` for a second of a tone, and `events` as its script.
+    Command Run(const std::string& args, const std::string& events = "", const std::string& env = "") {
+        std::string command = env + " " + Render + " --input tone:220 --duration 1.5 " + args;
+        if (!events.empty()) {
+            WriteText(dir_ / "events", events);
+            command += " --events " + (dir_ / "events").string();
+        }
+        command += " >/dev/null 2>" + (dir_ / "stderr").string();
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir_ / "stderr")};
+    }
+    fs::path Config() const { return dir_ / "config"; }
+    std::string ConfigOption() const { return "--config-dir " + Config().string(); }
+
+    fs::path dir_;
+};
+
+// A key changes A4 and the instrument in the precise view; the next run, with no options, starts in the
+// precise view with them, and the file holds them.
+TEST_F(RenderSettings, AKeyChangeIsRememberedByTheNextRun) {
+    ASSERT_EQ(Run(ConfigOption() + " --view precise", "1 key up\n1.1 key i\n").exitCode, 0);
+    const settings::LoadedSettings first = settings::LoadSettings(Config());
+    EXPECT_EQ(first.warning, "");
+    EXPECT_DOUBLE_EQ(first.settings.a4, 440.1);
+    EXPECT_EQ(first.settings.instrument, "guitar");
+    EXPECT_EQ(first.settings.view, settings::View::Precise);
+
+    ASSERT_EQ(Run(ConfigOption(), "1 key k\n").exitCode, 0);
+    const settings::LoadedSettings second = settings::LoadSettings(Config());
+    EXPECT_DOUBLE_EQ(second.settings.a4, 440.1) << "kept from the first run";
+    EXPECT_EQ(second.settings.transposition, "Bb") << "K only works when the remembered view is precise";
+}
+
+// The folder may come from the environment variable; a run that changes nothing writes nothing.
+TEST_F(RenderSettings, TheEnvironmentVariableNamesTheFolderAndNoChangeWritesNothing) {
+    const std::string env = std::string(settings::ConfigDirVariable) + "=" + Config().string();
+    ASSERT_EQ(Run("--view precise --a4 442", "", env).exitCode, 0);
+    EXPECT_FALSE(fs::exists(Config() / settings::SettingsFileName));
+    ASSERT_EQ(Run("--view precise", "1 key down\n", env).exitCode, 0);
+    EXPECT_DOUBLE_EQ(settings::LoadSettings(Config()).settings.a4, 439.9);
+}
+
+// A broken file: one stderr line naming the file and its line, the defaults used, the file untouched by
+// a run that changes nothing, and replaced whole once a key changes a setting.
+TEST_F(RenderSettings, ABrokenFileIsNamedKeptAndReplacedOnlyByAChange) {
+    fs::create_directories(Config());
+    const fs::path file = Config() / settings::SettingsFileName;
+    const std::string broken = "[tuner]\na4 = 440\ninstrument = banjo\n";
+    WriteText(file, broken);
+    const Command quiet = Run(ConfigOption() + " --view precise");
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_NE(quiet.errors.find(file.string() + ":3:"), std::string::npos) << quiet.errors;
+    EXPECT_NE(quiet.errors.find("banjo"), std::string::npos) << quiet.errors;
+    EXPECT_EQ(std::count(quiet.errors.begin(), quiet.errors.end(), '\n'), 1) << quiet.errors;
+    EXPECT_EQ(ReadText(file), broken);
+
+    WriteText(file, std::string("\x7f"
+                                "ELF\x02\x01\x01\0\0\0garbage",
+                                16));
+    EXPECT_EQ(Run(ConfigOption() + " --view precise").exitCode, 0);
+    EXPECT_EQ(ReadText(file).substr(0, 4),
+              "\x7f"
+              "ELF");
+
+    ASSERT_EQ(Run(ConfigOption() + " --view precise", "1 key t\n").exitCode, 0);
+    const settings::LoadedSettings mended = settings::LoadSettings(Config());
+    EXPECT_EQ(mended.warning, "");
+    EXPECT_EQ(mended.settings.temperament, "pythagorean");
+}
+
+// A read-only folder: the run goes on, and the failed save is one line on stderr.
+TEST_F(RenderSettings, AFolderThatCannotBeWrittenIsSaidAndTheRunGoesOn) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only folders";
+    }
+    fs::create_directories(Config());
+    fs::permissions(Config(), fs::perms::owner_read | fs::perms::owner_exec);
+    const Command run = Run(ConfigOption() + " --view precise", "1 key up\n");
+    fs::permissions(Config(), fs::perms::owner_all);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("cannot save the settings in " + Config().string()), std::string::npos)
+        << run.errors;
+}
+
+struct BadOption {
+    const char* name;
+    const char* args;
+    const char* message;
+};
+
+class RenderBadSettings : public RenderSettings, public testing::WithParamInterface<BadOption> {};
+
+TEST_P(RenderBadSettings, AreRefusedWithTheReason) {
+    const BadOption& c = GetParam();
+    const Command run = Run(ConfigOption() + " " + c.args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(Config() / settings::SettingsFileName)) << "nothing saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderBadSettings,
+    testing::Values(BadOption{"a4_zero", "--a4 0", "--a4: A4 must lie between 400 and 480 Hz, not '0'"},
+                    BadOption{"a4_nan", "--a4 nan", "--a4: A4 must be a finite frequency in Hz, not 'nan'"},
+                    BadOption{"a4_too_fine", "--a4 440.05", "--a4"},
+                    BadOption{"unknown_instrument", "--instrument banjo",
+                              "the instruments are: chromatic, guitar, drop-d, dadgad, open-g, bass"},
+                    BadOption{
+                        "unknown_temperament", "--temperament kirnberger",
+                        "the temperaments are: equal, pythagorean, just, meantone, werckmeister3, vallotti"},
+                    BadOption{"missing_scala_file", "--temperament /nonexistent/x.scl", "x.scl"},
+                    BadOption{"bad_root", "--temperament-root H", "--temperament-root"},
+                    BadOption{"bad_transposition", "--transpose A", "--transpose"},
+                    BadOption{"missing_value", "--instrument", "--instrument needs a value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
