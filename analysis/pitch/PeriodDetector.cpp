@@ -18,6 +18,8 @@ constexpr double kFaintOwnShare = 0.01;
 // Partials are looked for below this frequency (the 8000/s input ends at 4000 Hz).
 constexpr double kTopHz = 3800.0;
 constexpr size_t kFloorBlock = 16;
+// The bins next to DC, emptied by taking out the mean, say nothing of the noise.
+constexpr size_t kFloorFirstBin = 2;
 // The same for a fundamental and for partials that decide a lower octave: about 3 times the mean of
 // noise bins, which a bin of noise alone passes 5 % of the time.
 constexpr double kOwnFloorFactor = 10.0;
@@ -145,25 +147,35 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
         power_[b] = std::norm(bins[b]);
     }
     strongest_ = *std::max_element(power_.begin(), power_.end());
-    // The floor: a low quantile of the power around each block of bins (the noise between partials),
-    // taken on the spectrum tilted up by frequency. Room, wind and hum noise fall with frequency, in the
-    // lowest bins by several times across one block: untilted, the quantile follows the block's upper
-    // end, and noise near a low note's lower octave would pass for a fundamental.
+    // The floor: a low quantile of the power around each block of bins (the noise between partials).
+    // The two lowest blocks' window cannot reach below them, and room, wind and hum noise fall there by
+    // several times across one block: the plain quantile follows the window's upper, quieter end, and
+    // noise near a low note's lower octave would pass for a fundamental. There the quantile of the
+    // spectrum tilted up by frequency is taken as well, and the higher of the two counts.
     const size_t count = power_.size();
     std::vector<double> window;
     for (size_t start = 0; start < count; start += kFloorBlock) {
         const size_t lo = start >= 2 * kFloorBlock ? start - 2 * kFloorBlock : 0;
         const size_t hi = std::min(count, start + 3 * kFloorBlock);
-        window.clear();
-        for (size_t b = lo; b < hi; ++b) {
-            window.push_back(power_[b] * static_cast<double>(std::max<size_t>(b, 1)));
-        }
-        const auto q = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 4);
-        std::nth_element(window.begin(), q, window.end());
+        const double flat = LowQuantile(window, lo, hi, 0);
+        const double tilted = start < 2 * kFloorBlock ? LowQuantile(window, kFloorFirstBin, hi, 1) : 0.0;
         for (size_t b = start; b < std::min(count, start + kFloorBlock); ++b) {
-            floor_[b] = *q / static_cast<double>(std::max<size_t>(b, 1));
+            floor_[b] = std::max(flat, tilted / static_cast<double>(std::max(b, kFloorFirstBin)));
         }
     }
+}
+
+double PeriodDetector::LowQuantile(std::vector<double>& window, size_t lo, size_t hi, int tilt) const {
+    window.clear();
+    for (size_t b = lo; b < hi; ++b) {
+        window.push_back(tilt == 0 ? power_[b] : power_[b] * static_cast<double>(b));
+    }
+    if (window.empty()) {
+        return 0.0;
+    }
+    const auto q = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 4);
+    std::nth_element(window.begin(), q, window.end());
+    return *q;
 }
 
 double PeriodDetector::PeakPower(double hz, double floorFactor) const {

@@ -43,6 +43,7 @@ class PeriodDetector {
   private:
     double PeakPower(double hz, double floorFactor = kFloorFactor) const;
     double Floor(double hz) const;
+    double LowQuantile(std::vector<double>& window, size_t lo, size_t hi, int tilt) const;
     double RawPower(double hz) const;
     bool IsPeak(double hz) const;
     bool IsCommonRoot(double hz) const;
