@@ -151,14 +151,16 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
     // The two lowest blocks' window cannot reach below them, and room, wind and hum noise fall there by
     // several times across one block: the plain quantile follows the window's upper, quieter end, and
     // noise near a low note's lower octave would pass for a fundamental. There the quantile of the
-    // spectrum tilted up by frequency is taken as well, and the higher of the two counts.
+    // spectrum tilted up by frequency is taken as well, and the higher of the two counts; only on a full
+    // frame, as the attack's broad low end would raise it in the shorter ones and delay the first reading.
     const size_t count = power_.size();
     std::vector<double> window;
     for (size_t start = 0; start < count; start += kFloorBlock) {
         const size_t lo = start >= 2 * kFloorBlock ? start - 2 * kFloorBlock : 0;
         const size_t hi = std::min(count, start + 3 * kFloorBlock);
         const double flat = LowQuantile(window, lo, hi, 0);
-        const double tilted = start < 2 * kFloorBlock ? LowQuantile(window, kFloorFirstBin, hi, 1) : 0.0;
+        const double tilted =
+            start < 2 * kFloorBlock && n == in.size() ? LowQuantile(window, kFloorFirstBin, hi, 1) : 0.0;
         for (size_t b = start; b < std::min(count, start + kFloorBlock); ++b) {
             floor_[b] = std::max(flat, tilted / static_cast<double>(std::max(b, kFloorFirstBin)));
         }
