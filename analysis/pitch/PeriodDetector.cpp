@@ -1,6 +1,7 @@
 #include "analysis/pitch/PeriodDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -22,8 +23,17 @@ constexpr size_t kFloorBlock = 16;
 constexpr double kOwnFloorFactor = 10.0;
 // A fundamental this far below the strongest partial (20 dB) must be backed by a run of harmonics.
 constexpr double kWeakFundamental = 0.01;
+// A fundamental weaker than this (-10 dB of the strongest partial) is faint: it needs its own run of
+// harmonics to count.
+constexpr double kFaintFundamental = 0.1;
 // Partials 40 dB below the strongest do not count: the window's side lobes reach that far.
 constexpr double kDynamicRange = 1e-4;
+// A fundamental is a peak: this many times (10 dB) above the spectrum halfway to its second harmonic. The
+// thump of a hammer or a pluck is broad, and under two notes it would lend their common root one.
+constexpr double kPeakContrast = 10.0;
+// Partials of a root candidate looked at, and the share of the strongest of them that counts (-25 dB).
+constexpr int kRootPartials = 12;
+constexpr double kRootShare = 0.003;
 }  // namespace
 
 PeriodDetector::PeriodDetector(double rate, int frameSize, double minHz, double maxHz)
@@ -129,6 +139,7 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
     }
     std::fill(in.begin() + static_cast<std::ptrdiff_t>(n), in.end(), 0.0);
     spectrumFft_.Forward();
+    frameLength_ = n;
     const auto bins = spectrumFft_.Spectrum();
     for (size_t b = 0; b < power_.size(); ++b) {
         power_[b] = std::norm(bins[b]);
@@ -159,6 +170,29 @@ double PeriodDetector::PeakPower(double hz, double floorFactor) const {
     return std::max(0.0, peak - std::max(floorFactor * Floor(hz), kDynamicRange * strongest_));
 }
 
+double PeriodDetector::RawPower(double hz) const {
+    const double binHz = rate_ / static_cast<double>(spectrumFft_.Size());
+    const auto centre = static_cast<size_t>(std::lround(hz / binHz));
+    double peak = 0.0;
+    for (size_t b = centre > 0 ? centre - 1 : 0; b <= centre + 1 && b < power_.size(); ++b) {
+        peak = std::max(peak, power_[b]);
+    }
+    return peak;
+}
+
+bool PeriodDetector::IsPeak(double hz) const {
+    // The Hann window's main lobe spans four bins of the frame's own resolution: a shorter frame cannot
+    // tell a peak at hz from a broad bump, and is given the benefit of the doubt.
+    if (static_cast<double>(frameLength_) < 4.0 * rate_ / hz) {
+        return true;
+    }
+    // Halfway up to the second harmonic there is only noise (a bump stands clear of it), or far less
+    // than at hz. (Halfway down, coloured noise rises faster than its floor follows.)
+    const double around =
+        1.5 * hz < 0.5 * rate_ ? RawPower(1.5 * hz) - kOwnFloorFactor * Floor(1.5 * hz) : 0.0;
+    return around <= 0.0 || RawPower(hz) >= kPeakContrast * around;
+}
+
 double PeriodDetector::Floor(double hz) const {
     const double binHz = rate_ / static_cast<double>(spectrumFft_.Size());
     const auto b = std::min(floor_.size() - 1, static_cast<size_t>(std::lround(hz / binHz)));
@@ -182,10 +216,7 @@ bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor, double share) c
 }
 
 bool PeriodDetector::Plausible(double hz) const {
-    // Above a third of the band no run of harmonics can back the fundamental, only the second
-    // harmonic is left: there any fundamental clear of the noise counts.
-    const double weakest = 3.0 * hz >= kTopHz ? 0.0 : kWeakFundamental * strongest_;
-    if (PeakPower(hz, kOwnFloorFactor) > weakest) {
+    if (HasFundamental(hz)) {
         return true;
     }
     // Without its fundamental (or with only a trace of it), a note still shows a run of harmonics; two
@@ -194,9 +225,59 @@ bool PeriodDetector::Plausible(double hz) const {
     return PeakPower(2.0 * hz) > 0.0 && PeakPower(3.0 * hz) > 0.0 && rest;
 }
 
+bool PeriodDetector::HasFundamental(double hz) const {
+    // Above a third of the band no run of harmonics can back the fundamental, only the second
+    // harmonic is left: there any fundamental clear of the noise counts.
+    const double weakest = 3.0 * hz >= kTopHz ? 0.0 : kWeakFundamental * strongest_;
+    const double power = PeakPower(hz, kOwnFloorFactor);
+    if (!(power > weakest) || !IsPeak(hz)) {
+        return false;
+    }
+    // A faint fundamental under partials that two notes (or an attack's other series) could share
+    // does not make a note of its own.
+    return power > kFaintFundamental * strongest_ || 3.0 * hz >= kTopHz || !IsCommonRoot(hz);
+}
+
+bool PeriodDetector::Backed(double hz) const {
+    return HasFundamental(hz) || (Plausible(hz) && !IsCommonRoot(hz));
+}
+
+bool PeriodDetector::IsCommonRoot(double hz) const {
+    // A frame too short to part neighbouring partials (Hann: four periods) smears two notes' partials
+    // into the gaps between them: it cannot tell, and a note without its fundamental waits for more.
+    if (static_cast<double>(frameLength_) < 4.0 * rate_ / hz) {
+        return true;
+    }
+    const int count = std::min(kRootPartials, static_cast<int>(kTopHz / hz));
+    if (count < 5) {
+        return false;  // too few partials in the band to tell a run of harmonics from two notes
+    }
+    // The partials of hz that carry weight (within 25 dB of its strongest, clear of the noise).
+    std::array<double, kRootPartials + 1> power{};
+    double top = 0.0;
+    for (int j = 2; j <= count; ++j) {
+        power[static_cast<size_t>(j)] = PeakPower(j * hz, kOwnFloorFactor);
+        top = std::max(top, power[static_cast<size_t>(j)]);
+    }
+    // Two notes a (small) ratio a:b apart share the root hz, which then has only the multiples of a
+    // and of b; a note of its own also has partials outside every such pair.
+    for (int a = 2; a <= 6; ++a) {
+        for (int b = a; b <= 6; ++b) {
+            bool covered = true;
+            for (int j = 2; j <= count && covered; ++j) {
+                covered = power[static_cast<size_t>(j)] <= kRootShare * top || j % a == 0 || j % b == 0;
+            }
+            if (covered) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool PeriodDetector::Explains(std::span<const double> frame, double hz) {
     PrepareSpectrum(frame);
-    return Plausible(hz);
+    return Backed(hz);
 }
 
 bool PeriodDetector::StillSounds(std::span<const double> frame, double heldHz, int multiple) {
@@ -210,6 +291,10 @@ double PeriodDetector::Fundamental(std::span<const double> frame, double hz) {
         return hz;
     }
     PrepareSpectrum(frame);
+    // Two notes at once whose common root this is: no pitch rather than a note neither of them is.
+    if (Plausible(hz) && !Backed(hz)) {
+        return 0.0;
+    }
     for (int step = 0; step < 2 && !Plausible(hz); ++step) {
         hz *= 2.0;
     }
@@ -236,7 +321,7 @@ double PeriodDetector::Fundamental(std::span<const double> frame, double hz) {
             break;
         }
     }
-    return hz;
+    return Backed(hz) ? hz : 0.0;
 }
 
 }  // namespace pitch

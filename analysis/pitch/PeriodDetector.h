@@ -43,6 +43,11 @@ class PeriodDetector {
   private:
     double PeakPower(double hz, double floorFactor = kFloorFactor) const;
     double Floor(double hz) const;
+    double RawPower(double hz) const;
+    bool IsPeak(double hz) const;
+    bool IsCommonRoot(double hz) const;
+    bool HasFundamental(double hz) const;
+    bool Backed(double hz) const;
     bool HasOwnPartials(double lowerHz, int divisor, double share) const;
     bool Plausible(double hz) const;
     void PrepareSpectrum(std::span<const double> frame);
@@ -59,6 +64,7 @@ class PeriodDetector {
     std::vector<double> power_;
     std::vector<double> floor_;
     double strongest_ = 0.0;
+    size_t frameLength_ = 0;  // samples of the frame behind power_
 };
 
 }  // namespace pitch

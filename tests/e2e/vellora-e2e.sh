@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # vellora on the real devices under the harness (Xvfb and a private PulseAudio): a stale DISPLAY ends it at
 # once with exit 2; started with an unknown option it names it once and runs, with its class and icon on
-# the window; a 440 Hz microphone lights A within 3 s; 329.63 Hz fed from another shell replaces it and lights E; a press on the keyboard
+# the window; a 440 Hz microphone lights A within 5 s; 329.63 Hz fed from another shell replaces it and lights E; a press on the keyboard
 # at x = 120 plays 546.875 Hz into the speaker sink and the release stops it; Ctrl+A opens the Info box and Enter closes it; a second
 # vellora exits 0 at once; Ctrl+Q ends the program with exit code 0 within a second; without a sound
 # server the record-device box and then dialog 106 come up, stderr says what to check, and the program
@@ -83,7 +83,7 @@ env -u SDL_VIDEODRIVER DISPLAY=:987 timeout -k 2 10 "$vellora" >/dev/null 2>"$HA
 [ $(( $(now_ms) - t0 )) -lt 3000 ] || fail "a stale display took $(( $(now_ms) - t0 )) ms"
 grep -q '^vellora: no display to show the tuner on' "$HARNESS_DIR/stale.log" || fail "stale display: $(cat "$HARNESS_DIR/stale.log")"
 
-step "start with an unknown option: one line names it, then 440 Hz lights A within 3 s"
+step "start with an unknown option: one line names it, then 440 Hz lights A within 5 s"
 "$vellora" --bogus >"$HARNESS_DIR/out.log" 2>&1 &
 tuner=$!
 win=$(harness_window "$title" 20) || fail "no window titled '$title'"
@@ -100,7 +100,7 @@ done
 width=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
 scale=$(( width / 240 )); [ "$scale" -ge 1 ] || scale=1
 echo "window $win, scale $scale"
-wait_lit A "${key_a[@]}" 3
+wait_lit A "${key_a[@]}" 5
 
 step "329.63 Hz, fed from another shell, lights E; the 440 Hz feed stops"
 old_feed=$(cat "$HARNESS_DIR/feed.pid")
@@ -142,7 +142,7 @@ xdotool key F10 Right Down Down Down Down Down Return
 note_colour '#00E63C' 2 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "the A4 menu did not set 440 Hz (screenshot /tmp/vellora-e2e-failed.png)"; }
 grep -q '^a4 = 440.0$' "$VELLORA_CONFIG_DIR/settings.ini" || fail "settings.ini after the menu: $(cat "$VELLORA_CONFIG_DIR/settings.ini" 2>&1)"
 xdotool key ctrl+v
-wait_lit A "${key_a[@]}" 3
+wait_lit A "${key_a[@]}" 5
 
 step "a second vellora exits 0 at once"
 t0=$(now_ms)

@@ -73,6 +73,18 @@ expect_file "share/doc/vellora/COPYING"
 grep -q 'GNU GENERAL PUBLIC LICENSE' "$tmp/share/doc/vellora/COPYING" || fail "COPYING is not the GPL's text"
 cmp -s "$source_dir/COPYING" "$tmp/share/doc/vellora/COPYING" || fail "COPYING differs from the source tree's"
 
+# The Python module, when the build made it: importable from the prefix's module folder alone.
+if [ -n "${PYTHON:-}" ]; then
+  module_dir="$tmp/${PYTHON_DIR:?PYTHON_DIR names the module folder below the prefix}"
+  # PYTHON_PRELOAD: the sanitizers' runtimes, which an instrumented module needs loaded first.
+  out=$(cd "$tmp" && PYTHONPATH="$module_dir" LD_PRELOAD="${PYTHON_PRELOAD:-}" ASAN_OPTIONS=detect_leaks=0 "$PYTHON" -c '
+import sys, numpy, vellora
+assert vellora.__file__.startswith(sys.argv[1]), vellora.__file__
+rows = vellora.analyse(numpy.sin(numpy.arange(20000) * 0.3), 8000, frame=False)
+print(vellora.__version__, rows["note"][0])' "$module_dir" 2>&1) || fail "the Python module does not work: $out"
+  [ "$out" = "$version G" ] || fail "the Python module answers '$out', not '$version G'"
+fi
+
 # Installing from a build that made nothing yet stops before it writes anything, naming the command that
 # builds what is missing.
 generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$build/CMakeCache.txt")

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "FileList.h"
 #include "Options.h"
+#include "PitchPlot.h"
 #include "PreciseRows.h"
 #include "Progress.h"
 #include "Readings.h"
@@ -46,12 +48,14 @@ std::string DisplayName(const std::string& file) {
 // Formats each row and writes it in batches; false from a sink stops the file once output is lost.
 class RowWriter {
   public:
-    RowWriter(const Options& o, const std::string& file, Output& out, Progress& progress)
+    // Each precise reading also goes to `plot` when there is one.
+    RowWriter(const Options& o, const std::string& file, Output& out, Progress& progress, PitchPlot* plot)
         : json_(o.json),
           tuning_(o.tuning ? &*o.tuning : nullptr),
           file_(file),
           out_(out),
-          progress_(progress) {}
+          progress_(progress),
+          plot_(plot) {}
     ~RowWriter() { Flush(); }
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -67,6 +71,9 @@ class RowWriter {
             (json_ ? AppendTunedJsonRow : AppendTunedCsvRow)(text_, file_, tuned, columns);
         } else {
             (json_ ? AppendPreciseJsonRow : AppendPreciseCsvRow)(text_, file_, r);
+        }
+        if (plot_ != nullptr) {
+            plot_->Add(r.time_s, r.pitched, r.midi, r.cents);
         }
         return Written(r.time_s);
     }
@@ -89,6 +96,7 @@ class RowWriter {
     const std::string& file_;
     Output& out_;
     Progress& progress_;
+    PitchPlot* plot_;
     std::string text_;
 };
 
@@ -119,8 +127,9 @@ void AnalyseDemo(const Options& o, RowWriter& writer) {
 }
 
 // Analyses one input; false when it could not be read to its end (reported on err).
-bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FILE* err, Progress& progress) {
-    RowWriter writer(o, file, out, progress);
+bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FILE* err, Progress& progress,
+                PitchPlot* plot) {
+    RowWriter writer(o, file, out, progress, plot);
     if (o.demo) {
         AnalyseDemo(o, writer);
         return true;
@@ -136,6 +145,17 @@ bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FIL
         std::fflush(out.file);
         progress.Clear();
         std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The picture of what was read, also of a file that ended early; false (with one line on err) when it
+// cannot be written.
+bool WritePlot(const std::optional<PitchPlot>& plot, const std::string& path, std::FILE* err) {
+    std::string error;
+    if (plot && !plot->Write(path, error)) {
+        std::fprintf(err, "vellora-analyse: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
     return true;
@@ -172,11 +192,15 @@ int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     bool allRead = true;
     const std::vector<std::string> inputs = o.demo ? std::vector<std::string>{"demo"} : o.files;
     Progress progress(err, inputs);
+    std::optional<PitchPlot> plot;
+    if (!o.plot.empty()) {
+        plot.emplace();
+    }
     for (size_t i = 0; i < inputs.size() && output.error == 0; ++i) {
-        allRead = AnalyseOne(o, inputs[i], output, err, progress) && allRead;
+        allRead = AnalyseOne(o, inputs[i], output, err, progress, plot ? &*plot : nullptr) && allRead;
         progress.FileDone();
     }
-    return output.Flush(err) && allRead ? 0 : 2;
+    return output.Flush(err) && allRead && WritePlot(plot, o.plot, err) ? 0 : 2;
 }
 
 }  // namespace analyse

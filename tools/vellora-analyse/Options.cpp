@@ -147,6 +147,11 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 r.error = "--files-from needs the name of a list of files (or - for standard input)";
             }
             o.filesFrom = value;
+        } else if (IsOption(arg, "--plot")) {
+            if (TakeValue(args, i, "--plot", value, r.error) && value.empty()) {
+                r.error = "--plot needs the name of a PNG file";
+            }
+            o.plot = value;
         } else if (IsOption(arg, "--threads")) {
             uint32_t n = 0;
             if (TakeValue(args, i, "--threads", value, r.error) && !ParseUnsigned(value, 1, 256, n)) {
@@ -174,6 +179,13 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     }
     if (r.error.empty() && o.demo && (!o.files.empty() || !o.filesFrom.empty())) {
         r.error = "--demo takes no input files";
+    }
+    if (r.error.empty() && !o.plot.empty() && !o.help && !o.version) {
+        if (!o.precise) {
+            r.error = "--plot draws the precise readings: add --precise";
+        } else if (o.files.size() + (o.demo ? 1 : 0) != 1 || !o.filesFrom.empty()) {
+            r.error = "--plot draws one recording: give one input file";
+        }
     }
     return r;
 }
@@ -208,6 +220,7 @@ Options:
                  process (empty lines are skipped; a name may not hold a line break)
   --threads N    analyse with N threads (default: one per core)
   --demo         analyse a built-in demo (a few guitar notes) instead of files
+  --plot FILE    with --precise and one input: also draw its pitch over time as a PNG (see below)
   -h, --help     show this help and exit
   -V, --version  show the version and exit
 
@@ -240,6 +253,10 @@ string of the instrument in the temperament, else the temperament's nearest degr
 follow: string (the string's number, 1 the highest, and its written note, "6 E2"; empty without an
 instrument) and target_hz (the target's sounding frequency). Both are empty (JSON null) without a
 pitch. cents_sigma is unchanged: the target moves the cents by a constant.
+
+--plot draws the precise readings against time (seconds): the height is the cents from the nearest
+note (-50 to +50), the band of +-5 cents is shaded, each note's name stands along the top above the
+stretch where it was heard, and the trace breaks where there is no pitch. 1200 x 480 pixels.
 
 Every --json line is valid JSON: each byte of a file name that is not part of valid UTF-8 is replaced
 by U+FFFD, the replacement character (the CSV keeps the name's bytes as they are).

@@ -26,6 +26,7 @@ struct Options {
     bool listTemperaments = false;
     unsigned threads = 0;  // 0: one per core
     bool demo = false;     // the built-in demo signal instead of files
+    std::string plot;      // --plot: a PNG of the precise readings of the one input
     bool help = false;
     bool version = false;
 };

@@ -23,6 +23,18 @@ double Sine(size_t i, double hz, double amplitude) {
     return amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / kRate);
 }
 
+// A plucked note: four harmonics decaying together, with a short low thump at the pluck (a hammer or
+// a finger) whose broad spectrum reaches down to the common root of two notes.
+double Plucked(size_t i, double hz, double amplitude) {
+    const double t = static_cast<double>(i) / kRate;
+    double v = 0.0;
+    for (int k = 1; k <= 4; ++k) {
+        v += Sine(i, k * hz, amplitude / k);
+    }
+    const double thump = std::exp(-t / 0.02) * std::sin(2.0 * std::numbers::pi * 30.0 * t);
+    return std::exp(-t / 0.8) * v + 0.5 * amplitude * thump;
+}
+
 struct BadCase {
     const char* name;
     std::function<std::vector<int16_t>()> make;
@@ -87,6 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](size_t i) { return Sine(i, 261.63, 8000.0) + Sine(i, 392.0, 8000.0); });
                 },
                 {60, 67}},
+        // Their common root C2 has only every fourth and fifth partial, and the thump lends it a trace of
+        // a fundamental.
+        BadCase{"two_plucked_notes_C4_E4",
+                [] {
+                    return Samples(1.0, [](size_t i) {
+                        return Plucked(i, 261.63, 5000.0) + Plucked(i, 329.63, 5000.0);
+                    });
+                },
+                {60, 64}},
         BadCase{"tone_near_nyquist",
                 [] { return Samples(1.0, [](size_t i) { return Sine(i, 3950.0, 12000.0); }); },
                 {}},

@@ -29,6 +29,8 @@ NOTES = [
     ("bass", 33, [28, 40]), ("guitar", 24, [40, 57]), ("distortion", 30, [45]), ("piano", 0, [33, 60, 84, 96]),
     ("violin", 40, [67]), ("cello", 42, [36]), ("flute", 73, [79]), ("trumpet", 56, [62]), ("choir", 52, [55]),
 ]
+# Two piano notes at once: a fifth, a major third, and a fifth an octave lower.
+CHORDS = [[60, 67], [60, 64], [48, 55]]
 # (detune in cents, SNR in dB of pink noise): one of these per note, in turn.
 COPIES = [(+17.0, 20.0), (-23.0, 10.0), (+41.0, 20.0), (-8.0, 10.0), (+3.5, 30.0)]
 
@@ -162,12 +164,19 @@ def check_note(tmp, font, name, program, note, copy):
     return result
 
 
-def check_chord(tmp, font):
-    """C4 and G4 struck together at the same strength: C4, G4 or no pitch, never their common root."""
-    wav = render(tmp, font + "_chord", font, 0, [60, 67], 1.0)
-    # The hammer's thump lends the common root a fundamental for a moment; from 0.2 s on, none.
-    made_up = [r for r in readings(wav) if r["midi"] and r["midi"] not in ("60", "67") and float(r["time_s"]) >= LEAD_S + 0.2]
-    return {"tag": font + " piano C4+G4", "error": "%d readings name %s" % (len(made_up), made_up[0]["note"])} if made_up else None
+def check_chord(tmp, font, notes):
+    """Piano notes struck together at the same strength: one of them or no pitch, never their common root
+    (a fifth and a major third share a root an octave or two below, which the hammer's thump lends a
+    trace of a fundamental)."""
+    names = "+".join(note_name(n) for n in notes)
+    wav = render(tmp, font + "_chord_" + "_".join(map(str, notes)), font, 0, notes, 1.0)
+    made_up = [r for r in readings(wav) if r["midi"] and int(r["midi"]) not in notes]
+    return {"tag": "%s piano %s" % (font, names), "error": "%d readings name %s, the first at %s s" % (
+        len(made_up), made_up[0]["note"], made_up[0]["time_s"])} if made_up else None
+
+
+def note_name(midi):
+    return ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"][midi % 12] + str(midi // 12 - 1)
 
 
 def main():
@@ -181,7 +190,8 @@ def main():
         jobs = []
         i = 0
         for font in FONTS:
-            jobs.append(pool.submit(check_chord, tmp, font))
+            for chord in CHORDS:
+                jobs.append(pool.submit(check_chord, tmp, font, chord))
             for name, program, notes in NOTES:
                 for note in notes:
                     jobs.append(pool.submit(check_note, tmp, font, name, program, note, COPIES[i % len(COPIES)]))

@@ -1,0 +1,57 @@
+"""Shared pieces of the module's tests: the program to compare with and the rows as its CSV text."""
+
+import csv
+import io
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+
+@pytest.fixture(scope="session")
+def program():
+    """vellora-analyse of the same build."""
+    return os.environ.get("VELLORA_ANALYSE", "vellora-analyse")
+
+
+def run_program(program, *args):
+    """(stdout, stderr, exit status) of vellora-analyse."""
+    done = subprocess.run([program, "--threads", "2", *args], capture_output=True, check=False)
+    text = lambda b: b.decode("utf-8", "surrogateescape")  # noqa: E731 - file names are bytes
+    return text(done.stdout), text(done.stderr), done.returncode
+
+
+def seconds_text(sample):
+    """The program's start_s: the exact decimal of sample / 8000, without trailing zeros."""
+    text = f"{sample // 8000}.{sample % 8000 * 125:06d}".rstrip("0")
+    return text.rstrip(".")
+
+
+def classic_csv_fields(row):
+    """A module row as the program's CSV fields after the file column."""
+    g = lambda v: "%.9g" % v  # noqa: E731
+    fields = [str(row["block"]), seconds_text(round(row["start_s"] * 8000)), str(row["peak_bin"]),
+              g(row["frequency_hz"]), g(row["quality"]), str(row["semitone"]), str(row["note_index"]),
+              row["note"], "1" if row["waiting"] else "0", g(row["neighbour_max"])]
+    fields += [g(row[f"nb{j}"]) for j in range(10)]
+    fields += ["" if np.isnan(row[c]) else g(row[c]) for c in ("refined_hz", "cents")]
+    return fields
+
+
+def precise_csv_fields(row):
+    fields = ["%.6f" % row["time_s"]]
+    if row["note"] == "":
+        return fields + [""] * 6
+    return fields + [row["note"], str(row["midi"]), "%.4f" % row["frequency_hz"], "%.3f" % row["cents"],
+                     "%.3f" % row["cents_sigma"], "%.3f" % row["clarity"]]
+
+
+def program_rows(stdout):
+    """The program's CSV rows without the header and the file column."""
+    return [r[1:] for r in list(csv.reader(io.StringIO(stdout)))[1:]]
+
+
+def module_rows(table, precise):
+    fields = precise_csv_fields if precise else classic_csv_fields
+    return [fields(r) for r in table]
