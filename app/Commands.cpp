@@ -1,6 +1,7 @@
 #include "app/Commands.h"
 
 #include "analysis/NoteDetection.h"
+#include "app/PitchPipeCommands.h"
 #include "app/PreciseMeasurement.h"
 #include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
@@ -117,6 +118,7 @@ void StopMeasurement(HWND window) {
     Running = 0;
     KillTimer(window, MeasureTimer);
     StopPreciseAnalysis();
+    StopPitchPipe();
     StopCapture();
     CloseAudioLink();
 }
@@ -141,6 +143,9 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
         default:
             if (IsSettingsCommand(LOWORD(wParam))) {
                 return RunSettingsCommand(window, LOWORD(wParam));
+            }
+            if (IsPipeCommand(LOWORD(wParam))) {
+                return RunPipeCommand(window, LOWORD(wParam));
             }
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
     }

@@ -2,10 +2,12 @@
 
 #include "app/Commands.h"
 #include "app/MeasurementTick.h"
+#include "app/PitchPipeCommands.h"
 #include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
+#include "audio/PitchPipe.h"
 #include "audio/ReferenceTone.h"
 #include "display/DrawingSurface.h"
 #include "display/ScreenLayout.h"  // MenuBarAllowance
@@ -50,10 +52,16 @@ LRESULT OnTimer(HWND window) {
     return 0;
 }
 
-// The precise view's setting keys; the classic view has none (its keys are the accelerators).
+// The precise view's setting and pitch pipe keys; the classic view has none (its keys are the accelerators).
 LRESULT OnKeyDown(HWND window, WPARAM key) {
-    const int command = IsPreciseView() ? SettingsCommandOfKey(key) : 0;
-    return command != 0 ? RunSettingsCommand(window, command) : 1;
+    if (!IsPreciseView()) {
+        return 1;
+    }
+    if (const int command = SettingsCommandOfKey(key); command != 0) {
+        return RunSettingsCommand(window, command);
+    }
+    const int pipe = PipeCommandOfKey(key);
+    return pipe != 0 ? RunPipeCommand(window, pipe) : 1;
 }
 
 // Only the handle with its lowest bit set brings the window's owned windows (an open dialog) along.
@@ -135,7 +143,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case MM_WIM_DATA:
             return OnCaptureData(window, lParam);
         case MM_WOM_DONE:
-            return 0;
+            return OnPlaybackDone(wParam, lParam);
         default:
             return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -3,8 +3,10 @@
 #include <memory>
 #include <span>
 
+#include "app/PitchPipeCommands.h"
 #include "app/TunerSettings.h"
 #include "audio/CaptureStream.h"
+#include "audio/InputChoice.h"
 #include "display/DrawingSurface.h"
 #include "display/PreciseView.h"
 
@@ -60,6 +62,7 @@ void RedrawPreciseView(HWND window) {
     }
     RECT client{};
     GetClientRect(window, &client);
-    DrawPreciseView(g_run.view, PreciseSettings{CurrentTuning()}, client);
+    DrawPreciseView(g_run.view, PreciseSettings{CurrentTuning(), CurrentPitchPipe(), InputDeviceNotice()},
+                    client);
     PresentFrame(window);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/tuning/Temperaments.h"
+#include "app/PitchPipeCommands.h"
 #include "app/PreciseMeasurement.h"
 #include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
@@ -139,6 +140,7 @@ LRESULT RunSettingsCommand(HWND window, int command) {
         return 0;
     }
     ChangeSettings(Changed(CurrentSettings(), command));
+    RetunePitchPipe();
     RedrawPreciseView(window);
     return 0;
 }

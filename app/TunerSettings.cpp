@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/settings/SettingsFile.h"
+#include "audio/InputChoice.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void SetStartSettings(const settings::Settings& start, const settings::Settings&
     s.current = start;
     s.saved = loaded;
     s.dir = dir;
+    SetInputDeviceName(start.inputDevice);
     auto resolved = settings::TuningOf(start);
     s.tuning = resolved.value ? std::move(*resolved.value) : tuning::DefaultTuning();
 }
@@ -46,6 +48,7 @@ std::string ChangeSettings(const settings::Settings& changed) {
         return resolved.error;
     }
     s.current = changed;
+    SetInputDeviceName(changed.inputDevice);  // for the next open of the link
     s.tuning = std::move(*resolved.value);
     if (s.dir.empty() || s.current == s.saved) {
         return {};

@@ -1,6 +1,8 @@
 // Opening and closing the link's two devices. The buffers are in AudioBuffers.cpp.
 #include "AudioLink.h"
 
+#include "InputChoice.h"
+
 AudioLinkRecord AudioLink;
 
 namespace {
@@ -49,7 +51,7 @@ MMRESULT OpenInputDevice(HWND owner) {
         CloseInputDevice();
     AudioLink.InputFormat = LinkWaveFormat();
     HWAVEIN device = nullptr;
-    MMRESULT result = waveInOpen(&device, WAVE_MAPPER, &AudioLink.InputFormat, CallbackOf(owner), 0,
+    MMRESULT result = waveInOpen(&device, ChooseInputDevice(), &AudioLink.InputFormat, CallbackOf(owner), 0,
                                  CallbackFlagsOf(owner));
     if (result != MMSYSERR_NOERROR)
         return result;

@@ -20,6 +20,7 @@ constexpr COLORREF Green = RGB(0, 230, 60);
 constexpr COLORREF Yellow = RGB(255, 210, 0);
 constexpr COLORREF Red = RGB(255, 60, 30);
 constexpr COLORREF ErrorBarColour = RGB(90, 140, 255);
+constexpr COLORREF PipeColour = RGB(0, 200, 255);
 constexpr int32_t Margin = 6;
 
 struct Tools {
@@ -190,6 +191,18 @@ std::wstring TargetText(const PreciseViewState& state) {
     return Widen(name.c_str()) + Format("  %.2f Hz", state.shownTarget_hz);
 }
 
+// "pipe 6 E2 82.41 Hz 50%": what the pipe sounds, on the left of the note's top.
+void DrawPipe(const PitchPipeShown& pipe, const RECT& noteRect, const Tools& tools) {
+    std::string text = "pipe ";
+    if (pipe.stringNumber > 0) {
+        text += std::to_string(pipe.stringNumber) + " ";
+    }
+    text += pipe.note;
+    const RECT corner{noteRect.left + Margin, noteRect.top, noteRect.right - Margin, noteRect.top + 14};
+    Text(Widen(text.c_str()) + Format(" %.2f Hz %.0f%%", pipe.hz, static_cast<double>(pipe.volume)), corner,
+         tools.small, PipeColour, DT_LEFT | DT_TOP);
+}
+
 void DrawReading(const PreciseViewState& state, const PreciseLayout& layout, const Tools& tools, bool live) {
     const pitch::PitchReading& r = state.shown;
     const COLORREF tune = TuneColour(TuneOf(r.cents));
@@ -244,6 +257,15 @@ void DrawPreciseView(const PreciseViewState& state, const PreciseSettings& setti
         Text(L"written, " + Widen(t.transposition.name.c_str()), corner, tools.small, Yellow,
              DT_RIGHT | DT_TOP);
     }
+    if (settings.pipe.playing) {
+        DrawPipe(settings.pipe, layout.NoteRect, tools);
+    }
     Text(SettingsText(t), layout.SettingsRect, tools.small, Grey, DT_LEFT | DT_VCENTER);
     DrawStrip(layout.StripRect, state, !live);
+    if (!settings.notice.empty()) {
+        // Over the strip's top, where it stays in sight whatever the reading.
+        const RECT line{layout.StripRect.left + Margin, layout.StripRect.top, layout.StripRect.right - Margin,
+                        layout.StripRect.top + 14};
+        Text(Widen(settings.notice.c_str()), line, tools.small, Yellow, DT_LEFT | DT_TOP);
+    }
 }

@@ -10,10 +10,21 @@
 #include "analysis/pitch/PitchTracker.h"
 #include "analysis/tuning/Tuning.h"
 
+// The pitch pipe while it plays: its written note (and string), the frequency it sounds and its volume.
+struct PitchPipeShown {
+    bool playing = false;
+    std::string note;      // "A4"
+    int stringNumber = 0;  // 1 = the highest string; 0 without an instrument
+    double hz = 0.0;
+    int volume = 0;  // percent
+};
+
 // What the musician has set that the view reads and shows, passed down as a value: A4, the instrument,
-// the temperament with its root and the transposition, resolved.
+// the temperament with its root and the transposition, resolved; and the pitch pipe.
 struct PreciseSettings {
     tuning::Tuning tuning = tuning::DefaultTuning();
+    PitchPipeShown pipe;
+    std::string notice;  // one line about the recording device, when there is something to say
 };
 
 // A reading stays dimmed this long after the pitch went away, then the note clears.

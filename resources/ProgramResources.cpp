@@ -21,8 +21,7 @@ constexpr MENUITEMTEMPLATEW MainMenuItems[] = {
 constexpr MENUTEMPLATEW MainMenuTemplate = {2, MainMenuItems};
 
 // Menu 110, the precise view's: File as in menu 102, then the settings; an item with a key names it, so
-// the menus teach the keys. The input-device and pitch-pipe items are to go into a menu between Tuning
-// and Info (the bar's width holds one more short word).
+// the menus teach the keys.
 constexpr MENUITEMTEMPLATEW A4MenuItems[] = {
     {MF_STRING, CmdA4Up, L"A4 + 0.1 Hz (Up)", nullptr, 0},
     {MF_STRING, CmdA4Down, L"A4 - 0.1 Hz (Down)", nullptr, 0},
@@ -61,14 +60,23 @@ constexpr MENUITEMTEMPLATEW TuningMenuItems[TemperamentItems + 1 + Transposition
     {MF_STRING, CmdTranspositionFirst + 2, L"In E-flat, written", nullptr, 0},
     {MF_STRING, CmdTranspositionFirst + 3, L"In F, written", nullptr, 0},
 };
+// The pitch pipe.
+constexpr MENUITEMTEMPLATEW SoundMenuItems[] = {
+    {MF_STRING, CmdPipePlay, L"Pitch pipe on/off (P)", nullptr, 0},
+    {MF_STRING, CmdPipeNoteUp, L"Pipe: next note up (N)", nullptr, 0},
+    {MF_STRING, CmdPipeNoteDown, L"Pipe: next note down (B)", nullptr, 0},
+    {MF_STRING, CmdPipeLouder, L"Pipe louder (V)", nullptr, 0},
+    {MF_STRING, CmdPipeQuieter, L"Pipe quieter (C)", nullptr, 0},
+};
 constexpr MENUITEMTEMPLATEW PreciseMenuItems[] = {
     {MF_POPUP, 0, L"File", FileMenuItems, 2},
     {MF_POPUP, 0, L"A4", A4MenuItems, 7},
     {MF_POPUP, 0, L"Strings", InstrumentMenuItems, InstrumentItems},
     {MF_POPUP, 0, L"Tuning", TuningMenuItems, TemperamentItems + 1 + TranspositionItems},
+    {MF_POPUP, 0, L"\u266A", SoundMenuItems, 5},
     {MF_STRING, CmdInfo, L"Info", nullptr, 0},
 };
-constexpr MENUTEMPLATEW PreciseMenuTemplate = {5, PreciseMenuItems};
+constexpr MENUTEMPLATEW PreciseMenuTemplate = {6, PreciseMenuItems};
 
 // The shell's menu-bar description 102: the menu, the number of buttons, then per button its image,
 // command, state, style, caption string, a reserved word and its entry in menu 102.
@@ -91,16 +99,17 @@ constexpr WORD MenuBarWords[16] = {
     1,
 };
 
-// The precise view's menu-bar description 110, laid out as 102's: File, A4, Strings, Tuning, Info.
+// The precise view's menu-bar description 110, laid out as 102's: File, A4, Strings, Tuning, Sound, Info.
 constexpr WORD DropDown = TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE;
 // clang-format off
-constexpr WORD PreciseMenuBarWords[2 + 7 * 5] = {
-    PreciseMenu, 5,
+constexpr WORD PreciseMenuBarWords[2 + 7 * 6] = {
+    PreciseMenu, 6,
     I_IMAGENONE, CmdFile, TBSTATE_ENABLED, DropDown, StrFileButton, 0, 0,
     I_IMAGENONE, CmdFile, TBSTATE_ENABLED, DropDown, StrA4Button, 0, 1,
     I_IMAGENONE, CmdFile, TBSTATE_ENABLED, DropDown, StrStringsButton, 0, 2,
     I_IMAGENONE, CmdFile, TBSTATE_ENABLED, DropDown, StrTuningButton, 0, 3,
-    I_IMAGENONE, CmdInfo, TBSTATE_ENABLED, TBSTYLE_AUTOSIZE, StrInfoButton, 0, 4,
+    I_IMAGENONE, CmdFile, TBSTATE_ENABLED, DropDown, StrSoundButton, 0, 4,
+    I_IMAGENONE, CmdInfo, TBSTATE_ENABLED, TBSTYLE_AUTOSIZE, StrInfoButton, 0, 5,
 };
 // clang-format on
 
@@ -125,13 +134,14 @@ platform::ResourceEntry String(int id, const wchar_t* text) {
 }  // namespace
 
 std::span<const platform::ResourceEntry> ProgramResources() {
-    static const std::array<platform::ResourceEntry, 16> table = {
+    static const std::array<platform::ResourceEntry, 17> table = {
         String(StrMainClass, L"Tuner"),
         String(StrInfoButton, L"Info"),
         String(StrFileButton, L"File"),
         String(StrA4Button, L"A4"),
         String(StrStringsButton, L"Strings"),
         String(StrTuningButton, L"Tuning"),
+        String(StrSoundButton, L"\u266A"),
         Entry(RT_MENU, MainMenu, MainMenuTemplate),
         Entry(RT_RCDATA, MainMenu, MenuBarWords),
         Entry(RT_MENU, PreciseMenu, PreciseMenuTemplate),

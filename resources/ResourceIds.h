@@ -37,6 +37,14 @@ inline constexpr int CmdTemperamentFirst = 40140;  // ... + 5
 inline constexpr int TemperamentItems = 6;
 inline constexpr int CmdTranspositionFirst = 40150;  // ... + 3
 inline constexpr int TranspositionItems = 4;
+// The precise view's pitch pipe, from its keys; the classic view ignores them.
+inline constexpr int CmdPipePlay = 40201;      // P: starts or stops the pipe
+inline constexpr int CmdPipeNoteUp = 40202;    // N: the next string up, or a semitone up
+inline constexpr int CmdPipeNoteDown = 40203;  // B: the next string down, or a semitone down
+inline constexpr int CmdPipeLouder = 40204;    // V: volume + 10 %
+inline constexpr int CmdPipeQuieter = 40205;   // C: volume - 10 %
+inline constexpr int CmdPipeString1 = 40211;   // 1 ... 9: plays string 1 ... 9 (40211 ... 40219)
+inline constexpr int CmdPipeString9 = 40219;
 
 // Strings
 inline constexpr int StrMainClass = 3;          // "Tuner": the main window's class name
@@ -45,3 +53,4 @@ inline constexpr int StrFileButton = 40041;     // "File"
 inline constexpr int StrA4Button = 40042;       // "A4"
 inline constexpr int StrStringsButton = 40043;  // "Strings": the instrument menu
 inline constexpr int StrTuningButton = 40044;   // "Tuning": temperaments, root, transposition
+inline constexpr int StrSoundButton = 40045;    // "Sound": the pitch pipe

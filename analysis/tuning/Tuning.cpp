@@ -119,6 +119,26 @@ std::optional<TunedReading> ReadFrequency(double hz, const Tuning& tuning) {
     return r;
 }
 
+TunedReading TargetOfWrittenNote(int writtenMidi, const Tuning& tuning) {
+    const Scale& scale = TemperamentOf(tuning);
+    const ScaleDegree d = TargetOfNote(writtenMidi - tuning.transposition.semitones, tuning, scale,
+                                       RootHz(scale, tuning.root, tuning.a4));
+    TunedReading r;
+    r.writtenMidi = writtenMidi;
+    r.note = NoteNameOf(writtenMidi);
+    r.targetHz = d.targetHz;
+    r.degree = d.degree;
+    return r;
+}
+
+TunedReading TargetOfString(size_t index, const Tuning& tuning) {
+    const InstrumentString& s = tuning.instrument.strings.at(index);
+    TunedReading r = TargetOfWrittenNote(s.midi + tuning.transposition.semitones, tuning);
+    r.stringNumber = s.number;
+    r.stringName = r.note;
+    return r;
+}
+
 Parsed<Instrument> ParseInstrument(std::string_view name, const std::vector<Instrument>& userTunings) {
     if (auto found = FindInstrument(name, userTunings))
         return {std::move(found), {}};

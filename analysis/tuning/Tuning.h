@@ -3,6 +3,7 @@
 // degree of the temperament), the cents to that target and the string's name and number.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ struct TunedReading {
 // The reading of a measured frequency; nothing for a frequency that is not finite and above zero.
 // With an instrument, the target is the nearest string's note in the temperament.
 std::optional<TunedReading> ReadFrequency(double hz, const Tuning& tuning);
+
+// The target of a written note, and of the instrument's string at `index` (0 = the lowest), exactly as a
+// reading would be tuned to it: what the pitch pipe sounds. A string's reading carries its number and
+// name; cents are 0. `index` must be below the number of strings.
+TunedReading TargetOfWrittenNote(int writtenMidi, const Tuning& tuning);
+TunedReading TargetOfString(size_t index, const Tuning& tuning);
 
 // Command-line and settings-file values. Unknown names get a message listing the valid ones.
 Parsed<Instrument> ParseInstrument(std::string_view name, const std::vector<Instrument>& userTunings);

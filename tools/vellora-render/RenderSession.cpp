@@ -104,6 +104,8 @@ bool SetUpAudio(const RenderOptions& o, HeadlessHost& host, std::string& error) 
     }
     host.audio().SetSource(std::move(source.source));
     host.audio().SetInputPresent(!o.noInputDevice);
+    // Named as a sound server names its sources, so --input-device has devices to choose from.
+    host.audio().SetInputNames({"Simulated Microphone", "Simulated Line In"});
     if (o.outputDevices) {
         host.audio().SetOutputDevices(std::vector<platform::headless::SimOutputDevice>(*o.outputDevices));
     }

@@ -69,6 +69,13 @@ class SimAudio final : public AudioDevices {
     // Configuration.
     void SetSource(std::unique_ptr<signals::SignalSource> source);  // default: silence
     void SetInputPresent(bool present) { inputPresent_ = present; }
+    // The recording devices' names (none by default: the default microphone alone). The source is heard
+    // through whichever is chosen.
+    void SetInputNames(std::vector<std::string> names) { inputNames_ = std::move(names); }
+    std::vector<std::string> CaptureDeviceNames() override { return inputNames_; }
+    void ChooseCapture(const std::string& name) override { chosenInput_ = name; }
+    // The device the last open recorded from: empty for the default.
+    const std::string& ChosenInput() const { return chosenInput_; }
     void SetOutputDevices(std::vector<SimOutputDevice> devices) { outputs_ = std::move(devices); }
     void SetOutputBusy(OutputBusy busy);
     void SetCaptureStallAfter(uint64_t samples) { stallAfter_ = samples; }
@@ -98,6 +105,8 @@ class SimAudio final : public AudioDevices {
     std::unique_ptr<signals::SignalSource> source_;
 
     bool inputPresent_ = true;
+    std::vector<std::string> inputNames_;
+    std::string chosenInput_;
     bool captureOpen_ = false;
     bool captureRunning_ = false;
     bool captureDead_ = false;

@@ -1,6 +1,9 @@
 // waveIn: the one recording device of the host, filling the queued buffers in the order they were added.
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/winmm/WaveCalls.h"
 
@@ -89,10 +92,51 @@ void PollInput(InputDevice& device) {
 
 using namespace platform::winmm;
 
+namespace {
+
+// The host's recording devices by name; a host that names none has its default alone, as id 0.
+std::vector<std::string> InputNames() {
+    return platform::HasHost() ? platform::CurrentHost().Audio().CaptureDeviceNames()
+                               : std::vector<std::string>{};
+}
+
+bool ValidInputId(UINT deviceId, const std::vector<std::string>& names) {
+    return deviceId == WAVE_MAPPER || deviceId < std::max<size_t>(names.size(), 1);
+}
+
+}  // namespace
+
+UINT WINAPI waveInGetNumDevs(void) {
+    return platform::HasHost() ? static_cast<UINT>(std::max<size_t>(InputNames().size(), 1)) : 0;
+}
+
+MMRESULT WINAPI waveInGetDevCapsW(UINT_PTR deviceId, LPWAVEINCAPSW caps, UINT capsSize) {
+    if (caps == nullptr || capsSize < sizeof(WAVEINCAPSW))
+        return MMSYSERR_INVALPARAM;
+    if (!platform::HasHost())
+        return MMSYSERR_NODRIVER;
+    const std::vector<std::string> names = InputNames();
+    const auto id = static_cast<UINT>(deviceId);
+    if (deviceId > UINT_MAX || !ValidInputId(id, names))
+        return MMSYSERR_BADDEVICEID;
+    *caps = WAVEINCAPSW{};
+    // Names are UTF-8; each byte below 0x80 is its character, anything else stands as '?' so a cut never
+    // splits a character.
+    const std::string name = id == WAVE_MAPPER || names.empty() ? std::string("Default") : names[id];
+    for (size_t i = 0; i < name.size() && i + 1 < MAXPNAMELEN; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        caps->szPname[i] = c < 0x80 ? static_cast<WCHAR>(c) : L'?';
+    }
+    caps->dwFormats = 0;
+    caps->wChannels = 1;
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT WINAPI waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
                            DWORD_PTR instance, DWORD flags) {
     (void)instance;
-    if (deviceId != WAVE_MAPPER && deviceId != 0)
+    const std::vector<std::string> names = InputNames();
+    if (!ValidInputId(deviceId, names))
         return MMSYSERR_BADDEVICEID;
     if (MMRESULT r = CheckFormat(format))
         return r;
@@ -110,6 +154,7 @@ MMRESULT WINAPI waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX form
     if (slot)
         return MMSYSERR_ALLOCATED;
     platform::Host& host = platform::CurrentHost();
+    host.Audio().ChooseCapture(deviceId == WAVE_MAPPER || names.empty() ? std::string() : names[deviceId]);
     if (MMRESULT r = FromAudioStatus(host.Audio().OpenCapture(HostFormat(*format))))
         return r;
     InstallDevice(slot, device, host, *format, target, MM_WIM_OPEN);

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +33,11 @@ class AudioDevices {
     virtual size_t ReadCapture(int16_t* samples, size_t maxSamples) = 0;
     virtual bool CaptureLost() = 0;  // the device went away (unplugged, server gone)
     virtual void CloseCapture() = 0;
+    // The recording devices the sound server offers, by the names it shows for them, in its order; empty
+    // when the devices cannot tell them apart (there is then the default alone).
+    virtual std::vector<std::string> CaptureDeviceNames() { return {}; }
+    // The device the next OpenCapture records from: one of CaptureDeviceNames, or empty for the default.
+    virtual void ChooseCapture(const std::string& name) { (void)name; }
 
     // Playback devices by id: 0 is the system's default output, then the named devices.
     virtual unsigned PlaybackDeviceCount() = 0;

@@ -72,6 +72,21 @@ typedef struct wavehdr_tag {
     DWORD_PTR reserved;
 } WAVEHDR, *LPWAVEHDR;
 
+// The recording devices: ids 0 ... waveInGetNumDevs() - 1 in the sound server's order, each with its name
+// (cut to MAXPNAMELEN - 1 characters); WAVE_MAPPER is the server's default.
+#define MAXPNAMELEN 32
+typedef struct tagWAVEINCAPSW {
+    WORD wMid;
+    WORD wPid;
+    UINT vDriverVersion;
+    WCHAR szPname[MAXPNAMELEN];
+    DWORD dwFormats;
+    WORD wChannels;
+    WORD wReserved1;
+} WAVEINCAPSW, *LPWAVEINCAPSW;
+
+UINT WINAPI waveInGetNumDevs(void);
+MMRESULT WINAPI waveInGetDevCapsW(UINT_PTR deviceId, LPWAVEINCAPSW caps, UINT capsSize);
 MMRESULT WINAPI waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
                            DWORD_PTR instance, DWORD flags);
 MMRESULT WINAPI waveInPrepareHeader(HWAVEIN device, LPWAVEHDR header, UINT headerSize);

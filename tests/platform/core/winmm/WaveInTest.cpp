@@ -1,5 +1,7 @@
 // waveIn on the simulated microphone: queue order, completion order and contents, reset, stop, faults.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "WaveFixture.h"
 
@@ -301,6 +303,66 @@ TEST_F(WaveInTest, ALostDeviceReturnsTheBufferBeingFilledAndFailsTheNextBufferOp
     EXPECT_EQ(waveInReset(device), MMSYSERR_NOERROR);
     EXPECT_EQ(Of(MM_WIM_DATA).size(), 3u);
     EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+}
+
+// The recording devices by id: the host's names in its order, each opened by its id, the default by
+// WAVE_MAPPER; a host that names none has its default alone; names are cut to fit their caps.
+struct InputIdCase {
+    const char* name;
+    std::vector<std::string> names;
+    UINT count;
+    UINT open;              // the id opened
+    MMRESULT opened;        // what the open answers
+    const char* chosen;     // the device the host was asked to record from
+    const wchar_t* capsOf;  // the caps name of the opened id
+};
+
+class WaveInDevices : public WaveTest, public ::testing::WithParamInterface<InputIdCase> {};
+
+TEST_P(WaveInDevices, AreListedAndOpenedById) {
+    const InputIdCase& c = GetParam();
+    host.audio.SetInputNames(c.names);
+    EXPECT_EQ(waveInGetNumDevs(), c.count);
+    WAVEINCAPSW caps{};
+    const MMRESULT capsResult = waveInGetDevCapsW(c.open, &caps, sizeof caps);
+    EXPECT_EQ(capsResult, c.opened == MMSYSERR_NOERROR ? MMSYSERR_NOERROR : MMSYSERR_BADDEVICEID);
+    if (capsResult == MMSYSERR_NOERROR) {
+        EXPECT_EQ(std::wstring(caps.szPname), std::wstring(c.capsOf));
+    }
+    HWAVEIN device = nullptr;
+    WAVEFORMATEX format = Format();
+    EXPECT_EQ(waveInOpen(&device, c.open, &format, 0, 0, CALLBACK_NULL), c.opened);
+    EXPECT_EQ(host.audio.ChosenInput(), c.chosen);
+    if (device != nullptr) {
+        EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaveInDevices,
+    ::testing::Values(
+        InputIdCase{"Unnamed", {}, 1, 0, MMSYSERR_NOERROR, "", L"Default"},
+        InputIdCase{"UnnamedMapper", {}, 1, WAVE_MAPPER, MMSYSERR_NOERROR, "", L"Default"},
+        InputIdCase{"UnnamedOne", {}, 1, 1, MMSYSERR_BADDEVICEID, "", L""},
+        InputIdCase{
+            "Second", {"Built-in Microphone", "USB Mic"}, 2, 1, MMSYSERR_NOERROR, "USB Mic", L"USB Mic"},
+        InputIdCase{
+            "Mapper", {"Built-in Microphone", "USB Mic"}, 2, WAVE_MAPPER, MMSYSERR_NOERROR, "", L"Default"},
+        InputIdCase{"PastTheLast", {"Built-in Microphone", "USB Mic"}, 2, 2, MMSYSERR_BADDEVICEID, "", L""},
+        InputIdCase{"LongNameCut",
+                    {"Monitor of Built-in Audio Analog Stereo"},
+                    1,
+                    0,
+                    MMSYSERR_NOERROR,
+                    "Monitor of Built-in Audio Analog Stereo",
+                    L"Monitor of Built-in Audio Analo"},
+        InputIdCase{"NotAscii", {"Mikro \xC3\xA9"}, 1, 0, MMSYSERR_NOERROR, "Mikro \xC3\xA9", L"Mikro ??"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WaveTest, DevCapsRefusesASmallRecord) {
+    WAVEINCAPSW caps{};
+    EXPECT_EQ(waveInGetDevCapsW(0, &caps, sizeof caps - 1), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInGetDevCapsW(0, nullptr, sizeof caps), MMSYSERR_INVALPARAM);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// The precise view's pitch pipe: the note it plays (with an instrument, one of its strings; without, a
+// written note chosen from the keyboard), tuned as the view tunes its readings (A4, temperament,
+// transposition), at the volume the musician sets and the settings remember. Keys: P starts and stops
+// it, N and B move it a string (or a semitone) up and down, 1 to 9 play that string, V and C make it
+// louder and quieter. GUI thread only.
+#pragma once
+
+#include "display/PreciseViewModel.h"
+#include "win32/windows.h"
+
+// The pipe's note starts at the written A4 without an instrument, at the lowest string with one.
+inline constexpr int PipeDefaultNote = 69;
+// Written notes the pipe plays: C1 to C7, well inside the 8000/s output.
+inline constexpr int PipeLowestNote = 24;
+inline constexpr int PipeHighestNote = 96;
+inline constexpr int PipeVolumeStep = 10;  // percent
+
+// The command of a key pressed in the precise view, or 0.
+int PipeCommandOfKey(WPARAM virtualKey);
+bool IsPipeCommand(int command);
+// Runs a pipe command and redraws the precise view; in the classic view it does nothing. Returns 0.
+LRESULT RunPipeCommand(HWND window, int command);
+
+// After a change of the settings: a pipe that plays moves to its note's new target (a new A4,
+// temperament, transposition or instrument).
+void RetunePitchPipe();
+// Before the link closes: the pipe falls silent and forgets its device.
+void StopPitchPipe();
+
+// What the precise view shows of the pipe.
+PitchPipeShown CurrentPitchPipe();

@@ -1,0 +1,76 @@
+#include "audio/InputChoice.h"
+
+#include <cstdio>
+
+namespace {
+
+struct InputChoiceState {
+    std::string name;
+    std::string notice;
+    std::string said;  // the name whose fall-back stderr has been told about
+};
+
+InputChoiceState& State() {
+    static InputChoiceState state;
+    return state;
+}
+
+std::string CapsName(UINT id) {
+    WAVEINCAPSW caps{};
+    if (waveInGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR) {
+        return {};
+    }
+    std::string name;
+    for (const WCHAR* c = caps.szPname; *c != 0; ++c) {
+        name += static_cast<char>(*c < 0x80 ? *c : '?');
+    }
+    return name;
+}
+
+// The device's name as the caps give it: whole, or cut to MAXPNAMELEN - 1 characters (other than ASCII
+// shown as '?').
+bool Matches(const std::string& wanted, const std::string& caps) {
+    if (caps.empty() || wanted.size() < caps.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < caps.size(); ++i) {
+        const auto w = static_cast<unsigned char>(wanted[i]);
+        if (caps[i] != (w < 0x80 ? static_cast<char>(w) : '?')) {
+            return false;
+        }
+    }
+    return wanted.size() == caps.size() || caps.size() == MAXPNAMELEN - 1;
+}
+
+}  // namespace
+
+void SetInputDeviceName(const std::string& name) {
+    State().name = name;
+    State().notice.clear();
+}
+
+UINT ChooseInputDevice() {
+    InputChoiceState& s = State();
+    s.notice.clear();
+    if (s.name.empty()) {
+        return WAVE_MAPPER;
+    }
+    const UINT count = waveInGetNumDevs();
+    for (UINT id = 0; id < count; ++id) {
+        if (Matches(s.name, CapsName(id))) {
+            return id;
+        }
+    }
+    s.notice = "no '" + s.name + "': the default input";
+    if (s.said != s.name) {
+        std::fprintf(stderr,
+                     "vellora: the recording device '%s' is not available; recording from the default\n",
+                     s.name.c_str());
+        s.said = s.name;
+    }
+    return WAVE_MAPPER;
+}
+
+const std::string& InputDeviceNotice() {
+    return State().notice;
+}

@@ -1,0 +1,18 @@
+// The recording device the link opens: the one the settings name (as the sound server names it), else
+// the server's default. A name no device has (gone, or a host that cannot list its devices) falls back to the
+// default, said once on stderr and kept as a notice for the screen. GUI thread only.
+#pragma once
+
+#include <string>
+
+#include "win32/windows.h"
+
+// The name to record from; empty for the default.
+void SetInputDeviceName(const std::string& name);
+
+// The device id for waveInOpen: the named device's, else WAVE_MAPPER. A name matches a device's name,
+// or starts with it when the device's name was cut to fit its caps.
+UINT ChooseInputDevice();
+
+// What the screen says after a fall-back, "no 'USB Mic': the default input", or empty.
+const std::string& InputDeviceNotice();
