@@ -31,7 +31,9 @@ timeout -k 5 60 "$probe" capture 6 --hz 440 --timeout 40
 
 step "index signal: every buffer the next 8192 samples"
 "$probe" make-index "$HARNESS_DIR/index.wav"
-harness_feed "$HARNESS_DIR/index.wav"
+# The feed gets a deep buffer: a 20 ms feed underruns on a loaded machine, and the server's silence would
+# read as a gap in the capture this step checks.
+HARNESS_LAT=250 harness_feed "$HARNESS_DIR/index.wav"
 timeout -k 5 60 "$probe" capture 12 --index --timeout 40
 
 step "playback: a looped 546.875 Hz buffer, then reset"
