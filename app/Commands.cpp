@@ -123,6 +123,24 @@ void StopMeasurement(HWND window) {
     CloseAudioLink();
 }
 
+namespace {
+
+// Stops a running measurement, changes the view and posts the start command again, so the buffers the
+// stop hands back are handled before the new link opens.
+LRESULT SwitchViews(HWND window) {
+    const bool wasRunning = Running != 0;
+    if (wasRunning) {
+        StopMeasurement(window);
+    }
+    SwitchView(window);
+    if (wasRunning) {
+        PostMessageW(window, WM_COMMAND, CmdMeasure, 0);
+    }
+    return 0;
+}
+
+}  // namespace
+
 LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(wParam)) {
         case IDOK:
@@ -139,7 +157,7 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
             }
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
         case CmdSwitchView:
-            return SwitchView(window);
+            return SwitchViews(window);
         default:
             if (IsSettingsCommand(LOWORD(wParam))) {
                 return RunSettingsCommand(window, LOWORD(wParam));

@@ -1,10 +1,8 @@
 #include "app/ViewSwitch.h"
 
-#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "app/TunerSettings.h"
 #include "display/DrawingSurface.h"
-#include "records/MeasurementRecords.h"
 #include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
@@ -40,11 +38,7 @@ TunerView CurrentView() {
     return g_view;
 }
 
-LRESULT SwitchView(HWND window) {
-    const bool wasRunning = Running != 0;
-    if (wasRunning) {
-        StopMeasurement(window);
-    }
+void SwitchView(HWND window) {
     g_view = g_view == TunerView::Classic ? TunerView::Precise : TunerView::Classic;
     // The view is remembered like any setting.
     settings::Settings remembered = CurrentSettings();
@@ -52,8 +46,4 @@ LRESULT SwitchView(HWND window) {
     ChangeSettings(remembered);
     SwapMenuBar(window);
     ClearSurface();
-    if (wasRunning) {
-        PostMessageW(window, WM_COMMAND, CmdMeasure, 0);
-    }
-    return 0;
 }

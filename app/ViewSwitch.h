@@ -14,6 +14,6 @@ inline bool IsPreciseView() {
     return CurrentView() == TunerView::Precise;
 }
 
-// The switch command: stops a running measurement, changes the view and posts the start command, so
-// the buffers the stop hands back are handled before the new link opens. Returns 0.
-LRESULT SwitchView(HWND window);
+// Changes the view: remembers it, swaps the menu bar and clears the surface. The switch command stops
+// a running measurement first and starts it again after.
+void SwitchView(HWND window);
