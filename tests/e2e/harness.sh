@@ -142,3 +142,26 @@ harness_down() {
     kill -9 "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   : >"$HARNESS_DIR/pids"; rm -f "$HARNESS_DIR/feed.pid"
 }
+
+# harness_require NAME TOOL...: every tool on PATH, or a line naming the missing one and the exit a test
+# takes without it (1 in CI, where bootstrap installs them; 77, a skip, elsewhere).
+harness_require() {
+  local name=$1 tool; shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null ||
+      { echo "$name: $tool is not installed (scripts/bootstrap)"; exit "$([ -n "${CI:-}" ] && echo 1 || echo 77)"; }
+  done
+}
+
+# harness_session: a fresh HARNESS_DIR, and on exit the tuner whose pid the caller keeps in $tuner
+# stopped, the harness taken down and the folder removed.
+harness_session() {
+  HARNESS_DIR=$(mktemp -d)
+  tuner=
+  trap _harness_session_end EXIT
+}
+_harness_session_end() {
+  if [ -n "${tuner:-}" ]; then kill "$tuner" 2>/dev/null || true; wait "$tuner" 2>/dev/null || true; fi
+  harness_down
+  rm -rf "$HARNESS_DIR"
+}

@@ -7,19 +7,10 @@ set -euo pipefail
 vellora=$1
 probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb pulseaudio pactl pacat parecord xdotool; do
-  command -v "$tool" >/dev/null || { echo "pipe-e2e: $tool is not installed (scripts/bootstrap)"; exit "$([ -n "${CI:-}" ] && echo 1 || echo 77)"; }
-done
 # shellcheck source=harness.sh
 source "$here/harness.sh"
-HARNESS_DIR=$(mktemp -d)
-tuner=
-cleanup() {
-  if [ -n "$tuner" ]; then kill "$tuner" 2>/dev/null || true; wait "$tuner" 2>/dev/null || true; fi
-  harness_down
-  rm -rf "$HARNESS_DIR"
-}
-trap cleanup EXIT
+harness_require pipe-e2e Xvfb pulseaudio pactl pacat parecord xdotool
+harness_session
 HARNESS_TONE=110 harness_up
 fail() { echo "pipe-e2e: FAILED: $*" >&2; exit 1; }
 

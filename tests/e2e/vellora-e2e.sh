@@ -13,19 +13,10 @@ vellora=$1
 probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
 harness=$here/harness.sh
-for tool in Xvfb pulseaudio pactl pacat parecord sox xdotool xprop import convert; do
-  command -v "$tool" >/dev/null || { echo "vellora-e2e: $tool is not installed (scripts/bootstrap)"; exit "$([ -n "${CI:-}" ] && echo 1 || echo 77)"; }
-done
 # shellcheck source=harness.sh
 source "$harness"
-HARNESS_DIR=$(mktemp -d)
-tuner=
-cleanup() {
-  if [ -n "$tuner" ]; then kill "$tuner" 2>/dev/null || true; wait "$tuner" 2>/dev/null || true; fi
-  harness_down
-  rm -rf "$HARNESS_DIR"
-}
-trap cleanup EXIT
+harness_require vellora-e2e Xvfb pulseaudio pactl pacat parecord sox xdotool xprop import convert
+harness_session
 HARNESS_TONE=440 harness_up
 
 step() { echo "== $*"; }

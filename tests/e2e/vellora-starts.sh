@@ -8,19 +8,10 @@ set -euo pipefail
 vellora=$1
 starts=${2:-20}
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb pulseaudio pactl pacat sox xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "vellora-starts: $tool is not installed (scripts/bootstrap)"; exit "$([ -n "${CI:-}" ] && echo 1 || echo 77)"; }
-done
 # shellcheck source=harness.sh
 source "$here/harness.sh"
-HARNESS_DIR=$(mktemp -d)
-tuner=
-cleanup() {
-  if [ -n "$tuner" ]; then kill "$tuner" 2>/dev/null || true; wait "$tuner" 2>/dev/null || true; fi
-  harness_down
-  rm -rf "$HARNESS_DIR"
-}
-trap cleanup EXIT
+harness_require vellora-starts Xvfb pulseaudio pactl pacat sox xdotool import convert
+harness_session
 HARNESS_TONE=440 harness_up
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
