@@ -40,11 +40,16 @@ class PeriodDetector {
     // fades before its second harmonic, yet the note has not changed.
     bool StillSounds(std::span<const double> frame, double heldHz, int multiple);
 
+    // Whether one of the first harmonics of a held note at hz stands clearly above the noise in its own
+    // narrow band of `frame`, however little of the broadband periodicity is left.
+    bool StandsAboveNoise(std::span<const double> frame, double hz);
+
   private:
     double PeakPower(double hz, double floorFactor = kFloorFactor) const;
     double Floor(double hz) const;
     double LowQuantile(std::vector<double>& window, size_t lo, size_t hi, int tilt) const;
     double RawPower(double hz) const;
+    double NoiseMean(double hz) const;
     bool IsPeak(double hz) const;
     bool IsCommonRoot(double hz) const;
     bool HasFundamental(double hz) const;

@@ -38,6 +38,8 @@ constexpr int64_t kMinSpectrum = 256;
 constexpr int kVerifyDetections = 30;
 // Detections between checks of a held note's octave while its window grows.
 constexpr int kRecheckDetections = 5;
+// Detections between checks of whether a held note without periodicity still stands above the noise.
+constexpr int kHoldCheckDetections = 2;
 
 double CentsBetween(double a, double b) {
     return 1200.0 * std::log2(a / b);
@@ -133,13 +135,17 @@ void PitchTracker::Detect() {
         return;
     }
     const bool locked = fit_.Active();
-    if (est.hz <= 0.0 || est.clarity < (locked ? kClarityHold : kClarityLock)) {
-        if (locked && ++quietDetections_ >= kQuietLimit) {
+    // A held note keeps going on less periodicity than it took to lock; any other candidate, a new
+    // note as much as noise, needs as much as a first lock.
+    const bool held = locked && std::abs(CentsBetween(est.hz, fit_.ReferenceHz())) <= kSameNoteCents;
+    if (est.hz <= 0.0 || est.clarity < (held ? kClarityHold : kClarityLock)) {
+        if (locked && !StillStands() && ++quietDetections_ >= kQuietLimit) {
             Unlock();
         }
         return;
     }
     quietDetections_ = 0;
+    holdChecks_ = 0;  // the next spell without periodicity checks the spectrum at once
     // Right after an onset the attack is still sounding; a decision waits for a little steady sound.
     if (samples_ - onset_ < kSettleSamples) {
         return;
@@ -204,6 +210,24 @@ void PitchTracker::Detect() {
     }
 }
 
+bool PitchTracker::StillStands() {
+    // Only a note held undisturbed: after an onset or while a new note is being confirmed, the
+    // periodicity alone decides.
+    if (onsetPending_ || frozen_ || pendingHz_ > 0.0) {
+        return false;
+    }
+    if (holdChecks_++ % kHoldCheckDetections == 0) {
+        const auto est = fit_.Current();
+        const double hz = est && est->hz > 0.0 ? est->hz : fit_.ReferenceHz();
+        const int since = static_cast<int>(std::clamp<int64_t>(samples_ - onset_, kMinSpectrum, kHistory));
+        stands_ = detector_.StandsAboveNoise(Recent(since), hz);
+    }
+    if (stands_) {
+        quietDetections_ = 0;
+    }
+    return stands_;
+}
+
 bool PitchTracker::IsHeldHarmonic(double hz, double held, int since) {
     if (onsetPending_) {
         return false;  // a new pluck or bow may well be the octave
@@ -235,6 +259,8 @@ void PitchTracker::Lock(double hz) {
     quietDetections_ = 0;
     frozen_ = false;
     onsetPending_ = false;
+    holdChecks_ = 0;
+    stands_ = false;
 }
 
 void PitchTracker::Unlock() {

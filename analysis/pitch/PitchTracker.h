@@ -61,6 +61,7 @@ class PitchTracker {
     void Tick();
     void Detect();
     bool IsHeldHarmonic(double hz, double held, int since);
+    bool StillStands();
     void Lock(double hz);
     void Unlock();
     PitchReading MakeReading() const;
@@ -86,6 +87,8 @@ class PitchTracker {
     int unexplained_ = 0;        // rechecks in a row whose spectrum lacks the held note's partials
     bool frozen_ = false;        // the fit holds still while a possible note change is confirmed
     bool onsetPending_ = false;  // an onset while locked: same note again or a new one?
+    int holdChecks_ = 0;         // detections without periodicity since the lock, for StillStands()
+    bool stands_ = false;        // the last check found the held note above the noise
     std::deque<PitchReading> readings_;
 };
 

@@ -226,16 +226,107 @@ TEST(PitchTracker, ANoteWhoseFundamentalFadesFirstKeepsItsOctave) {
     }
 }
 
-TEST(PitchTracker, NoPitchWithinAFifthOfASecondOfTheSoundStopping) {
-    for (double snr : {300.0, 20.0}) {
-        const auto readings = Track(Framed(Additive(Make(146.8, kBright, 1.0)), snr, 2, true, kLead, 1.0));
-        for (const auto& r : readings) {
-            if (r.time_s > kLead + 1.0 + 0.2) {
-                EXPECT_FALSE(r.pitched) << "snr " << snr << " at " << r.time_s << ": " << r.note;
-            }
+struct StopCase {
+    const char* name;
+    Tone tone;
+    double snrDb;
+    bool pink;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SoundStops : public testing::TestWithParam<StopCase> {};
+
+// The noise goes on after the note: a note held on its harmonics' narrow bands must let go as soon as
+// they are gone from the window, and noise alone must never pass for them.
+TEST_P(SoundStops, NoPitchWithinAFifthOfASecond) {
+    const StopCase& c = GetParam();
+    const auto readings = Track(Framed(Additive(c.tone), c.snrDb, 2, c.pink, kLead, 1.5));
+    for (const auto& r : readings) {
+        if (r.time_s > kLead + c.tone.seconds + 0.2) {
+            EXPECT_FALSE(r.pitched) << c.name << " at " << r.time_s << ": " << r.note;
         }
     }
 }
+
+Tone Decaying(Tone t, double seconds) {
+    t.decay = seconds;
+    return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SoundStops,
+    testing::Values(StopCase{"D3_clean", Make(146.8, kBright, 1.0), 300.0, true},
+                    StopCase{"D3_pink_20dB", Make(146.8, kBright, 1.0), 20.0, true},
+                    StopCase{"D3_pink_10dB", Make(146.8, kBright, 1.0), 10.0, true},
+                    StopCase{"D3_pink_0dB", Make(146.8, kBright, 1.0), 0.0, true},
+                    StopCase{"D3_white_10dB", Make(146.8, kBright, 1.0), 10.0, false},
+                    StopCase{"E2_pink_10dB", Make(82.41, kBright, 1.0), 10.0, true},
+                    StopCase{"E1_pink_20dB", Make(41.2, kMissingFundamental, 1.0), 20.0, true},
+                    StopCase{"B6_pink_10dB", Make(1975.5, kBright, 1.0), 10.0, true},
+                    // A damped piano string: loud at the stop, the noise set by its quieter tail.
+                    StopCase{"E5_damped_pink_10dB", Decaying(Make(659.26, kBright, 1.2), 1.5), 10.0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TailCase {
+    const char* name;
+    Tone tone;
+    double snrDb;
+    bool pink;
+    double belowNoiseDb;  // the note is asked for until its level is this far below the noise
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DecayingTail : public testing::TestWithParam<TailCase> {};
+
+// A decaying note sinks into the noise: its periodicity goes, but its harmonics still stand far above
+// the noise in their own narrow bands, and the note is still there.
+TEST_P(DecayingTail, KeepsTheNoteWhileItsHarmonicsStandAboveTheNoise) {
+    const TailCase& c = GetParam();
+    const auto tone = Additive(c.tone);
+    const double noise = pitchsignals::Power(tone) * std::pow(10.0, -c.snrDb / 10.0);
+    const auto readings = Track(Framed(tone, c.snrDb, 6, c.pink));
+    const int midi = pitch::NearestEqualTempered(c.tone.hz, 440.0).midi;
+    int asked = 0;
+    int right = 0;
+    int covered = 0;
+    for (const auto& r : readings) {
+        // The tone's own level over the 50 ms that end at the reading.
+        const auto end = static_cast<size_t>((r.time_s - kLead) * pitchsignals::kRate);
+        const size_t begin = end > 400 ? end - 400 : 0;
+        double level = 0.0;
+        for (size_t i = begin; i < std::min(end, tone.size()); ++i) {
+            level += tone[i] * tone[i] / 400.0;
+        }
+        if (r.time_s < kLead + 0.3 || r.time_s > kLead + c.tone.seconds ||
+            level < noise * std::pow(10.0, -c.belowNoiseDb / 10.0)) {
+            continue;
+        }
+        ++asked;
+        if (r.pitched && r.midi == midi) {
+            ++right;
+            covered += std::abs(CentsOff(r.frequency_hz, c.tone.hz)) <= 2.0 * r.cents_sigma ? 1 : 0;
+        }
+    }
+    ASSERT_GT(asked, 50);
+    EXPECT_GE(right, asked * 95 / 100) << c.name << ": " << right << " of " << asked;
+    // The error bar widens as the note fades: it still holds the truth.
+    EXPECT_GE(covered, right * 95 / 100) << c.name << ": " << covered << " of " << right;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, DecayingTail,
+    testing::Values(TailCase{"A2_pink_10dB", Decaying(Make(110.0, kBright, 2.5), 0.5), 10.0, true, 3.0},
+                    TailCase{"E4_white_10dB", Decaying(Make(329.63, kBright, 2.5), 0.5), 10.0, false, 10.0},
+                    TailCase{"E5_pink_10dB", Decaying(Make(659.26, kBright, 2.5), 0.4), 10.0, true, 10.0},
+                    TailCase{"C6_pink_10dB", Decaying(Make(1046.5, {1.0, 0.3}, 2.5), 0.4), 10.0, true, 10.0},
+                    TailCase{"C6_pink_0dB", Decaying(Make(1046.5, {1.0, 0.3}, 2.5), 0.4), 0.0, true, 10.0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PitchTracker, ANoteChangeShowsOnlyTheTwoNotes) {
     using pitchsignals::Concat;
