@@ -241,11 +241,18 @@ bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor, double share) c
         // an octave or a twelfth down.
         if (j % divisor == 0) {
             shared += PeakPower(j * lowerHz);
-        } else {
+        } else if (OwnPeak(j * lowerHz, lowerHz)) {
             own += PeakPower(j * lowerHz, kOwnFloorFactor);
         }
     }
     return shared > 0.0 && own >= share * shared;
+}
+
+bool PeriodDetector::OwnPeak(double hz, double spacing) const {
+    // Half a partial's spacing either side lies only noise, or the skirt of a neighbour: for a low
+    // candidate whose partials are closer than the window's main lobe is wide, a note of the sound that
+    // falls between two of them spills into both, and must not pass for one of them.
+    return RawPower(hz) > std::max(RawPower(hz - 0.5 * spacing), RawPower(hz + 0.5 * spacing));
 }
 
 bool PeriodDetector::Plausible(double hz) const {
@@ -316,7 +323,8 @@ bool PeriodDetector::Explains(std::span<const double> frame, double hz) {
 bool PeriodDetector::StillSounds(std::span<const double> frame, double heldHz, int multiple) {
     PrepareSpectrum(frame);
     return heldHz >= minHz_ && static_cast<double>(frame.size()) >= 4.0 * rate_ / heldHz &&
-           HasOwnPartials(heldHz, multiple, kFaintOwnShare) && Plausible(heldHz);
+           HasOwnPartials(heldHz, multiple, kFaintOwnShare) &&
+           (Plausible(heldHz) || PeakPower(heldHz, kOwnFloorFactor) > 0.0);
 }
 
 double PeriodDetector::NoiseMean(double hz) const {

@@ -36,8 +36,10 @@ class PeriodDetector {
     bool Explains(std::span<const double> frame, double hz);
 
     // Whether a held note at heldHz still sounds in `frame` beside its own multiple-th harmonic: its
-    // partials that are not that harmonic's are still above the noise. A decaying string's fundamental
-    // fades before its second harmonic, yet the note has not changed.
+    // partials that are not that harmonic's are still above the noise, and it is a note or its own
+    // fundamental still stands clear (beside a second note, a fifth up, its run of harmonics can look
+    // broken). A decaying string's fundamental fades before its second harmonic, yet the note has not
+    // changed.
     bool StillSounds(std::span<const double> frame, double heldHz, int multiple);
 
     // Whether one of the first harmonics of a held note at hz stands clearly above the noise in its own
@@ -50,6 +52,7 @@ class PeriodDetector {
     double LowQuantile(std::vector<double>& window, size_t lo, size_t hi, int tilt) const;
     double RawPower(double hz) const;
     double NoiseMean(double hz) const;
+    bool OwnPeak(double hz, double spacing) const;
     bool IsPeak(double hz) const;
     bool IsCommonRoot(double hz) const;
     bool HasFundamental(double hz) const;

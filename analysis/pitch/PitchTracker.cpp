@@ -12,6 +12,10 @@ namespace {
 constexpr double kAbsoluteFloor = 64.0;
 // A note has ended when its level falls this far below its peak (40 dB).
 constexpr double kReleaseFloor = 1e-4;
+// Per detection (10 ms), the peak of a note that has ended falls by this much (12 dB a second): until
+// an onset, another note must come within 40 dB of it. A room's or a reverb's ring-out falls faster (it
+// dies away within 5 s), and its drifting mixture of the last notes is no new note.
+constexpr double kEndedDecay = 0.9727;
 // A level jump of this ratio (about 8 dB) within a tick is an onset: a new pluck, bow or note.
 constexpr double kOnsetRatio = 6.0;
 // Ticks of audio before the latest one that set the level an onset must jump from (>= 1 / minHz).
@@ -113,6 +117,7 @@ void PitchTracker::Tick() {
     if (samples_ > int64_t{kOnsetBaseTicks + 1} * kTick && recent > kOnsetRatio * before &&
         recent > kAbsoluteFloor) {
         onset_ = samples_ - kTick;
+        endedPeak_ = 0.0;
         // Hold the reading until the next frame says whether this is the same note again.
         onsetPending_ = fit_.Active();
         frozen_ = fit_.Active();
@@ -130,6 +135,7 @@ void PitchTracker::Detect() {
     const double level = MeanSquare(4 * kTick, 0);
     const PeriodEstimate est = detector_.Analyse(Recent(kFrame));
     clarity_ = est.clarity;
+    endedPeak_ *= kEndedDecay;
     if (level <= kAbsoluteFloor || level <= peakLevel_ * kReleaseFloor) {
         Unlock();
         return;
@@ -198,7 +204,14 @@ void PitchTracker::Detect() {
         return;
     }
     const double hz = detector_.Fundamental(Recent(since), est.hz);
-    if (hz <= 0.0) {
+    // A period whose note the spectrum cannot confirm moves up an octave or two; while the frame since
+    // the onset is short, that is also where the partial shared by two notes lies (the twelfth of the
+    // lower, the octave of the upper one of a fifth): a longer frame decides.
+    const bool shortUp = hz > 1.5 * est.hz && since < kHistory;
+    // The ring-out of the last note (40 dB under its peak, and no onset since) is that note or nothing.
+    const bool ringOut =
+        level <= endedPeak_ * kReleaseFloor && std::abs(CentsBetween(hz, endedHz_)) > kSameNoteCents;
+    if (hz <= 0.0 || shortUp || ringOut) {
         pendingHz_ = 0.0;
         return;
     }
@@ -264,6 +277,10 @@ void PitchTracker::Lock(double hz) {
 }
 
 void PitchTracker::Unlock() {
+    if (fit_.Active()) {
+        endedPeak_ = std::max(endedPeak_, peakLevel_);
+        endedHz_ = fit_.ReferenceHz();
+    }
     fit_.Clear();
     pendingHz_ = 0.0;
     peakLevel_ = 0.0;

@@ -79,6 +79,8 @@ class PitchTracker {
     int detectPhase_ = 0;
     uint32_t hopPhase_ = 0;
     double peakLevel_ = 0.0;  // highest mean square since the lock
+    double endedPeak_ = 0.0;  // that of the note that ended last, falling, until an onset
+    double endedHz_ = 0.0;    // and that note
     double clarity_ = 0.0;
     double pendingHz_ = 0.0;  // a new note seen once, waiting for confirmation
     int64_t pendingSince_ = 0;

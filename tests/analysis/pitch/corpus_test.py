@@ -29,8 +29,17 @@ NOTES = [
     ("bass", 33, [28, 40]), ("guitar", 24, [40, 57]), ("distortion", 30, [45]), ("piano", 0, [33, 60, 84, 96]),
     ("violin", 40, [67]), ("cello", 42, [36]), ("flute", 73, [79]), ("trumpet", 56, [62]), ("choir", 52, [55]),
 ]
-# Two piano notes at once: a fifth, a major third, and a fifth an octave lower.
-CHORDS = [[60, 67], [60, 64], [48, 55]]
+# Two notes at once, struck or started together at the same strength, per family (name, GM program, notes):
+# fifths and a third on piano, power chords on guitars, a fifth on bass, bowed strings and winds. The
+# distorted guitar plays its octave: distortion turns a fifth's two notes into the full harmonic series of
+# the root an octave below the lower one (their sum and difference tones), which is then the pitch heard.
+CHORDS = [
+    ("piano", 0, [60, 67]), ("piano", 0, [60, 64]), ("piano", 0, [48, 55]),
+    ("guitar", 24, [40, 47]), ("guitar", 27, [40, 47]), ("guitar", 27, [45, 52]), ("distortion", 30, [40, 52]),
+    ("bass", 33, [36, 43]), ("bass", 33, [28, 35]),
+    ("cello", 42, [48, 55]), ("violin", 40, [67, 74]), ("strings", 48, [55, 62]),
+    ("flute", 73, [72, 79]), ("trumpet", 56, [60, 67]), ("clarinet", 71, [55, 62]),
+]
 # (detune in cents, SNR in dB of pink noise): one of these per note, in turn.
 COPIES = [(+17.0, 20.0), (-23.0, 10.0), (+41.0, 20.0), (-8.0, 10.0), (+3.5, 30.0)]
 
@@ -89,7 +98,11 @@ def render(tmp, tag, font, program, notes, ratio):
     """The notes at 8000/s, 16 bits, after LEAD_S of silence, pitched by `ratio` (sox speed)."""
     mid, raw, out = (os.path.join(tmp, tag + ext) for ext in (".mid", ".raw.wav", ".wav"))
     open(mid, "wb").write(midi_file(program, notes, NOTE_S))
-    run("fluidsynth", "-ni", "-q", "-g", "1.0", "-r", "32000", "-F", raw, FONTS[font], mid)
+    # At half gain: at full gain two notes (and the loudest single ones) clip in the synthesiser's 16-bit
+    # output, and clipping adds the notes' difference tones, which a tuner rightly hears.
+    run("fluidsynth", "-ni", "-q", "-g", "0.5", "-r", "32000", "-F", raw, FONTS[font], mid)
+    if max(max(read_wav(raw)), -min(read_wav(raw))) >= 32767:
+        raise RuntimeError("%s clips as rendered" % tag)
     run("sox", raw, "-r", "8000", "-c", "1", "-b", "16", out, "speed", "%.9f" % ratio, "rate", "-v", "8000",
         "trim", "0", str(NOTE_S / ratio + 0.3), "norm", "-6", "pad", str(LEAD_S), "0")
     return out
@@ -164,14 +177,14 @@ def check_note(tmp, font, name, program, note, copy):
     return result
 
 
-def check_chord(tmp, font, notes):
-    """Piano notes struck together at the same strength: one of them or no pitch, never their common root
-    (a fifth and a major third share a root an octave or two below, which the hammer's thump lends a
-    trace of a fundamental)."""
+def check_chord(tmp, font, name, program, notes):
+    """Two notes started together at the same strength: one of them or no pitch from the onset on, never
+    a note neither of them is (a fifth shares a root an octave below and a partial an octave above the
+    upper note, which the attack's short frame can take for a note of its own)."""
     names = "+".join(note_name(n) for n in notes)
-    wav = render(tmp, font + "_chord_" + "_".join(map(str, notes)), font, 0, notes, 1.0)
+    wav = render(tmp, "%s_chord_%d_%s" % (font, program, "_".join(map(str, notes))), font, program, notes, 1.0)
     made_up = [r for r in readings(wav) if r["midi"] and int(r["midi"]) not in notes]
-    return {"tag": "%s piano %s" % (font, names), "error": "%d readings name %s, the first at %s s" % (
+    return {"tag": "%s %s %d %s" % (font, name, program, names), "error": "%d readings name %s, the first at %s s" % (
         len(made_up), made_up[0]["note"], made_up[0]["time_s"])} if made_up else None
 
 
@@ -190,8 +203,8 @@ def main():
         jobs = []
         i = 0
         for font in FONTS:
-            for chord in CHORDS:
-                jobs.append(pool.submit(check_chord, tmp, font, chord))
+            for name, program, chord in CHORDS:
+                jobs.append(pool.submit(check_chord, tmp, font, name, program, chord))
             for name, program, notes in NOTES:
                 for note in notes:
                     jobs.append(pool.submit(check_note, tmp, font, name, program, note, COPIES[i % len(COPIES)]))
