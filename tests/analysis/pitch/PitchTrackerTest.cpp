@@ -226,6 +226,34 @@ TEST(PitchTracker, ANoteWhoseFundamentalFadesFirstKeepsItsOctave) {
     }
 }
 
+Tone Decaying(Tone t, double seconds) {
+    t.decay = seconds;
+    return t;
+}
+
+// Pink noise rises steeply towards the lowest bins. A floor that followed only the quieter bins above a
+// low note's lower octave would let that noise pass for the octave's fundamental, and a piano's low note,
+// whose tail sinks to the noise, would be read an octave down.
+TEST(PitchTracker, ALowNoteFadingIntoPinkNoiseKeepsItsOctave) {
+    const std::vector<double> piano = {1.0, 0.16, 0.18, 0.16, 0.16, 0.22, 0.22};
+    for (double hz : {82.4069, 98.0, 110.0}) {
+        for (uint64_t seed = 1; seed <= 6; ++seed) {
+            // A fast first decay, then a slow one, as a piano string's.
+            auto tone = Additive(Decaying(Make(hz, piano, 2.5), 0.25));
+            const auto slow = Additive(Decaying(Make(hz, piano, 2.5), 4.0), 0.06);
+            for (size_t i = 0; i < tone.size(); ++i) {
+                tone[i] += slow[i];
+            }
+            const int midi = pitch::NearestEqualTempered(hz, 440.0).midi;
+            for (const auto& r : Track(Framed(tone, 10.0, seed))) {
+                if (r.pitched) {
+                    ASSERT_EQ(r.midi, midi) << hz << " seed " << seed << " at " << r.time_s << ": " << r.note;
+                }
+            }
+        }
+    }
+}
+
 struct StopCase {
     const char* name;
     Tone tone;
@@ -249,11 +277,6 @@ TEST_P(SoundStops, NoPitchWithinAFifthOfASecond) {
             EXPECT_FALSE(r.pitched) << c.name << " at " << r.time_s << ": " << r.note;
         }
     }
-}
-
-Tone Decaying(Tone t, double seconds) {
-    t.decay = seconds;
-    return t;
 }
 
 INSTANTIATE_TEST_SUITE_P(
