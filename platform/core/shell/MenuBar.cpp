@@ -69,7 +69,8 @@ void PaintPopup(HWND hwnd, const PopupState& popup, const RECT& client) {
         RECT text{cell.left + kItemPadding, cell.top, cell.right - kItemPadding, cell.bottom};
         const bool lit = static_cast<int>(i) == popup.highlighted;
         if (lit)
-            Fill(dc, RECT{std::max<LONG>(cell.left, 1), cell.top, cell.right - 1, cell.bottom}, kHighlightColour);
+            Fill(dc, RECT{std::max<LONG>(cell.left, 1), cell.top, cell.right - 1, cell.bottom},
+                 kHighlightColour);
         SetTextColor(dc, lit ? kHighlightText : kBarText);
         DrawTextW(dc, popup.items[i].text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     }
@@ -142,7 +143,8 @@ SIZE LayOutItems(HWND bar, PopupState& popup, int rows) {
                           2 * kItemPadding + (last == widths.size() ? 2 : 0);
         for (size_t i = first; i < last; ++i) {
             const auto row = static_cast<LONG>(i - first);
-            popup.rects.push_back(RECT{left, 2 + row * kItemHeight, left + width, 2 + (row + 1) * kItemHeight});
+            popup.rects.push_back(
+                RECT{left, 2 + row * kItemHeight, left + width, 2 + (row + 1) * kItemHeight});
         }
         left += width;
     }

@@ -1,0 +1,161 @@
+// The precise view's pop-ups that are filled when they open: the recording devices under File (chosen
+// with the keys or the stylus, recorded from at once and remembered by name; a list read anew each time),
+// the settings file's own tunings under Strings; the classic view's File menu stays as it is.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GoldenImage.h"
+#include "TunerHarness.h"
+#include "app/PreciseMeasurement.h"
+#include "app/RunTimeMenus.h"
+#include "app/TunerSettings.h"
+#include "app/ViewSwitch.h"
+#include "app/settings/SettingsFile.h"
+#include "signals/SignalSource.h"
+
+using namespace tuner_test;
+
+namespace {
+
+const std::vector<std::string> Devices = {"Simulated Microphone", "Simulated Line In"};
+
+// The last pitched frequency the precise view read, by the time the run ends.
+double g_lastHz = 0.0;
+void KeepFrequency(const pitch::PitchReading& reading) {
+    if (reading.pitched) {
+        g_lastHz = reading.frequency_hz;
+    }
+}
+
+// The default hears 440 Hz, the microphone 220 Hz, the line in 330 Hz.
+void TwoDevices(platform::headless::HeadlessHost& host) {
+    host.audio().SetSource(signals::MakeTone(440.0));
+    host.audio().SetInputNames(Devices);
+    host.audio().SetSourceOf(Devices[0], signals::MakeTone(220.0));
+    host.audio().SetSourceOf(Devices[1], signals::MakeTone(330.0));
+}
+
+struct ChoiceCase {
+    const char* name;
+    std::string start;  // the remembered device
+    std::vector<unsigned> keys;
+    std::string chosen;
+    double hz;
+};
+
+class DeviceMenu : public testing::TestWithParam<ChoiceCase> {
+  protected:
+    void TearDown() override { SetPreciseReadingObserver(nullptr); }
+};
+
+// File's items: Switch View, Exit, the default, then the devices; Down opens it with the first lit.
+TEST_P(DeviceMenu, ChoosesRecordsFromAndRemembers) {
+    const ChoiceCase& c = GetParam();
+    const std::filesystem::path dir = testing::TempDir() + "vellora-device-menu-" + c.name;
+    std::filesystem::remove_all(dir);
+    platform::headless::HeadlessHost host;
+    TwoDevices(host);
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+        host.PressKey(Seconds(1.0 + 0.05 * static_cast<double>(i)), c.keys[i]);
+    }
+    host.SetEndTime(Seconds(3.0));
+    settings::Settings s;
+    s.inputDevice = c.start;
+    SetStartSettings(s, settings::Settings{}, dir);
+    SetStartView(TunerView::Precise);
+    g_lastHz = 0.0;
+    SetPreciseReadingObserver(KeepFrequency);
+    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_EQ(host.audio().ChosenInput(), c.chosen);
+    EXPECT_NEAR(g_lastHz, c.hz, 1.0) << "the view hears the chosen device";
+    EXPECT_EQ(CurrentSettings().inputDevice, c.chosen);
+    EXPECT_EQ(settings::LoadSettings(dir).settings.inputDevice, c.chosen) << "remembered in the file";
+}
+
+constexpr unsigned F10 = VK_F10, Down = VK_DOWN, Up = VK_UP, Enter = VK_RETURN;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceMenu,
+    testing::Values(ChoiceCase{"line_in", "", {F10, Down, Down, Down, Down, Down, Enter}, Devices[1], 330.0},
+                    ChoiceCase{
+                        "microphone_from_line_in", Devices[1], {F10, Down, Up, Up, Enter}, Devices[0], 220.0},
+                    ChoiceCase{"back_to_the_default", Devices[0], {F10, Down, Down, Down, Enter}, "", 440.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The stylus: File on the bar, then the line in, the pop-up's fifth item (20 pixels each, above the bar).
+TEST(DeviceMenuStylus, ATapChoosesTheDevice) {
+    platform::headless::HeadlessHost host;
+    TwoDevices(host);
+    const int barTop = 320 - 26, popupTop = barTop - (5 * 20 + 4);
+    host.Tap(Seconds(1.0), 10, barTop + 10);
+    host.Tap(Seconds(1.2), 40, popupTop + 2 + 4 * 20 + 10);
+    host.SetEndTime(Seconds(2.0));
+    SetStartSettings(settings::Settings{}, settings::Settings{}, {});
+    SetStartView(TunerView::Precise);
+    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_EQ(host.audio().ChosenInput(), Devices[1]);
+}
+
+// The list is read when the pop-up opens: a device that appears later is there, the chosen one marked.
+TEST(DeviceMenuLook, ListsTheDevicesAndMarksTheChosenOne) {
+    platform::headless::HeadlessHost host;
+    TwoDevices(host);
+    for (unsigned key : {F10, Down}) {
+        host.PressKey(Seconds(1.0), key);
+    }
+    host.SetEndTime(Seconds(1.6));
+    settings::Settings s;
+    s.inputDevice = Devices[1];
+    SetStartSettings(s, s, {});
+    SetStartView(TunerView::Precise);
+    EXPECT_EQ(RunTuner(host), 0);
+    const platform::headless::Frame* frame = &host.Frames().front();
+    for (const auto& f : host.Frames()) {
+        frame = f.time <= Seconds(1.5) ? &f : frame;
+    }
+    EXPECT_TRUE(golden::MatchesGolden("app/precise-device-menu",
+                                      golden::Image{frame->width, frame->height, frame->pixels}));
+}
+
+TEST(DeviceMenuLook, ItemTextsAreMarkedAndCutToTheScreen) {
+    EXPECT_EQ(InputItemText("USB Mic", true), L"\u2713 USB Mic");
+    EXPECT_EQ(InputItemText("USB Mic", false), L"USB Mic");
+    const std::wstring cut = InputItemText("Monitor of Built-in Audio Analog", false);
+    EXPECT_EQ(cut, L"Monitor of Built-in Audio Ana\u2026");
+}
+
+// The user's own tunings follow the built-in instruments in Strings; Up from the first item is the last.
+TEST(StringsMenu, ListsTheUsersTunings) {
+    platform::headless::HeadlessHost host;
+    host.audio().SetSource(signals::MakeTone(146.83));
+    for (unsigned key : {F10, unsigned{VK_RIGHT}, unsigned{VK_RIGHT}, Down, Up, Enter}) {
+        host.PressKey(Seconds(1.0), key);
+    }
+    host.SetEndTime(Seconds(1.6));
+    settings::Settings s;
+    s.userTunings = {tuning::Instrument{"open-d", "open-d", {{38, 6}, {45, 5}, {50, 4}}},
+                     tuning::Instrument{"nashville", "nashville", {{52, 6}, {57, 5}}}};
+    SetStartSettings(s, s, {});
+    SetStartView(TunerView::Precise);
+    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_EQ(CurrentSettings().instrument, "nashville");
+}
+
+// The classic view's File menu has no device items: F10, Down, Up lands on Exit, which ends the run early.
+TEST(ClassicFileMenu, KeepsItsTwoItems) {
+    platform::headless::HeadlessHost host;
+    TwoDevices(host);
+    for (unsigned key : {F10, Down, Up, Enter}) {
+        host.PressKey(Seconds(1.0), key);
+    }
+    host.SetEndTime(Seconds(5.0));
+    SetStartSettings(settings::Settings{}, settings::Settings{}, {});
+    SetStartView(TunerView::Classic);
+    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_LT(host.Now(), Seconds(2.0)) << "Exit was the last item";
+}
+
+}  // namespace
