@@ -41,6 +41,9 @@ std::wstring Widen(const std::string& text) {
 
 void FillDevices(HMENU menu) {
     const std::vector<std::string> names = InputDeviceNames();
+    if (names.empty()) {
+        return;  // the default alone: nothing to choose
+    }
     const UINT chosen = ChosenInputDevice();
     AppendMenuW(menu, MF_STRING, CmdInputDefault,
                 InputItemText("Default input", chosen == WAVE_MAPPER).c_str());

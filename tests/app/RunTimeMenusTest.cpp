@@ -75,6 +75,14 @@ TEST_P(DeviceMenu, ChoosesRecordsFromAndRemembers) {
     EXPECT_EQ(settings::LoadSettings(dir).settings.inputDevice, c.chosen) << "remembered in the file";
 }
 
+golden::Image FrameBefore(const platform::headless::HeadlessHost& host, Micros at) {
+    const platform::headless::Frame* frame = &host.Frames().front();
+    for (const auto& f : host.Frames()) {
+        frame = f.time <= at ? &f : frame;
+    }
+    return golden::Image{frame->width, frame->height, frame->pixels};
+}
+
 constexpr unsigned F10 = VK_F10, Down = VK_DOWN, Up = VK_UP, Enter = VK_RETURN;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,12 +120,7 @@ TEST(DeviceMenuLook, ListsTheDevicesAndMarksTheChosenOne) {
     SetStartSettings(s, s, {});
     SetStartView(TunerView::Precise);
     EXPECT_EQ(RunTuner(host), 0);
-    const platform::headless::Frame* frame = &host.Frames().front();
-    for (const auto& f : host.Frames()) {
-        frame = f.time <= Seconds(1.5) ? &f : frame;
-    }
-    EXPECT_TRUE(golden::MatchesGolden("app/precise-device-menu",
-                                      golden::Image{frame->width, frame->height, frame->pixels}));
+    EXPECT_TRUE(golden::MatchesGolden("app/precise-device-menu", FrameBefore(host, Seconds(1.5))));
 }
 
 TEST(DeviceMenuLook, ItemTextsAreMarkedAndCutToTheScreen) {
@@ -127,14 +130,16 @@ TEST(DeviceMenuLook, ItemTextsAreMarkedAndCutToTheScreen) {
     EXPECT_EQ(cut, L"Monitor of Built-in Audio Ana\u2026");
 }
 
-// The user's own tunings follow the built-in instruments in Strings; Up from the first item is the last.
+// The user's own tunings follow the built-in instruments in Strings, in a second column as the first is
+// full; Up from the first item is the last.
 TEST(StringsMenu, ListsTheUsersTunings) {
     platform::headless::HeadlessHost host;
     host.audio().SetSource(signals::MakeTone(146.83));
-    for (unsigned key : {F10, unsigned{VK_RIGHT}, unsigned{VK_RIGHT}, Down, Up, Enter}) {
+    for (unsigned key : {F10, unsigned{VK_RIGHT}, unsigned{VK_RIGHT}, Down, Up}) {
         host.PressKey(Seconds(1.0), key);
     }
-    host.SetEndTime(Seconds(1.6));
+    host.PressKey(Seconds(1.55), Enter);
+    host.SetEndTime(Seconds(2.0));
     settings::Settings s;
     s.userTunings = {tuning::Instrument{"open-d", "open-d", {{38, 6}, {45, 5}, {50, 4}}},
                      tuning::Instrument{"nashville", "nashville", {{52, 6}, {57, 5}}}};
@@ -142,6 +147,7 @@ TEST(StringsMenu, ListsTheUsersTunings) {
     SetStartView(TunerView::Precise);
     EXPECT_EQ(RunTuner(host), 0);
     EXPECT_EQ(CurrentSettings().instrument, "nashville");
+    EXPECT_TRUE(golden::MatchesGolden("app/precise-own-tunings", FrameBefore(host, Seconds(1.5))));
 }
 
 // The classic view's File menu has no device items: F10, Down, Up lands on Exit, which ends the run early.
