@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GoldenImage.h"
@@ -107,7 +108,72 @@ TEST(DeviceMenuStylus, ATapChoosesTheDevice) {
     EXPECT_EQ(host.audio().ChosenInput(), Devices[1]);
 }
 
-// The list is read when the pop-up opens: a device that appears later is there, the chosen one marked.
+// The list changes while the tuner runs (a device plugged in or pulled out at 1.5 s): the pop-up reads it
+// whenever it opens, and a device that went while its pop-up was open leaves the default.
+struct ChangeCase {
+    const char* name;
+    std::string start;  // the remembered device
+    std::vector<std::string> before, after;
+    std::vector<std::pair<double, unsigned>> keys;
+    std::string chosen;
+};
+
+class DeviceListChange : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(DeviceListChange, IsSeenWhenThePopupOpensOrChooses) {
+    const ChangeCase& c = GetParam();
+    platform::headless::HeadlessHost host;
+    TwoDevices(host);
+    host.audio().SetInputNames(c.before);
+    host.SetFrameCallback([&](const platform::headless::Frame& frame) {
+        if (frame.time >= Seconds(1.5)) {
+            host.audio().SetInputNames(c.after);
+        }
+    });
+    for (const auto& [at, key] : c.keys) {
+        host.PressKey(Seconds(at), key);
+    }
+    host.SetEndTime(Seconds(3.0));
+    settings::Settings s;
+    s.inputDevice = c.start;
+    SetStartSettings(s, s, {});
+    SetStartView(TunerView::Precise);
+    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_EQ(host.audio().ChosenInput(), c.chosen);
+    EXPECT_EQ(CurrentSettings().inputDevice, c.chosen);
+    EXPECT_TRUE(IsPreciseView()) << "no item other than the device's was chosen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceListChange,
+    testing::Values(
+        // Before 1.5 s File has four items, so Down four times would wrap to Switch View.
+        ChangeCase{"plugged_in_later",
+                   "",
+                   {Devices[0]},
+                   Devices,
+                   {{1.0, VK_F10},
+                    {1.0, VK_DOWN},
+                    {1.0, VK_ESCAPE},
+                    {1.0, VK_ESCAPE},
+                    {2.0, VK_F10},
+                    {2.0, VK_DOWN},
+                    {2.0, VK_DOWN},
+                    {2.0, VK_DOWN},
+                    {2.0, VK_DOWN},
+                    {2.0, VK_DOWN},
+                    {2.0, VK_RETURN}},
+                   Devices[1]},
+        ChangeCase{"gone_while_open",
+                   Devices[0],
+                   Devices,
+                   {Devices[0]},
+                   {{1.0, VK_F10}, {1.0, VK_DOWN}, {1.0, VK_UP}, {2.0, VK_RETURN}},
+                   ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The chosen device is marked.
+
 TEST(DeviceMenuLook, ListsTheDevicesAndMarksTheChosenOne) {
     platform::headless::HeadlessHost host;
     TwoDevices(host);
