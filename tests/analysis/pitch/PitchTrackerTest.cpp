@@ -231,23 +231,46 @@ Tone Decaying(Tone t, double seconds) {
     return t;
 }
 
-// Pink noise rises steeply towards the lowest bins. A floor that followed only the quieter bins above a
-// low note's lower octave would let that noise pass for the octave's fundamental, and a piano's low note,
-// whose tail sinks to the noise, would be read an octave down.
+// A low piano-like note: a fast first decay, then a slow one, its tail sinking to the noise.
+std::vector<double> PianoLike(double hz, double tailAmplitude) {
+    const std::vector<double> partials = {1.0, 0.16, 0.18, 0.16, 0.16, 0.22, 0.22};
+    auto tone = Additive(Decaying(Make(hz, partials, 2.5), 0.25));
+    const auto slow = Additive(Decaying(Make(hz, partials, 2.5), 4.0), tailAmplitude);
+    for (size_t i = 0; i < tone.size(); ++i) {
+        tone[i] += slow[i];
+    }
+    return tone;
+}
+
+// While the tail sinks into the noise, neither a stray onset nor noise passes for a note an octave down.
 TEST(PitchTracker, ALowNoteFadingIntoPinkNoiseKeepsItsOctave) {
-    const std::vector<double> piano = {1.0, 0.16, 0.18, 0.16, 0.16, 0.22, 0.22};
     for (double hz : {82.4069, 98.0, 110.0}) {
         for (uint64_t seed = 1; seed <= 6; ++seed) {
-            // A fast first decay, then a slow one, as a piano string's.
-            auto tone = Additive(Decaying(Make(hz, piano, 2.5), 0.25));
-            const auto slow = Additive(Decaying(Make(hz, piano, 2.5), 4.0), 0.06);
-            for (size_t i = 0; i < tone.size(); ++i) {
-                tone[i] += slow[i];
-            }
             const int midi = pitch::NearestEqualTempered(hz, 440.0).midi;
-            for (const auto& r : Track(Framed(tone, 10.0, seed))) {
+            for (const auto& r : Track(Framed(PianoLike(hz, 0.06), 10.0, seed))) {
                 if (r.pitched) {
                     ASSERT_EQ(r.midi, midi) << hz << " seed " << seed << " at " << r.time_s << ": " << r.note;
+                }
+            }
+        }
+    }
+}
+
+// Pink noise rises steeply towards the lowest bins, by several times across one block of the noise
+// floor, whose plain quantile then follows the block's quieter upper end: noise at a low note's lower
+// octave would pass for that octave's fundamental (the floor taken that way alone fails here).
+TEST(PitchTracker, TheLowNoiseFloorFollowsThePinkTilt) {
+    for (double hz : {82.4069, 87.3071, 92.4986}) {
+        for (double snr : {10.0, 5.0}) {
+            for (double tail : {0.06, 0.1}) {
+                for (uint64_t seed = 1; seed <= 6; ++seed) {
+                    const int midi = pitch::NearestEqualTempered(hz, 440.0).midi;
+                    for (const auto& r : Track(Framed(PianoLike(hz, tail), snr, seed))) {
+                        if (r.pitched) {
+                            ASSERT_EQ(r.midi, midi) << hz << " snr " << snr << " tail " << tail << " seed "
+                                                    << seed << " at " << r.time_s << ": " << r.note;
+                        }
+                    }
                 }
             }
         }
