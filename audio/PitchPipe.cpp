@@ -23,7 +23,7 @@ struct ToneAt {
 
 // Enough of the past to find the tone at any sample the device may still hold: the host's queue (about
 // 2048 samples) and the pipe's own buffers, with room to spare.
-constexpr size_t HistoryBuffers = 48;
+constexpr size_t HistoryBuffers = 24;
 
 struct PipeDriver {
     HWAVEOUT device = nullptr;  // the device the buffers are prepared on; null when none is

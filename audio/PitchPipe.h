@@ -11,8 +11,8 @@
 #include "win32/windows.h"
 
 // Short buffers, so the host keeps only a short piece out of a reset's reach.
-inline constexpr int PipeBufferCount = 4;
-inline constexpr uint32_t PipeBufferSamples = 128;  // 16 ms at 8000 Hz
+inline constexpr int PipeBufferCount = 3;
+inline constexpr uint32_t PipeBufferSamples = 256;  // 32 ms at 8000 Hz
 
 // Starts the pipe at `hz` and `level` (0 to 1), or moves a sounding pipe to them without a break. False
 // when the link has no open output device or a buffer cannot be prepared or written.

@@ -115,14 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"menu_note_up", {}, {VK_F10, VK_LEFT, VK_LEFT, VK_DOWN, VK_DOWN, VK_RETURN}, Equal(70)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// P starts at once and stops within the device's short piece, with ramps; P again 10 ms later cuts the
-// fade before its end (one piece after the first cut at most) and carries on from there, with no silence; N N B moves it a semitone, V V C makes it louder, each in a burst of keys a few ms apart,
+// P starts at once and stops within the device's short piece, with ramps; P again at once takes the stop
+// back before it is heard, with no dip and no silence; N N B moves it a semitone, V V C makes it louder, each in a burst of keys a few ms apart,
 // so the changes cut one another before they are heard. No step anywhere beyond the sine's.
 TEST(PitchPipe, StartsMovesAndStopsWithoutAClick) {
     const PipeRun run = RunPrecise({},
                                    {{1.0, 'P'},
                                     {2.0, 'P'},
-                                    {2.01, 'P'},
+                                    {2.0, 'P'},
                                     {2.8, 'N'},
                                     {2.805, 'N'},
                                     {2.81, 'B'},
@@ -140,7 +140,7 @@ TEST(PitchPipe, StartsMovesAndStopsWithoutAClick) {
               tonemeasure::SineStep(0.6 * PipeFullScale, Equal(70), Rate));
     EXPECT_NEAR(tonemeasure::Frequency(run.track, Rate, At(1.1), At(1.9)), 440.0, 0.001);
     for (size_t at = At(1.9); at < At(2.1); at += 32) {
-        ASSERT_GT(tonemeasure::Peak(run.track, at, at + 32), 0.02 * PipeFullScale) << "silence at " << at;
+        ASSERT_GT(tonemeasure::Peak(run.track, at, at + 32), 0.45 * PipeFullScale) << "a dip at " << at;
     }
     EXPECT_NEAR(tonemeasure::Frequency(run.track, Rate, At(3.1), At(3.5)), Equal(70), 0.01);
     EXPECT_NEAR(tonemeasure::Peak(run.track, At(3.45), At(3.5)), 0.6 * PipeFullScale, 1.0);

@@ -79,11 +79,11 @@ class Sdl2Audio final : public AudioDevices {
     // Samples per callback. Capture: 4096 (512 ms at 8000 Hz), so the GUI thread wakes twice a second for
     // sound; an 8192-sample buffer still completes in the callback that brings its last sample, since the
     // callbacks start with the stream. Playback: 512 (64 ms), so a tone starts and stops quickly; short
-    // buffers down to 64 (8 ms), since what the device has taken (its callback and the server's buffer of
-    // about the same size) still sounds after a flush.
+    // buffers 256 (32 ms), since what the device has taken (its callback and the server's buffer of about
+    // the same size) still sounds after a flush. Shorter ones underran now and then on a busy machine.
     static constexpr int kCaptureCallbackSamples = 4096;
     static constexpr int kPlaybackCallbackSamples = 512;
-    static constexpr int kShortestPlaybackCallback = 64;
+    static constexpr int kShortestPlaybackCallback = 256;
     // An output that has had nothing to play for this many samples (0.5 s at 8000 Hz), or is paused,
     // closes its SDL device, whose thread would otherwise keep waking to play silence; the next write
     // (or the restart) opens it again.
