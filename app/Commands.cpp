@@ -3,6 +3,7 @@
 #include "analysis/NoteDetection.h"
 #include "app/PitchPipeCommands.h"
 #include "app/PreciseMeasurement.h"
+#include "app/RunTimeMenus.h"
 #include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
@@ -123,6 +124,13 @@ void StopMeasurement(HWND window) {
     CloseAudioLink();
 }
 
+void RestartMeasurement(HWND window) {
+    if (Running != 0) {
+        StopMeasurement(window);
+        PostMessageW(window, WM_COMMAND, CmdMeasure, 0);
+    }
+}
+
 namespace {
 
 // Stops a running measurement, changes the view and posts the start command again, so the buffers the
@@ -164,6 +172,9 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
             }
             if (IsPipeCommand(LOWORD(wParam))) {
                 return RunPipeCommand(window, LOWORD(wParam));
+            }
+            if (IsRunTimeMenuCommand(LOWORD(wParam))) {
+                return RunRunTimeMenuCommand(window, LOWORD(wParam));
             }
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
     }

@@ -15,5 +15,9 @@ bool StartMeasurement(HWND window);
 // Stops the ticks and the recording and closes both devices; the arrays and the last frame stay.
 void StopMeasurement(HWND window);
 
+// Stops a running measurement and posts the start command again, so the buffers the stop hands back are
+// handled before the link opens anew (on the recording device chosen meanwhile).
+void RestartMeasurement(HWND window);
+
 // An error dialog, then WM_CLOSE to the window (which ends the program).
 void ShowErrorAndClose(HWND window, int dialogId);

@@ -3,6 +3,7 @@
 #include "app/Commands.h"
 #include "app/MeasurementTick.h"
 #include "app/PitchPipeCommands.h"
+#include "app/RunTimeMenus.h"
 #include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
@@ -134,6 +135,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return OnKeyDown(window, wParam);
         case WM_COMMAND:
             return HandleCommand(window, wParam, lParam);
+        case WM_INITMENUPOPUP:
+            return FillPopup(reinterpret_cast<HMENU>(wParam), lParam);
         case WM_TIMER:
             return OnTimer(window);
         case WM_LBUTTONDOWN:

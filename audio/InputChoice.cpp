@@ -8,6 +8,7 @@ struct InputChoiceState {
     std::string name;
     std::string notice;
     std::string said;  // the name whose fall-back stderr has been told about
+    UINT chosen = WAVE_MAPPER;
 };
 
 InputChoiceState& State() {
@@ -52,13 +53,15 @@ void SetInputDeviceName(const std::string& name) {
 UINT ChooseInputDevice() {
     InputChoiceState& s = State();
     s.notice.clear();
+    s.chosen = WAVE_MAPPER;
     if (s.name.empty()) {
         return WAVE_MAPPER;
     }
-    const UINT count = waveInGetNumDevs();
-    for (UINT id = 0; id < count; ++id) {
-        if (Matches(s.name, CapsName(id))) {
-            return id;
+    const std::vector<std::string> names = InputDeviceNames();
+    for (size_t id = 0; id < names.size(); ++id) {
+        if (Matches(s.name, names[id])) {
+            s.chosen = static_cast<UINT>(id);
+            return s.chosen;
         }
     }
     s.notice = "no '" + s.name + "': the default input";
@@ -73,4 +76,21 @@ UINT ChooseInputDevice() {
 
 const std::string& InputDeviceNotice() {
     return State().notice;
+}
+
+std::vector<std::string> InputDeviceNames() {
+    std::vector<std::string> names;
+    const UINT count = waveInGetNumDevs();
+    for (UINT id = 0; id < count; ++id) {
+        names.push_back(CapsName(id));
+    }
+    // A host that cannot tell its devices apart shows its default alone, by that name.
+    if (names.size() == 1 && names[0] == "Default") {
+        names.clear();
+    }
+    return names;
+}
+
+UINT ChosenInputDevice() {
+    return State().chosen;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "win32/windows.h"
 
@@ -16,3 +17,10 @@ UINT ChooseInputDevice();
 
 // What the screen says after a fall-back, "no 'USB Mic': the default input", or empty.
 const std::string& InputDeviceNotice();
+
+// The recording devices by the names waveInGetDevCapsW gives (cut to MAXPNAMELEN - 1 characters), in
+// device-id order; empty when there is the default alone.
+std::vector<std::string> InputDeviceNames();
+
+// The device id the last ChooseInputDevice gave: what records now, or WAVE_MAPPER.
+UINT ChosenInputDevice();

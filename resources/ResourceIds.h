@@ -45,6 +45,13 @@ inline constexpr int CmdPipeLouder = 40204;    // V: volume + 10 %
 inline constexpr int CmdPipeQuieter = 40205;   // C: volume - 10 %
 inline constexpr int CmdPipeString1 = 40211;   // 1 ... 9: plays string 1 ... 9 (40211 ... 40219)
 inline constexpr int CmdPipeString9 = 40219;
+// Items the precise view's pop-ups get when they open: the recording devices under File (the default,
+// then device 0 ...) and the settings file's own tunings under Strings.
+inline constexpr int CmdInputDefault = 40301;
+inline constexpr int CmdInputDeviceFirst = 40302;  // ... + 15
+inline constexpr int InputDeviceItems = 16;
+inline constexpr int CmdUserTuningFirst = 40330;  // ... + 31
+inline constexpr int UserTuningItems = 32;
 
 // Strings
 inline constexpr int StrMainClass = 3;          // "Tuner": the main window's class name

@@ -45,6 +45,8 @@ const char Usage[] =
     "  --temperament-root NOTE  the temperament's 1/1 (default C)\n"
     "  --keyboard-map FILE.kbm  a Scala keyboard mapping for the temperament\n"
     "  --transpose C|Bb|Eb|F    show the written note of a transposing instrument\n"
+    "  --input-device NAME      record from the sound server's source of that name (default: its\n"
+    "                           default); the precise view's File menu lists them\n"
     "In the precise view: Up/Down A4 -/+ 0.1 Hz, Left/Right -/+ 1 Hz, 0 A4 440 Hz, I the next\n"
     "instrument, T the next temperament, R its root a semitone up, K the next transposition; its menus\n"
     "A4, Strings and Tuning hold the same. F10 or Alt opens the menu bar from the keyboard.\n"

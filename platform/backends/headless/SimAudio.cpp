@@ -93,9 +93,11 @@ void SimAudio::AdvanceCapture(Micros now) {
         uint64_t chunks = SamplesIn(until - captureBase_, rate) / chunk;
         uint64_t target = std::min(captureBaseCount_ + chunks * chunk, stallAfter_);
         std::vector<int16_t> block(std::min<uint64_t>(target > delivered_ ? target - delivered_ : 0, 65536));
+        const auto own = deviceSources_.find(chosenInput_);
+        signals::SignalSource& source = own != deviceSources_.end() && own->second ? *own->second : *source_;
         while (delivered_ < target) {
             size_t count = static_cast<size_t>(std::min<uint64_t>(target - delivered_, block.size()));
-            source_->Generate(block.data(), count, rate);
+            source.Generate(block.data(), count, rate);
             captured_.insert(captured_.end(), block.begin(),
                              block.begin() + static_cast<std::ptrdiff_t>(count));
             delivered_ += count;

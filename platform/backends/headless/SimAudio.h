@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,10 @@ class SimAudio final : public AudioDevices {
     void SetInputNames(std::vector<std::string> names) { inputNames_ = std::move(names); }
     std::vector<std::string> CaptureDeviceNames() override { return inputNames_; }
     void ChooseCapture(const std::string& name) override { chosenInput_ = name; }
+    // What the named device hears instead of the source, so a test sees which device records.
+    void SetSourceOf(const std::string& name, std::unique_ptr<signals::SignalSource> source) {
+        deviceSources_[name] = std::move(source);
+    }
     // The device the last open recorded from: empty for the default.
     const std::string& ChosenInput() const { return chosenInput_; }
     void SetOutputDevices(std::vector<SimOutputDevice> devices) { outputs_ = std::move(devices); }
@@ -116,6 +121,7 @@ class SimAudio final : public AudioDevices {
     bool inputPresent_ = true;
     std::vector<std::string> inputNames_;
     std::string chosenInput_;
+    std::map<std::string, std::unique_ptr<signals::SignalSource>> deviceSources_;
     bool captureOpen_ = false;
     bool captureRunning_ = false;
     bool captureDead_ = false;

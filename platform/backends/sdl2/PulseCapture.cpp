@@ -39,7 +39,8 @@ PulseCapture::~PulseCapture() {
     Close();
 }
 
-bool PulseCapture::Open(uint32_t sampleRate, size_t fragmentSamples, const char** error) {
+bool PulseCapture::Open(uint32_t sampleRate, size_t fragmentSamples, const std::string& source,
+                        const char** error) {
     *error = "out of memory";
     fragment_.assign(fragmentSamples, 0);
     filled_ = 0;
@@ -73,7 +74,8 @@ bool PulseCapture::Open(uint32_t sampleRate, size_t fragmentSamples, const char*
     attr.tlength = attr.prebuf = attr.minreq = UINT32_MAX;
     attr.fragsize = static_cast<uint32_t>(fragmentSamples * sizeof(int16_t));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_record(stream_, nullptr, &attr, flags) < 0 || !WaitUntilReady(error)) {
+    if (pa_stream_connect_record(stream_, source.empty() ? nullptr : source.c_str(), &attr, flags) < 0 ||
+        !WaitUntilReady(error)) {
         *error = pa_strerror(pa_context_errno(context_));
         return false;
     }

@@ -1,4 +1,4 @@
-// Recording from the sound server's default source through libpulse (PipeWire serves the same protocol),
+// Recording from the sound server's sources through libpulse (PipeWire serves the same protocol),
 // on libpulse's own threaded main loop. SDL's PulseAudio capture is not used: while its device is paused,
 // its capture thread drops the server's fragments one per main-loop iteration and returns only once the
 // stream has nothing readable; a stream that keeps a fragment queued (the source already running, a busy
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct pa_threaded_mainloop;
@@ -36,9 +37,9 @@ class PulseCapture {
     PulseCapture(const PulseCapture&) = delete;
     PulseCapture& operator=(const PulseCapture&) = delete;
 
-    // Connects and opens a corked 16-bit mono stream; false (with `error` set) if the server or its
-    // default source cannot be reached.
-    bool Open(uint32_t sampleRate, size_t fragmentSamples, const char** error);
+    // Connects and opens a corked 16-bit mono stream on the source of that server name (empty: the
+    // server's default); false (with `error` set) if the server or the source cannot be reached.
+    bool Open(uint32_t sampleRate, size_t fragmentSamples, const std::string& source, const char** error);
     // The size of the pieces `deliver` gets from now on (and of the server's fragments); before Start.
     void SetFragment(size_t samples);
     void Start();

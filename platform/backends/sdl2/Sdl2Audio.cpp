@@ -109,7 +109,7 @@ AudioStatus Sdl2Audio::OpenPulseCapture(const AudioFormat& format) {
                 Wake();
         });
     const char* error = "";
-    if (!pulseCapture_->Open(format.sampleRate, kCaptureCallbackSamples, &error)) {
+    if (!pulseCapture_->Open(format.sampleRate, kCaptureCallbackSamples, sources_.Chosen(), &error)) {
         std::fprintf(stderr, "vellora: sound: cannot open the recording device: %s; %s\n", error,
                      kSoundCheckHint);
         pulseCapture_.reset();
@@ -117,6 +117,10 @@ AudioStatus Sdl2Audio::OpenPulseCapture(const AudioFormat& format) {
         return AudioStatus::NoDevice;
     }
     return AudioStatus::Ok;
+}
+
+std::vector<std::string> Sdl2Audio::CaptureDeviceNames() {
+    return UsePulseCapture() ? sources_.Names() : std::vector<std::string>{};
 }
 
 AudioStatus Sdl2Audio::OpenSdlCapture(const AudioFormat& /*format*/) {

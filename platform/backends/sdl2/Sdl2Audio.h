@@ -19,8 +19,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "backends/sdl2/PulseCapture.h"
+#include "backends/sdl2/PulseSources.h"
 #include "backends/sdl2/SampleFifo.h"
 #include "platform/Host.h"
 
@@ -52,6 +54,9 @@ class Sdl2Audio final : public AudioDevices {
     // Why CaptureLost() became true, for the line on stderr.
     const char* CaptureLossReason() const;
     void CloseCapture() override;
+    // The sound server's sources (PulseSources.h) when recording through libpulse; none through SDL.
+    std::vector<std::string> CaptureDeviceNames() override;
+    void ChooseCapture(const std::string& name) override { sources_.Choose(name); }
 
     unsigned PlaybackDeviceCount() override;
     AudioStatus QueryPlayback(unsigned device, const AudioFormat& format) override;
@@ -138,6 +143,7 @@ class Sdl2Audio final : public AudioDevices {
     bool initFailed_ = false;
     std::unique_ptr<Stream> capture_;
     std::unique_ptr<PulseCapture> pulseCapture_;  // the capture device when recording through libpulse
+    SourceChoice sources_;
     std::atomic<bool> captureStarted_{false};
     std::atomic<int64_t> captureSince_{0};  // steady micros of the start or of the last delivery
     bool captureStalled_ = false;           // the GUI thread's: the loss was a stall

@@ -1,6 +1,7 @@
 // The menu bar along the bottom of the screen, built from its description words and the menu of the same
 // id: text buttons; a drop-down button opens its pop-up above the bar, and an item sends its command.
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,11 +43,38 @@ void PrepareText(HDC dc, COLORREF colour) {
     SetBkMode(dc, TRANSPARENT);
 }
 
-int ItemAt(const PopupState& popup, const RECT& client, int x, int y) {
-    if (x < 0 || x >= client.right || y < 2)
-        return -1;
-    int index = (y - 2) / kItemHeight;
-    return index < popup.count ? index : -1;
+constexpr size_t kMaxPopupItems = 64;
+
+PopupState* g_preparing = nullptr;  // the pop-up whose owner is answering WM_INITMENUPOPUP
+
+int ItemAt(const PopupState& popup, int x, int y) {
+    for (size_t i = 0; i < popup.rects.size(); ++i) {
+        const RECT& r = popup.rects[i];
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void PaintPopup(HWND hwnd, const PopupState& popup, const RECT& client) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (dc == nullptr)
+        return;
+    Fill(dc, client, RGB(0, 0, 0));
+    Fill(dc, RECT{1, 1, client.right - 1, client.bottom - 1}, kMenuColour);
+    PrepareText(dc, kBarText);
+    for (size_t i = 0; i < popup.items.size(); ++i) {
+        const RECT& cell = popup.rects[i];
+        RECT text{cell.left + kItemPadding, cell.top, cell.right - kItemPadding, cell.bottom};
+        const bool lit = static_cast<int>(i) == popup.highlighted;
+        if (lit)
+            Fill(dc, RECT{std::max<LONG>(cell.left, 1), cell.top, cell.right - 1, cell.bottom},
+                 kHighlightColour);
+        SetTextColor(dc, lit ? kHighlightText : kBarText);
+        DrawTextW(dc, popup.items[i].text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+    EndPaint(hwnd, &ps);
 }
 
 LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -56,37 +84,19 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     RECT client{};
     GetClientRect(hwnd, &client);
     switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            if (dc == nullptr)
-                return 0;
-            Fill(dc, client, RGB(0, 0, 0));
-            Fill(dc, RECT{1, 1, client.right - 1, client.bottom - 1}, kMenuColour);
-            PrepareText(dc, kBarText);
-            for (WORD i = 0; i < popup->count; ++i) {
-                RECT item{kItemPadding, 2 + i * kItemHeight, client.right - kItemPadding,
-                          2 + (i + 1) * kItemHeight};
-                LPCWSTR text = popup->items[i].text != nullptr ? popup->items[i].text : L"";
-                const bool lit = i == popup->highlighted;
-                if (lit)
-                    Fill(dc, RECT{1, item.top, client.right - 1, item.bottom}, kHighlightColour);
-                SetTextColor(dc, lit ? kHighlightText : kBarText);
-                DrawTextW(dc, text, -1, &item, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-            }
-            EndPaint(hwnd, &ps);
+        case WM_PAINT:
+            PaintPopup(hwnd, *popup, client);
             return 0;
-        }
         case WM_LBUTTONDOWN:
-            popup->pressed = ItemAt(*popup, client, SignedX(lParam), SignedY(lParam));
+            popup->pressed = ItemAt(*popup, SignedX(lParam), SignedY(lParam));
             if (popup->pressed < 0)
                 DestroyWindow(hwnd);  // a tap outside closes the menu
             return 0;
         case WM_LBUTTONUP: {
-            int item = ItemAt(*popup, client, SignedX(lParam), SignedY(lParam));
+            int item = ItemAt(*popup, SignedX(lParam), SignedY(lParam));
             if (item < 0 || item != popup->pressed)
                 return 0;
-            const MENUITEMTEMPLATEW& chosen = popup->items[item];
+            const PopupItem chosen = popup->items[static_cast<size_t>(item)];
             HWND owner = popup->owner;
             DestroyWindow(hwnd);
             if ((chosen.flags & MF_POPUP) == 0)
@@ -98,7 +108,57 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// The template's items, then those the owner adds while it answers WM_INITMENUPOPUP.
+void FillItems(PopupState& popup, const MENUITEMTEMPLATEW& entry, int index) {
+    for (WORD i = 0; i < entry.itemCount; ++i) {
+        const MENUITEMTEMPLATEW& item = entry.items[i];
+        popup.items.push_back(PopupItem{item.flags, item.id, item.text != nullptr ? item.text : L""});
+    }
+    g_preparing = &popup;
+    SendMessageW(popup.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(&popup), index);
+    g_preparing = nullptr;
+}
+
+// The items in columns of at most `rows`, so a long pop-up stays between the top bar and the menu bar;
+// each column as wide as its widest text. Returns the pop-up's size.
+SIZE LayOutItems(HWND bar, PopupState& popup, int rows) {
+    std::vector<int> widths;
+    HDC dc = GetDC(bar);
+    if (dc != nullptr)
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    for (const PopupItem& item : popup.items) {
+        SIZE size{};
+        if (dc != nullptr)
+            GetTextExtentPoint32W(dc, item.text.c_str(), static_cast<int>(item.text.size()), &size);
+        widths.push_back(static_cast<int>(size.cx));
+    }
+    if (dc != nullptr)
+        ReleaseDC(bar, dc);
+    rows = std::clamp(rows, 1, static_cast<int>(popup.items.size()));
+    int left = 0;
+    for (size_t first = 0; first < widths.size(); first += static_cast<size_t>(rows)) {
+        const size_t last = std::min(widths.size(), first + static_cast<size_t>(rows));
+        const int width = *std::max_element(widths.begin() + static_cast<std::ptrdiff_t>(first),
+                                            widths.begin() + static_cast<std::ptrdiff_t>(last)) +
+                          2 * kItemPadding + (last == widths.size() ? 2 : 0);
+        for (size_t i = first; i < last; ++i) {
+            const auto row = static_cast<LONG>(i - first);
+            popup.rects.push_back(
+                RECT{left, 2 + row * kItemHeight, left + width, 2 + (row + 1) * kItemHeight});
+        }
+        left += width;
+    }
+    return SIZE{left, rows * kItemHeight + 4};
+}
+
 }  // namespace
+
+PopupState* PreparingPopup(HMENU menu) {
+    return g_preparing != nullptr && reinterpret_cast<HMENU>(g_preparing) == menu &&
+                   g_preparing->items.size() < kMaxPopupItems
+               ? g_preparing
+               : nullptr;
+}
 
 HWND OpenPopup(HWND bar, const MenuBarState& state, int index) {
     const Button& button = state.buttons[static_cast<size_t>(index)];
@@ -106,30 +166,18 @@ HWND OpenPopup(HWND bar, const MenuBarState& state, int index) {
     if (entry == nullptr || (entry->flags & MF_POPUP) == 0 || entry->items == nullptr ||
         entry->itemCount == 0)
         return nullptr;
+    auto popup = std::make_shared<PopupState>(PopupState{state.owner, {}, {}, -1, -1, bar, index});
+    FillItems(*popup, *entry, index);
     RECT barRect{};
     GetWindowRect(bar, &barRect);
-    HDC dc = GetDC(bar);
-    int width = 0;
-    if (dc != nullptr) {
-        SelectObject(dc, GetStockObject(SYSTEM_FONT));
-        for (WORD i = 0; i < entry->itemCount; ++i) {
-            SIZE size{};
-            LPCWSTR text = entry->items[i].text != nullptr ? entry->items[i].text : L"";
-            GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
-            width = std::max<int>(width, size.cx);
-        }
-        ReleaseDC(bar, dc);
-    }
-    width += 2 * kItemPadding + 2;
-    int height = entry->itemCount * kItemHeight + 4;
-    LONG left = std::min<LONG>(barRect.left + button.rect.left, std::max<LONG>(0, barRect.right - width));
-    RECT rect{left, barRect.top - height, left + width, barRect.top};
-    HWND popup =
+    const SIZE size = LayOutItems(bar, *popup, (barRect.top - SHELL_TOPBAR_HEIGHT - 4) / kItemHeight);
+    LONG left = std::min<LONG>(barRect.left + button.rect.left, std::max<LONG>(0, barRect.right - size.cx));
+    RECT rect{left, barRect.top - size.cy, left + size.cx, barRect.top};
+    HWND window =
         user32::CreateInternalWindow(user32::WindowKind::Popup, PopupProc, L"", rect, bar, WS_POPUP, 0);
-    user32::Find(popup)->shellData = std::make_shared<PopupState>(
-        PopupState{state.owner, entry->items, entry->itemCount, -1, -1, bar, index});
-    user32::SetStylusCapture(popup);
-    return popup;
+    user32::Find(window)->shellData = std::move(popup);
+    user32::SetStylusCapture(window);
+    return window;
 }
 
 namespace {
@@ -254,5 +302,13 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
         std::make_shared<shell::MenuBarState>(shell::MenuBarState{parent->handle, std::move(buttons)});
     info->hwndMB = bar;
     user32::SetMenuKeyHandler(shell::MenuKey);
+    return TRUE;
+}
+
+BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text) {
+    shell::PopupState* popup = shell::PreparingPopup(menu);
+    if (popup == nullptr || flags != MF_STRING || id > 0xFFFF || text == nullptr)
+        return FALSE;
+    popup->items.push_back(shell::PopupItem{MF_STRING, static_cast<WORD>(id), text});
     return TRUE;
 }

@@ -74,10 +74,10 @@ void PopupKey(HWND popup, PopupState& menu, unsigned key) {
     const bool barMode = bar && bar->highlighted >= 0;
     if (key == kVkUp || key == kVkDown) {
         menu.highlighted = Step(menu.highlighted < 0 && key == kVkUp ? 0 : menu.highlighted,
-                                key == kVkUp ? -1 : 1, menu.count);
+                                key == kVkUp ? -1 : 1, static_cast<int>(menu.items.size()));
         InvalidateRect(popup, nullptr, FALSE);
     } else if (key == VK_RETURN && menu.highlighted >= 0) {
-        const MENUITEMTEMPLATEW& chosen = menu.items[menu.highlighted];
+        const PopupItem chosen = menu.items[static_cast<size_t>(menu.highlighted)];
         const HWND owner = menu.owner;
         DestroyWindow(popup);
         if (bar)

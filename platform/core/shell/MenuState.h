@@ -28,10 +28,17 @@ struct MenuBarState {
     int highlighted = -1;  // the button the keys are on; -1 outside the keyboard's menu mode
 };
 
+// An item of an open pop-up: its template's, or one its owner added when it opened.
+struct PopupItem {
+    WORD flags;
+    WORD id;
+    std::wstring text;
+};
+
 struct PopupState {
     HWND owner;
-    const MENUITEMTEMPLATEW* items;
-    WORD count;
+    std::vector<PopupItem> items;
+    std::vector<RECT> rects;  // each item's place in the pop-up
     int pressed = -1;
     int highlighted = -1;  // the item the keys are on; -1 until an arrow key moves there
     HWND bar = nullptr;    // the menu bar it dropped down from
@@ -47,6 +54,10 @@ std::shared_ptr<T> StateOf(HWND hwnd) {
 // Opens the pop-up of a drop-down button above the bar, with the stylus captured; null when the button
 // has no pop-up.
 HWND OpenPopup(HWND bar, const MenuBarState& state, int button);
+
+// The pop-up that `menu` names while its owner answers WM_INITMENUPOPUP and it has room for another
+// item, else null.
+PopupState* PreparingPopup(HMENU menu);
 
 // A key for the menus (F10 or Alt, then arrows, Enter and Escape): true when the menus took it, so it
 // goes no further. The menu bar hands it to user32's key delivery.

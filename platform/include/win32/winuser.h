@@ -24,6 +24,7 @@
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
+#define WM_INITMENUPOPUP 0x0117
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -210,6 +211,9 @@ typedef struct tagMENUTEMPLATEW {
     WORD itemCount;
     const MENUITEMTEMPLATEW* items;
 } MENUTEMPLATEW;
+// A pop-up that opens sends its owner WM_INITMENUPOPUP (wParam: the pop-up's HMENU, lParam: its place on
+// the menu bar) before it is shown; only then may the owner add items after its template's.
+BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
 
 // Icon resources: 16-colour pictures, one palette index per pixel, plus a transparency mask.
 typedef struct tagICONIMAGEW {
