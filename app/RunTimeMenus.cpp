@@ -16,6 +16,8 @@ namespace {
 // The precise menu bar's places of the pop-ups that get items.
 constexpr LPARAM FilePlace = 0;
 constexpr LPARAM StringsPlace = 2;
+// File's template: Switch View, then Exit, which stays last.
+constexpr UINT DevicesPlace = 1;
 // Characters of an item's text: wider would not fit the 240-pixel screen.
 constexpr size_t ItemCharacters = 30;
 
@@ -45,10 +47,11 @@ void FillDevices(HMENU menu) {
         return;  // the default alone: nothing to choose
     }
     const UINT chosen = ChosenInputDevice();
-    AppendMenuW(menu, MF_STRING, CmdInputDefault,
+    UINT place = DevicesPlace;
+    InsertMenuW(menu, place++, MF_BYPOSITION | MF_STRING, CmdInputDefault,
                 InputItemText("Default input", chosen == WAVE_MAPPER).c_str());
     for (size_t id = 0; id < names.size() && id < InputDeviceItems; ++id) {
-        AppendMenuW(menu, MF_STRING, CmdInputDeviceFirst + id,
+        InsertMenuW(menu, place++, MF_BYPOSITION | MF_STRING, CmdInputDeviceFirst + id,
                     InputItemText(names[id], chosen == id).c_str());
     }
 }

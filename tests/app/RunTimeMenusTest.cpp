@@ -52,7 +52,7 @@ class DeviceMenu : public testing::TestWithParam<ChoiceCase> {
     void TearDown() override { SetPreciseReadingObserver(nullptr); }
 };
 
-// File's items: Switch View, Exit, the default, then the devices; Down opens it with the first lit.
+// File's items: Switch View, the default, the devices, then Exit; Down opens it with the first lit.
 TEST_P(DeviceMenu, ChoosesRecordsFromAndRemembers) {
     const ChoiceCase& c = GetParam();
     const std::filesystem::path dir = testing::TempDir() + "vellora-device-menu-" + c.name;
@@ -88,19 +88,19 @@ constexpr unsigned F10 = VK_F10, Down = VK_DOWN, Up = VK_UP, Enter = VK_RETURN;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceMenu,
-    testing::Values(ChoiceCase{"line_in", "", {F10, Down, Down, Down, Down, Down, Enter}, Devices[1], 330.0},
-                    ChoiceCase{
-                        "microphone_from_line_in", Devices[1], {F10, Down, Up, Up, Enter}, Devices[0], 220.0},
-                    ChoiceCase{"back_to_the_default", Devices[0], {F10, Down, Down, Down, Enter}, "", 440.0}),
+    testing::Values(
+        ChoiceCase{"line_in", "", {F10, Down, Down, Down, Down, Enter}, Devices[1], 330.0},
+        ChoiceCase{"microphone_from_line_in", Devices[1], {F10, Down, Up, Up, Up, Enter}, Devices[0], 220.0},
+        ChoiceCase{"back_to_the_default", Devices[0], {F10, Down, Down, Enter}, "", 440.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The stylus: File on the bar, then the line in, the pop-up's fifth item (20 pixels each, above the bar).
+// The stylus: File on the bar, then the line in, the pop-up's fourth item (20 pixels each, above the bar).
 TEST(DeviceMenuStylus, ATapChoosesTheDevice) {
     platform::headless::HeadlessHost host;
     TwoDevices(host);
     const int barTop = 320 - 26, popupTop = barTop - (5 * 20 + 4);
     host.Tap(Seconds(1.0), 10, barTop + 10);
-    host.Tap(Seconds(1.2), 40, popupTop + 2 + 4 * 20 + 10);
+    host.Tap(Seconds(1.2), 40, popupTop + 2 + 3 * 20 + 10);
     host.SetEndTime(Seconds(2.0));
     SetStartSettings(settings::Settings{}, settings::Settings{}, {});
     SetStartView(TunerView::Precise);
@@ -147,7 +147,7 @@ TEST_P(DeviceListChange, IsSeenWhenThePopupOpensOrChooses) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceListChange,
     testing::Values(
-        // Before 1.5 s File has four items, so Down four times would wrap to Switch View.
+        // Before 1.5 s File has four items, so Down four times would light Exit.
         ChangeCase{"plugged_in_later",
                    "",
                    {Devices[0]},
@@ -161,14 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {2.0, VK_DOWN},
                     {2.0, VK_DOWN},
                     {2.0, VK_DOWN},
-                    {2.0, VK_DOWN},
                     {2.0, VK_RETURN}},
                    Devices[1]},
         ChangeCase{"gone_while_open",
                    Devices[0],
                    Devices,
                    {Devices[0]},
-                   {{1.0, VK_F10}, {1.0, VK_DOWN}, {1.0, VK_UP}, {2.0, VK_RETURN}},
+                   {{1.0, VK_F10}, {1.0, VK_DOWN}, {1.0, VK_UP}, {1.0, VK_UP}, {2.0, VK_RETURN}},
                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -62,13 +62,13 @@ echo "== --input-device TestLineIn: the note is red"
 start --input-device TestLineIn
 note_colour "$red" 5 || fail "no red note from TestLineIn (screenshot /tmp/input-e2e-failed.png)"
 
-echo "== File > TestMic by keys (Switch View, Exit, Default input, TestMic, ...): green, and remembered"
-xdotool key F10 Down Down Down Down Return
+echo "== File > TestMic by keys (Switch View, Default input, TestMic, ...): green, and remembered"
+xdotool key F10 Down Down Down Return
 note_colour "$green" 5 || fail "no green note after choosing TestMic (screenshot /tmp/input-e2e-failed.png)"
 grep -q '^input-device = TestMic$' "$VELLORA_CONFIG_DIR/settings.ini" ||
   fail "not remembered: $(cat "$VELLORA_CONFIG_DIR/settings.ini")"
 echo "== File > TestLineIn by keys: red again"
-xdotool key F10 Down Down Down Down Down Return
+xdotool key F10 Down Down Down Down Return
 note_colour "$red" 5 || fail "no red note after choosing TestLineIn (screenshot /tmp/input-e2e-failed.png)"
 grep -q '^input-device = TestLineIn$' "$VELLORA_CONFIG_DIR/settings.ini" || fail "TestLineIn not remembered"
 quit

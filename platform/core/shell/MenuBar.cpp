@@ -312,3 +312,13 @@ BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text) {
     popup->items.push_back(shell::PopupItem{MF_STRING, static_cast<WORD>(id), text});
     return TRUE;
 }
+
+BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text) {
+    shell::PopupState* popup = shell::PreparingPopup(menu);
+    if (popup == nullptr || flags != (MF_BYPOSITION | MF_STRING) || id > 0xFFFF || text == nullptr ||
+        position > popup->items.size())
+        return FALSE;
+    popup->items.insert(popup->items.begin() + static_cast<std::ptrdiff_t>(position),
+                        shell::PopupItem{MF_STRING, static_cast<WORD>(id), text});
+    return TRUE;
+}

@@ -200,6 +200,7 @@ typedef const DLGTEMPLATEW* LPCDLGTEMPLATEW;
 // Menus, as structured records: a pop-up holds its items.
 #define MF_STRING 0x0000
 #define MF_POPUP 0x0010
+#define MF_BYPOSITION 0x0400
 typedef struct tagMENUITEMTEMPLATEW {
     WORD flags;  // MF_STRING or MF_POPUP
     WORD id;     // command id of a plain item
@@ -212,8 +213,10 @@ typedef struct tagMENUTEMPLATEW {
     const MENUITEMTEMPLATEW* items;
 } MENUTEMPLATEW;
 // A pop-up that opens sends its owner WM_INITMENUPOPUP (wParam: the pop-up's HMENU, lParam: its place on
-// the menu bar) before it is shown; only then may the owner add items after its template's.
+// the menu bar) before it is shown; only then may the owner add items: after its template's, or with
+// InsertMenuW (MF_BYPOSITION) before the item at `position`.
 BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
+BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text);
 
 // Icon resources: 16-colour pictures, one palette index per pixel, plus a transparency mask.
 typedef struct tagICONIMAGEW {
