@@ -116,8 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // P starts at once and stops within the device's short piece, with ramps; P again at once takes the stop
-// back before it is heard, with no dip and no silence; N N B moves it a semitone, V V C makes it louder, each in a burst of keys a few ms apart,
-// so the changes cut one another before they are heard. No step anywhere beyond the sine's.
+// back before it is heard, with no dip and no silence; N N B moves it a semitone, V V C makes it louder, each
+// in a burst of keys a few ms apart, so the changes cut one another before they are heard. No step anywhere
+// beyond the sine's.
 TEST(PitchPipe, StartsMovesAndStopsWithoutAClick) {
     const PipeRun run = RunPrecise({},
                                    {{1.0, 'P'},

@@ -45,8 +45,8 @@ class RenderTunedReadings : public testing::TestWithParam<TunedCase> {};
 
 TEST_P(RenderTunedReadings, EqualThoseOfTheAnalyserUnderTheSameOptions) {
     const TunedCase& c = GetParam();
-    const fs::path dir = fs::temp_directory_path() / ("vellora-tuned-readings-" + std::string(c.name) + "-" +
-                                                      std::to_string(getpid()));
+    const fs::path dir = fs::temp_directory_path() /
+                         ("vellora-tuned-readings-" + std::string(c.name) + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     // A slightly sharp A string with its octave, then a G3 a little flat: two notes, two strings.
@@ -63,10 +63,10 @@ TEST_P(RenderTunedReadings, EqualThoseOfTheAnalyserUnderTheSameOptions) {
 
     const std::string options = c.options;
     ASSERT_EQ(Shell(Tools + "vellora-render/vellora-render --view precise --duration 3 --input " + wav + " " +
-                  options + " --readings " + (dir / "render.csv").string() + " >/dev/null 2>&1"),
+                    options + " --readings " + (dir / "render.csv").string() + " >/dev/null 2>&1"),
               0);
-    ASSERT_EQ(Shell(Tools + "vellora-analyse/vellora-analyse --precise --hop 256 " + options + " " + wav + " >" +
-                  (dir / "analyse.csv").string() + " 2>/dev/null"),
+    ASSERT_EQ(Shell(Tools + "vellora-analyse/vellora-analyse --precise --hop 256 " + options + " " + wav +
+                    " >" + (dir / "analyse.csv").string() + " 2>/dev/null"),
               0);
     const std::string render = Slurp(dir / "render.csv");
     const std::string analyse = Slurp(dir / "analyse.csv");
@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TunedCase{"plain", "", false}, TunedCase{"a4_442", "--a4 442", false},
                     TunedCase{"guitar", "--instrument guitar", true},
                     TunedCase{"guitar_werckmeister_bb",
-                              "--instrument guitar --temperament werckmeister3 --transpose Bb --a4 442", true},
+                              "--instrument guitar --temperament werckmeister3 --transpose Bb --a4 442",
+                              true},
                     TunedCase{"just_on_d", "--temperament just --temperament-root D", true},
                     TunedCase{"eb", "--transpose Eb", true}),
     [](const auto& info) { return std::string(info.param.name); });

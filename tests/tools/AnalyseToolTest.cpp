@@ -247,9 +247,10 @@ TEST_F(ToolTest, UserTuningsComeFromTheSettingsFolderAndNothingElse) {
     std::ofstream(dir + "/settings.ini") << "[tuning.open-d]\nstrings = D2 A2\n[tuner]\nbogus = 1\n";
     const ToolRun broken = Run({"--precise", "--config-dir", dir, "--instrument", "guitar", wav});
     EXPECT_EQ(broken.status, 0);
-    EXPECT_EQ(broken.err, "vellora-analyse: " + dir +
-                              "/settings.ini:4: unknown setting 'bogus' in [tuner]; only the built-in tunings "
-                              "are known\n");
+    EXPECT_EQ(broken.err,
+              "vellora-analyse: " + dir +
+                  "/settings.ini:4: unknown setting 'bogus' in [tuner]; only the built-in tunings "
+                  "are known\n");
     EXPECT_EQ(Fields(Lines(broken.out).back())[8], "5 A2");
     const ToolRun gone = Run({"--precise", "--config-dir", dir, "--instrument", "open-d", wav});
     EXPECT_EQ(gone.status, 1);

@@ -187,8 +187,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         }
     }
     const bool listing = o.listInstruments || o.listTemperaments;
-    const bool namesInstrument = std::any_of(tuningOptions.begin(), tuningOptions.end(),
-                                             [](const auto& option) { return option.first == "--instrument"; });
+    const bool namesInstrument =
+        std::any_of(tuningOptions.begin(), tuningOptions.end(),
+                    [](const auto& option) { return option.first == "--instrument"; });
     if (r.error.empty() && (o.listInstruments || (o.precise && namesInstrument))) {
         LoadUserTunings(o, r.warning);
     }

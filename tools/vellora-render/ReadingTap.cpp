@@ -26,7 +26,7 @@ struct Tap {
     std::function<void()> lost;
     long tick = 0;
     bool tuned = false;  // precise rows under the tuner's tuning, with its two columns
-    int error = 0;  // errno of the first failed write; nothing more is written after it
+    int error = 0;       // errno of the first failed write; nothing more is written after it
     std::vector<ComplexValue> spectrum = std::vector<ComplexValue>(FrameSamples);
 };
 Tap g_tap;

@@ -139,8 +139,8 @@ std::string FinishOutputs(const RenderOptions& o, HeadlessHost& host, FilePtr& r
 // plain one, as vellora-analyse --precise does when given one.
 bool Tuned(const settings::Settings& s) {
     const settings::Settings plain;
-    return s.instrument != plain.instrument || s.temperament != plain.temperament ||
-           !s.keyboardMap.empty() || s.transposition != plain.transposition;
+    return s.instrument != plain.instrument || s.temperament != plain.temperament || !s.keyboardMap.empty() ||
+           s.transposition != plain.transposition;
 }
 
 }  // namespace

@@ -276,7 +276,8 @@ Micros SimAudio::NextEvent(Micros now) const {
     if (playbackOpen_ && !playbackDead_) {
         next = std::min(next, playbackDiesAt_);
         if (!playbackPaused_ && !queued_.empty())
-            next = std::min(next, TimeOf(gridBase_, gridTaken_ * PlaybackChunk(), playbackFormat_.sampleRate));
+            next =
+                std::min(next, TimeOf(gridBase_, gridTaken_ * PlaybackChunk(), playbackFormat_.sampleRate));
     }
     return next == kForever ? kForever : std::max(next, now);
 }

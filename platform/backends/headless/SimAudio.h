@@ -8,8 +8,8 @@
 // (or the written buffers' size when smaller) from a FIFO of PlaybackCapacity samples; a chunk taken at
 // time t is written into the track at t, so track index i is virtual time i / rate. A flush drops the FIFO
 // and cuts a full-size chunk where it is, as the handheld's device stopped at once; a shorter chunk, like
-// a real device's short buffer, plays out. The clock only moves in AdvanceTo; every other call happens at the time
-// of the last AdvanceTo.
+// a real device's short buffer, plays out. The clock only moves in AdvanceTo; every other call happens at the
+// time of the last AdvanceTo.
 //
 // Faults (for tests): no input device; any number of output devices, each accepting the format or not;
 // an output that is busy on the first open; a microphone that stalls after n samples (it then never
