@@ -171,7 +171,10 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
                 return RunSettingsCommand(window, LOWORD(wParam));
             }
             if (IsPipeCommand(LOWORD(wParam))) {
-                return RunPipeCommand(window, LOWORD(wParam));
+                if (RunPipeCommand(LOWORD(wParam))) {
+                    RedrawPreciseView(window);
+                }
+                return 0;
             }
             if (IsRunTimeMenuCommand(LOWORD(wParam))) {
                 return RunRunTimeMenuCommand(window, LOWORD(wParam));

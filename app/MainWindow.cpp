@@ -3,6 +3,7 @@
 #include "app/Commands.h"
 #include "app/MeasurementTick.h"
 #include "app/PitchPipeCommands.h"
+#include "app/PreciseMeasurement.h"
 #include "app/RunTimeMenus.h"
 #include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
@@ -62,7 +63,13 @@ LRESULT OnKeyDown(HWND window, WPARAM key) {
         return RunSettingsCommand(window, command);
     }
     const int pipe = PipeCommandOfKey(key);
-    return pipe != 0 ? RunPipeCommand(window, pipe) : 1;
+    if (pipe == 0) {
+        return 1;
+    }
+    if (RunPipeCommand(pipe)) {
+        RedrawPreciseView(window);
+    }
+    return 0;
 }
 
 // Only the handle with its lowest bit set brings the window's owned windows (an open dialog) along.

@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "analysis/tuning/Tuning.h"
-#include "app/PreciseMeasurement.h"
 #include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
 #include "audio/PitchPipe.h"
@@ -130,13 +129,12 @@ bool IsPipeCommand(int command) {
            (command >= CmdPipeString1 && command <= CmdPipeString9);
 }
 
-LRESULT RunPipeCommand(HWND window, int command) {
+bool RunPipeCommand(int command) {
     if (!IsPreciseView()) {
-        return 0;
+        return false;
     }
     Run(command);
-    RedrawPreciseView(window);
-    return 0;
+    return true;
 }
 
 void RetunePitchPipe() {

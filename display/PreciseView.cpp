@@ -83,12 +83,25 @@ COLORREF TuneColour(TuneState tune) {
     return tune == TuneState::InTune ? Green : tune == TuneState::Close ? Yellow : Red;
 }
 
-// "+3.2 ± 0.4 ¢", with a second decimal once the error bar is below a tenth of a cent.
+// A number that shows as zero has no sign: an in-tune reading never reads "-0.00".
+std::wstring SignedText(const char* format, double value) {
+    std::wstring text = Format(format, value);
+    const bool zero = text.find_first_of(L"123456789") == std::wstring::npos;
+    return zero ? text.substr(1) : text;
+}
+
+}  // namespace
+
 std::wstring CentsText(double cents, double sigma) {
     const bool fine = sigma < 0.1;
-    std::wstring text = Format(fine ? "%+.2f" : "%+.1f", cents);
-    return text + L" \u00B1 " + Format(fine ? "%.2f" : "%.1f", sigma) + L" \u00A2";
+    std::wstring bar = Format(fine ? "%.2f" : "%.1f", sigma);
+    if (bar == L"0.00") {
+        bar = L"<0.01";
+    }
+    return SignedText(fine ? "%+.2f" : "%+.1f", cents) + L" \u00B1 " + bar + L" \u00A2";
 }
+
+namespace {
 
 LONG MidX(const RECT& r) {
     return (r.left + r.right) / 2;

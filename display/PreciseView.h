@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "display/PreciseViewModel.h"
 #include "win32/windef.h"
@@ -21,6 +22,10 @@ struct PreciseLayout {
 };
 
 PreciseLayout ComputePreciseLayout(const RECT& client);
+
+// "+3.2 ± 0.4 ¢": one decimal, two once the error bar is below a tenth of a cent. A value that shows as
+// zero has no sign ("0.00", never "-0.00"), and an error bar below the last digit reads "± <0.01".
+std::wstring CentsText(double cents, double sigma);
 
 // Redraws the whole view from `state` and presents nothing; the caller presents the frame.
 void DrawPreciseView(const PreciseViewState& state, const PreciseSettings& settings, const RECT& client);

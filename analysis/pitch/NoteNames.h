@@ -1,4 +1,5 @@
-// Equal-tempered note names, MIDI numbers and cents for a frequency at a given A4.
+// The equal-tempered note, MIDI number and cents of a frequency at a given A4; the notes are named by the
+// tuning vocabulary (tuning::NoteNameOf), the one place that names them.
 #pragma once
 
 #include <string>
@@ -13,8 +14,5 @@ struct NearestNote {
 
 // The equal-tempered note nearest to hz (> 0) with reference a4 (> 0).
 NearestNote NearestEqualTempered(double hz, double a4);
-
-// "C-1" .. "G9" for MIDI 0..127; other numbers get their octave all the same ("C10").
-std::string NoteName(int midi);
 
 }  // namespace pitch

@@ -15,6 +15,7 @@
 #include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
 #include "audio/PipeTone.h"
+#include "audio/PitchPipe.h"
 #include "signals/SignalSource.h"
 
 using namespace tuner_test;
@@ -114,22 +115,71 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"menu_note_up", {}, {VK_F10, VK_LEFT, VK_LEFT, VK_DOWN, VK_DOWN, VK_RETURN}, Equal(70)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// P starts at once and stops after what the device holds (its queue and the host's), with ramps; P
-// again during the fade carries on; N moves it; V makes it louder. No step anywhere beyond the sine's.
+// P starts at once and stops within the device's short piece, with ramps; P again at once takes the stop
+// back before it is heard, with no dip and no silence; N N B moves it a semitone, V V C makes it louder, each
+// in a burst of keys a few ms apart, so the changes cut one another before they are heard. No step anywhere
+// beyond the sine's.
 TEST(PitchPipe, StartsMovesAndStopsWithoutAClick) {
-    const PipeRun run =
-        RunPrecise({}, {{1.0, 'P'}, {2.0, 'P'}, {2.2, 'P'}, {2.8, 'N'}, {3.0, 'V'}, {3.5, 'P'}}, 5.0);
+    const PipeRun run = RunPrecise({},
+                                   {{1.0, 'P'},
+                                    {2.0, 'P'},
+                                    {2.0, 'P'},
+                                    {2.8, 'N'},
+                                    {2.805, 'N'},
+                                    {2.81, 'B'},
+                                    {3.0, 'V'},
+                                    {3.003, 'V'},
+                                    {3.006, 'C'},
+                                    {3.5, 'P'}},
+                                   5.0);
     const tonemeasure::Span sounding = tonemeasure::Sounding(run.track);
     EXPECT_GE(sounding.begin, At(1.0));
-    EXPECT_LE(sounding.begin, At(1.04)) << "the pipe starts within a buffer of the key";
-    EXPECT_LE(sounding.end, At(3.5 + 0.5)) << "and stops within the device's queue";
+    EXPECT_LE(sounding.begin, At(1.0) + PipeBufferSamples) << "the pipe starts within a buffer of the key";
+    EXPECT_LE(sounding.end, At(3.5 + PipeRampSeconds) + PipeBufferSamples) << "and stops as soon";
     EXPECT_GT(sounding.end, At(3.5));
     EXPECT_LE(tonemeasure::LargestStep(run.track),
               tonemeasure::SineStep(0.6 * PipeFullScale, Equal(70), Rate));
     EXPECT_NEAR(tonemeasure::Frequency(run.track, Rate, At(1.1), At(1.9)), 440.0, 0.001);
-    EXPECT_NEAR(tonemeasure::Frequency(run.track, Rate, At(3.4), At(3.5)), Equal(70), 0.01);
+    for (size_t at = At(1.9); at < At(2.1); at += 32) {
+        ASSERT_GT(tonemeasure::Peak(run.track, at, at + 32), 0.45 * PipeFullScale) << "a dip at " << at;
+    }
+    EXPECT_NEAR(tonemeasure::Frequency(run.track, Rate, At(3.1), At(3.5)), Equal(70), 0.01);
     EXPECT_NEAR(tonemeasure::Peak(run.track, At(3.45), At(3.5)), 0.6 * PipeFullScale, 1.0);
 }
+
+// Each change is heard within the device's short piece of the key: what sounds before the key is the old
+// state, what sounds once that piece (and a ramp, for a level) has passed is the new one.
+struct ChangeCase {
+    const char* name;
+    unsigned key;
+    double hzBefore, hzAfter;
+    double levelBefore, levelAfter;
+};
+
+class PitchPipeChanges : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(PitchPipeChanges, AreHeardWithinAShortPiece) {
+    const ChangeCase& c = GetParam();
+    const PipeRun run = RunPrecise({}, {{1.0, 'P'}, {2.0, c.key}}, 3.0);
+    const size_t key = At(2.0);
+    const size_t heard = key + PipeBufferSamples + At(PipeRampSeconds) + 1;
+    EXPECT_NEAR(tonemeasure::Frequency(run.track, Rate, At(1.5), key), c.hzBefore, 0.001);
+    EXPECT_NEAR(tonemeasure::Peak(run.track, At(1.5), key), c.levelBefore * PipeFullScale, 1.0);
+    if (c.levelAfter == 0.0) {
+        EXPECT_LE(tonemeasure::Sounding(run.track).end, heard);
+        return;
+    }
+    EXPECT_NEAR(tonemeasure::Frequency(run.track, Rate, heard, At(2.9)), c.hzAfter, 0.001);
+    EXPECT_NEAR(tonemeasure::Peak(run.track, heard, heard + At(0.05)), c.levelAfter * PipeFullScale, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PitchPipeChanges,
+                         testing::Values(ChangeCase{"stop", 'P', 440.0, 0.0, 0.5, 0.0},
+                                         ChangeCase{"note_up", 'N', 440.0, Equal(70), 0.5, 0.5},
+                                         ChangeCase{"note_down", 'B', 440.0, Equal(68), 0.5, 0.5},
+                                         ChangeCase{"louder", 'V', 440.0, 440.0, 0.5, 0.6},
+                                         ChangeCase{"softer", 'C', 440.0, 440.0, 0.5, 0.4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Without an instrument's string of that number, a digit plays nothing.
 TEST(PitchPipe, ADigitWithoutSuchAStringPlaysNothing) {

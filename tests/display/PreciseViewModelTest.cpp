@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "display/PreciseView.h"
 #include "display/PreciseViewModel.h"
 
 namespace {
@@ -113,6 +114,25 @@ TEST(PreciseTarget, IsTheEqualTemperedNoteAtTheGivenA4) {
     EXPECT_DOUBLE_EQ(TargetFrequency(69, 440.0), 440.0);
     EXPECT_NEAR(TargetFrequency(40, 440.0), 82.4069, 1e-4);
     EXPECT_NEAR(TargetFrequency(81, 415.0), 830.0, 1e-9);
+}
+
+// The cents text: a second decimal below a tenth of a cent of error; a value that shows as zero has no
+// sign whichever side of zero it lies; an error bar below the last digit reads "<0.01".
+TEST(PreciseCentsText, ZeroHasNoSignAndATinyErrorBarSaysSo) {
+    struct Case {
+        double cents, sigma;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {3.24, 0.4, L"+3.2 \u00B1 0.4 \u00A2"},      {-3.26, 0.4, L"-3.3 \u00B1 0.4 \u00A2"},
+        {0.79, 0.004, L"+0.79 \u00B1 <0.01 \u00A2"}, {-0.001, 0.02, L"0.00 \u00B1 0.02 \u00A2"},
+        {0.004, 0.001, L"0.00 \u00B1 <0.01 \u00A2"}, {-0.0, 0.0, L"0.00 \u00B1 <0.01 \u00A2"},
+        {-0.04, 0.5, L"0.0 \u00B1 0.5 \u00A2"},      {-0.006, 0.05, L"-0.01 \u00B1 0.05 \u00A2"},
+        {12.0, 0.005, L"+12.00 \u00B1 0.01 \u00A2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CentsText(c.cents, c.sigma), c.text) << c.cents << " +- " << c.sigma;
+    }
 }
 
 }  // namespace

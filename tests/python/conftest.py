@@ -39,12 +39,18 @@ def classic_csv_fields(row):
     return fields
 
 
+def unsigned_zero(text):
+    """The program writes a value that rounds to zero without a minus sign."""
+    return text[1:] if text.startswith("-") and not any(c in "123456789" for c in text) else text
+
+
 def precise_csv_fields(row):
     fields = ["%.6f" % row["time_s"]]
     if row["note"] == "":
         return fields + [""] * 6
-    return fields + [row["note"], str(row["midi"]), "%.4f" % row["frequency_hz"], "%.3f" % row["cents"],
-                     "%.3f" % row["cents_sigma"], "%.3f" % row["clarity"]]
+    return fields + [row["note"], str(row["midi"]), "%.4f" % row["frequency_hz"],
+                     unsigned_zero("%.3f" % row["cents"]), "%.3f" % row["cents_sigma"],
+                     "%.3f" % row["clarity"]]
 
 
 def program_rows(stdout):

@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -210,6 +213,50 @@ TEST_F(ToolTest, PreciseRowsUnderATuningCarryTheStringAndItsTarget) {
     EXPECT_EQ(list.status, 0);
     EXPECT_NE(list.out.find("drop-d       Guitar, drop D: D2 A2 D3 G3 B3 E4\n"), std::string::npos)
         << list.out;
+}
+
+// The musician's own tunings come from the settings folder (--config-dir, else the environment
+// variable), and nothing else of the file: its A4 and instrument do not change the rows. A file that
+// cannot be used is one line on stderr, and the built-in tunings still work.
+TEST_F(ToolTest, UserTuningsComeFromTheSettingsFolderAndNothingElse) {
+    const std::string wav = WriteWav("a2.wav", 8000, 1, Tone(111.0, 8000, 1.0));
+    const std::string dir = Path("config");
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/settings.ini")
+        << "[tuner]\na4 = 442.0\ninstrument = open-d\n[tuning.open-d]\nstrings = D2 A2 D3 F#3 A3 D4\n";
+    const ToolRun own = Run({"--precise", "--config-dir", dir, "--instrument", "open-d", wav});
+    ASSERT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(own.err, "");
+    const auto last = Fields(Lines(own.out).back());
+    ASSERT_EQ(last.size(), 10u);
+    EXPECT_EQ(last[8], "5 A2");
+    EXPECT_EQ(last[9], "110.0000") << "A4 stays 440 Hz: the file's 442 is the tuner's";
+    const ToolRun list = Run({"--list-instruments", "--config-dir=" + dir});
+    EXPECT_NE(list.out.find("open-d       User tuning open-d: D2 A2 D3 F#3 A3 D4\n"), std::string::npos);
+
+    const ToolRun plain = Run({"--precise", "--config-dir", dir, wav});
+    EXPECT_EQ(Lines(plain.out)[0], "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity")
+        << "the file's instrument is not the analyser's";
+    EXPECT_EQ(plain.out, Run({"--precise", wav}).out);
+
+    setenv("VELLORA_CONFIG_DIR", dir.c_str(), 1);
+    const ToolRun byVariable = Run({"--precise", "--instrument", "open-d", wav});
+    unsetenv("VELLORA_CONFIG_DIR");
+    EXPECT_EQ(byVariable.out, own.out);
+
+    std::ofstream(dir + "/settings.ini") << "[tuning.open-d]\nstrings = D2 A2\n[tuner]\nbogus = 1\n";
+    const ToolRun broken = Run({"--precise", "--config-dir", dir, "--instrument", "guitar", wav});
+    EXPECT_EQ(broken.status, 0);
+    EXPECT_EQ(broken.err,
+              "vellora-analyse: " + dir +
+                  "/settings.ini:4: unknown setting 'bogus' in [tuner]; only the built-in tunings "
+                  "are known\n");
+    EXPECT_EQ(Fields(Lines(broken.out).back())[8], "5 A2");
+    const ToolRun gone = Run({"--precise", "--config-dir", dir, "--instrument", "open-d", wav});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("unknown instrument 'open-d'"), std::string::npos) << gone.err;
+    EXPECT_EQ(Run({"--precise", "--config-dir=", wav}).err,
+              "vellora-analyse: --config-dir needs the name of a folder\nTry 'vellora-analyse --help'.\n");
 }
 
 TEST_F(ToolTest, JsonRowsAndWaitingRows) {

@@ -46,6 +46,10 @@ TEST(TunedRows, AddTheStringAndTargetAndRewriteNoteAndCents) {
          "a.wav,0.500000,C4,60,233.0819,0.000,0.250,0.900,,233.0819\n",
          "{\"file\":\"a.wav\",\"time_s\":0.500000,\"note\":\"C4\",\"midi\":60,\"frequency_hz\":233.0819,"
          "\"cents\":0.000,\"cents_sigma\":0.250,\"clarity\":0.900,\"string\":null,\"target_hz\":233.0819}\n"},
+        {"HairFlatReadsZeroUnsigned", 233.08185, "chromatic", "Bb",
+         "a.wav,0.500000,C4,60,233.0819,0.000,0.250,0.900,,233.0819\n",
+         "{\"file\":\"a.wav\",\"time_s\":0.500000,\"note\":\"C4\",\"midi\":60,\"frequency_hz\":233.0819,"
+         "\"cents\":0.000,\"cents_sigma\":0.250,\"clarity\":0.900,\"string\":null,\"target_hz\":233.0819}\n"},
         {"NoPitch", 0.0, "guitar", "C", "a.wav,0.500000,,,,,,,,\n",
          "{\"file\":\"a.wav\",\"time_s\":0.500000,\"note\":null,\"midi\":null,\"frequency_hz\":null,"
          "\"cents\":null,\"cents_sigma\":null,\"clarity\":null,\"string\":null,\"target_hz\":null}\n"},

@@ -58,13 +58,19 @@ def _classic_fields(row, json_lines):
     return f
 
 
+def _fixed(format, value):
+    """The program's fixed-point number: a value that rounds to zero has no minus sign."""
+    text = format % value
+    return text[1:] if text.startswith("-") and not any(c in "123456789" for c in text) else text
+
+
 def _precise_fields(row, json_lines):
     f = [("time_s", "%.6f" % row["time_s"])]
     names = ["note", "midi", "frequency_hz", "cents", "cents_sigma", "clarity"]
     if row["note"] == "":
         return f + [(n, "null" if json_lines else "") for n in names]
     note = f'"{row["note"]}"' if json_lines else row["note"]
-    values = [note, str(row["midi"]), "%.4f" % row["frequency_hz"], "%.3f" % row["cents"],
+    values = [note, str(row["midi"]), "%.4f" % row["frequency_hz"], _fixed("%.3f", row["cents"]),
               "%.3f" % row["cents_sigma"], "%.3f" % row["clarity"]]
     return f + list(zip(names, values))
 

@@ -165,6 +165,9 @@ bool WritePlot(const std::optional<PitchPlot>& plot, const std::string& path, st
 
 int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     ParseResult parsed = ParseArguments(args);
+    if (!parsed.warning.empty()) {  // first: it may be why a tuning's name is unknown
+        std::fprintf(err, "vellora-analyse: %s\n", parsed.warning.c_str());
+    }
     if (!parsed.error.empty()) {
         std::fprintf(err, "vellora-analyse: %s\nTry 'vellora-analyse --help'.\n", parsed.error.c_str());
         return 1;
@@ -176,7 +179,7 @@ int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
         return output.Flush(err) ? 0 : 2;
     }
     if (o.listInstruments || o.listTemperaments) {
-        output.Write(o.listInstruments ? tuning::InstrumentList({}) : tuning::TemperamentList());
+        output.Write(o.listInstruments ? tuning::InstrumentList(o.userTunings) : tuning::TemperamentList());
         return output.Flush(err) ? 0 : 2;
     }
     if (!o.filesFrom.empty()) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/settings/Settings.h"
+#include "app/settings/SettingsFile.h"
 
 namespace analyse {
 namespace {
@@ -65,6 +66,23 @@ bool IsTuningOption(const std::string& arg) {
     return false;
 }
 
+// The musician's own tunings from the settings folder (--config-dir, $VELLORA_CONFIG_DIR, then the XDG
+// folders, as for the tuner), and nothing else of the file: a batch analysis must not follow the A4 or
+// the instrument the tuner last showed. A file that cannot be used leaves the built-ins, with a warning.
+void LoadUserTunings(Options& o, std::string& warning) {
+    const settings::ConfigDirChoice choice = settings::ChooseConfigDir(o.configDir);
+    if (choice.dir.empty()) {
+        return;
+    }
+    settings::LoadedSettings loaded = settings::LoadSettings(choice.dir);
+    o.userTunings = std::move(loaded.settings.userTunings);
+    warning = std::move(loaded.warning);
+    const std::string tail = "; using the default settings";
+    if (warning.ends_with(tail)) {
+        warning.replace(warning.size() - tail.size(), tail.size(), "; only the built-in tunings are known");
+    }
+}
+
 // The precise rows' tuning from A4 and the tuning options in their order; the message of the first
 // value that cannot be used.
 std::string MakeTuning(Options& o, const std::vector<std::pair<std::string, std::string>>& tuningOptions,
@@ -73,6 +91,7 @@ std::string MakeTuning(Options& o, const std::vector<std::pair<std::string, std:
         return tuningOptions.empty() ? "" : tuningOptions.front().first + " needs --precise";
     }
     settings::Settings s;
+    s.userTunings = o.userTunings;
     if (!a4Text.empty()) {
         // The precise view's range and steps: 400-480 Hz in tenths.
         if (std::string error = settings::ApplyOption(s, "--a4", a4Text); !error.empty()) {
@@ -142,6 +161,11 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             o.listInstruments = true;
         } else if (arg == "--list-temperaments") {
             o.listTemperaments = true;
+        } else if (IsOption(arg, "--config-dir")) {
+            if (TakeValue(args, i, "--config-dir", value, r.error) && value.empty()) {
+                r.error = "--config-dir needs the name of a folder";
+            }
+            o.configDir = value;
         } else if (IsOption(arg, "--files-from")) {
             if (TakeValue(args, i, "--files-from", value, r.error) && value.empty()) {
                 r.error = "--files-from needs the name of a list of files (or - for standard input)";
@@ -163,6 +187,12 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         }
     }
     const bool listing = o.listInstruments || o.listTemperaments;
+    const bool namesInstrument =
+        std::any_of(tuningOptions.begin(), tuningOptions.end(),
+                    [](const auto& option) { return option.first == "--instrument"; });
+    if (r.error.empty() && (o.listInstruments || (o.precise && namesInstrument))) {
+        LoadUserTunings(o, r.warning);
+    }
     if (r.error.empty() && !listing) {
         r.error = MakeTuning(o, tuningOptions, a4Text);
     }
@@ -215,6 +245,10 @@ Options:
                  with --precise: read each pitch against this tuning (see below)
   --list-instruments, --list-temperaments
                  show the names these options accept, with their strings or descriptions, and exit
+  --config-dir DIR
+                 the settings folder whose own tunings --instrument also knows (default:
+                 $VELLORA_CONFIG_DIR, else $XDG_CONFIG_HOME/vellora, else ~/.config/vellora); only
+                 its [tuning.NAME] sections are read, never its A4, instrument or other settings
   --files-from LIST
                  also analyse the files named in LIST, one a line ('-': standard input), in one
                  process (empty lines are skipped; a name may not hold a line break)

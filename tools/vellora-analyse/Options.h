@@ -22,6 +22,10 @@ struct Options {
     // --instrument, --temperament, --temperament-root, --keyboard-map, --transpose (with --precise):
     // the rows read against this tuning and carry the string and target_hz columns.
     std::optional<tuning::Tuning> tuning;
+    // --config-dir: the settings folder whose own tunings ([tuning.NAME]) --instrument and
+    // --list-instruments also know; only those, nothing else of the file.
+    std::string configDir;
+    std::vector<tuning::Instrument> userTunings;
     bool listInstruments = false;
     bool listTemperaments = false;
     unsigned threads = 0;  // 0: one per core
@@ -33,7 +37,8 @@ struct Options {
 
 struct ParseResult {
     Options options;
-    std::string error;  // empty when the command line is good
+    std::string error;    // empty when the command line is good
+    std::string warning;  // a settings file that could not be used: one line for stderr
 };
 
 ParseResult ParseArguments(const std::vector<std::string>& args);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/pitch/NoteNames.h"
+#include "analysis/tuning/Notes.h"
 #include "backends/headless/Png.h"
 #include "core/gdi32/Surface.h"
 #include "win32/windows.h"
@@ -135,7 +135,7 @@ void DrawNoteNames(const Canvas& c, std::vector<NoteStretch> stretches) {
         if (s.to - s.from < kMinimumWidth || !free) {
             continue;
         }
-        c.Text(pitch::NoteName(s.midi), {s.from, kTop - 22, end, kTop - 2}, DT_LEFT | DT_BOTTOM);
+        c.Text(tuning::NoteNameOf(s.midi), {s.from, kTop - 22, end, kTop - 2}, DT_LEFT | DT_BOTTOM);
         placed.emplace_back(s.from, end);
     }
 }

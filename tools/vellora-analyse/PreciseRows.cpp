@@ -1,16 +1,19 @@
 #include "PreciseRows.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "Readings.h"
 
 namespace analyse {
 namespace {
 
+// A value that rounds to zero is written "0.000", never "-0.000".
 void AppendNumber(std::string& out, const char* format, double v) {
     char text[40];
     std::snprintf(text, sizeof text, format, v);
-    out += text;
+    const bool negativeZero = text[0] == '-' && std::strpbrk(text, "123456789") == nullptr;
+    out += negativeZero ? text + 1 : text;
 }
 
 }  // namespace

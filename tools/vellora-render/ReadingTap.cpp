@@ -7,8 +7,10 @@
 #include "PreciseRows.h"
 #include "Readings.h"
 #include "Rows.h"
+#include "TunedRows.h"
 #include "app/MainWindow.h"
 #include "app/PreciseMeasurement.h"
+#include "app/TunerSettings.h"
 #include "platform/Runtime.h"
 #include "records/MeasurementRecords.h"
 
@@ -23,7 +25,8 @@ struct Tap {
     std::function<uint64_t()> capturedSamples;
     std::function<void()> lost;
     long tick = 0;
-    int error = 0;  // errno of the first failed write; nothing more is written after it
+    bool tuned = false;  // precise rows under the tuner's tuning, with its two columns
+    int error = 0;       // errno of the first failed write; nothing more is written after it
     std::vector<ComplexValue> spectrum = std::vector<ComplexValue>(FrameSamples);
 };
 Tap g_tap;
@@ -66,18 +69,25 @@ void AfterPreciseReading(const pitch::PitchReading& reading) {
     vellora::PreciseRow row = analyse::ToPreciseRow(reading);
     row.time_s = static_cast<double>(platform::CurrentHost().Now()) / 1e6;
     std::string line;
-    analyse::AppendPreciseCsvRow(line, g_tap.input, row);
+    if (g_tap.tuned) {
+        const analyse::TunedColumns columns = analyse::TuneReading(row, CurrentTuning());
+        analyse::AppendTunedCsvRow(line, g_tap.input, row, columns);
+    } else {
+        analyse::AppendPreciseCsvRow(line, g_tap.input, row);
+    }
     Write(line);
 }
 
 }  // namespace
 
-void StartPreciseReadingTap(std::FILE* file, const std::string& inputName, std::function<void()> lost) {
+void StartPreciseReadingTap(std::FILE* file, const std::string& inputName, bool tuned,
+                            std::function<void()> lost) {
     g_tap.file = file;
     g_tap.input = inputName;
+    g_tap.tuned = tuned;
     g_tap.lost = std::move(lost);
     g_tap.error = 0;
-    Write(analyse::PreciseCsvHeader());
+    Write(tuned ? analyse::TunedCsvHeader() : analyse::PreciseCsvHeader());
     SetPreciseReadingObserver(AfterPreciseReading);
 }
 

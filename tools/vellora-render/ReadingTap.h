@@ -17,8 +17,11 @@ namespace vellora::render {
 void StartReadingTap(std::FILE* file, const std::string& inputName, std::function<uint64_t()> capturedSamples,
                      std::function<void()> lost);
 // The same for the precise view: one row per reading of its estimator, the columns of
-// vellora-analyse --precise, time_s the virtual time at which the view took the reading.
-void StartPreciseReadingTap(std::FILE* file, const std::string& inputName, std::function<void()> lost);
+// vellora-analyse --precise, time_s the virtual time at which the view took the reading. With `tuned`,
+// the rows are those of vellora-analyse --precise under a tuning: note, midi and cents read against the
+// tuner's tuning at the moment of the reading, then string and target_hz.
+void StartPreciseReadingTap(std::FILE* file, const std::string& inputName, bool tuned,
+                            std::function<void()> lost);
 // Stops the tap; the errno of the first row that could not be written, 0 when all were.
 int StopReadingTap();
 

@@ -135,6 +135,14 @@ std::string FinishOutputs(const RenderOptions& o, HeadlessHost& host, FilePtr& r
     return {};
 }
 
+// The precise readings carry the tuning's columns when the run starts with a tuning other than the
+// plain one, as vellora-analyse --precise does when given one.
+bool Tuned(const settings::Settings& s) {
+    const settings::Settings plain;
+    return s.instrument != plain.instrument || s.temperament != plain.temperament || !s.keyboardMap.empty() ||
+           s.transposition != plain.transposition;
+}
+
 }  // namespace
 
 int RunRender(const RenderOptions& options, std::string& error) {
@@ -185,7 +193,7 @@ int RunRender(const RenderOptions& options, std::string& error) {
         }
         auto lost = [&host] { host.SetEndTime(host.Now()); };  // a lost row would not be the last
         if (o.precise) {
-            StartPreciseReadingTap(readings.get(), o.input, lost);
+            StartPreciseReadingTap(readings.get(), o.input, Tuned(first), lost);
         } else {
             StartReadingTap(
                 readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); }, lost);

@@ -135,6 +135,7 @@ AudioStatus SimAudio::OpenPlayback(unsigned device, const AudioFormat& format) {
     playbackDevice_ = device;
     playbackFormat_ = format;
     queued_.clear();
+    written_ = dropped_ = 0;
     gridBase_ = now_;
     gridTaken_ = 0;
     trackBase_ = std::max(TrackIndex(now_), inFlightEnd_);
@@ -150,11 +151,28 @@ size_t SimAudio::PlaybackRoom() {
 void SimAudio::WritePlayback(const int16_t* samples, size_t count) {
     count = std::min(count, PlaybackRoom());
     queued_.insert(queued_.end(), samples, samples + count);
+    written_ += count;
 }
 
 void SimAudio::FlushPlayback() {
-    CutInFlight(false);
+    if (PlaybackChunk() == chunk_)
+        CutInFlight(false);
+    dropped_ += queued_.size();
     queued_.clear();
+}
+
+void SimAudio::SetPlaybackChunk(size_t samples) {
+    const size_t old = PlaybackChunk();
+    playbackRequest_ = samples;
+    if (playbackOpen_ && PlaybackChunk() != old)
+        RebaseGrid();
+}
+
+// A new chunk size lays the grid out again from the end of what plays, so the track stays in time.
+void SimAudio::RebaseGrid() {
+    trackBase_ = std::max(TrackIndex(now_), inFlightEnd_);
+    gridBase_ = std::max(now_, TimeOf(0, trackBase_, playbackFormat_.sampleRate));
+    gridTaken_ = 0;
 }
 
 void SimAudio::PausePlayback(bool paused) {
@@ -172,6 +190,7 @@ void SimAudio::PausePlayback(bool paused) {
 
 void SimAudio::ClosePlayback() {
     CutInFlight(false);
+    dropped_ += queued_.size();
     queued_.clear();
     playbackOpen_ = false;
 }
@@ -187,8 +206,8 @@ size_t SimAudio::TrackIndex(Micros at) const {
 }
 
 void SimAudio::TakePlaybackChunk(uint64_t point) {
-    size_t count = std::min(chunk_, queued_.size());
-    size_t start = trackBase_ + static_cast<size_t>(point) * chunk_;
+    size_t count = std::min(PlaybackChunk(), queued_.size());
+    size_t start = trackBase_ + static_cast<size_t>(point) * PlaybackChunk();
     if (track_.size() < start + count)
         track_.resize(start + count, 0);
     std::copy_n(queued_.begin(), count, track_.begin() + static_cast<std::ptrdiff_t>(start));
@@ -206,6 +225,8 @@ void SimAudio::CutInFlight(bool keep) {
     if (keep)
         queued_.insert(queued_.begin(), track_.begin() + static_cast<std::ptrdiff_t>(cut),
                        track_.begin() + static_cast<std::ptrdiff_t>(inFlightEnd_));
+    else
+        dropped_ += inFlightEnd_ - cut;
     track_.resize(cut);
     inFlightEnd_ = cut;
 }
@@ -218,15 +239,16 @@ void SimAudio::AdvancePlayback(Micros now) {
     while (!playbackPaused_ && until >= gridBase_) {
         if (queued_.empty()) {
             // Idle: the grid points up to `until` pass with nothing to play.
-            gridTaken_ = std::max(gridTaken_, SamplesIn(until - gridBase_, rate) / chunk_ + 1);
+            gridTaken_ = std::max(gridTaken_, SamplesIn(until - gridBase_, rate) / PlaybackChunk() + 1);
             break;
         }
-        if (TimeOf(gridBase_, gridTaken_ * chunk_, rate) > until)
+        if (TimeOf(gridBase_, gridTaken_ * PlaybackChunk(), rate) > until)
             break;
         TakePlaybackChunk(gridTaken_++);
     }
     if (now >= playbackDiesAt_) {
         playbackDead_ = true;
+        dropped_ += queued_.size();
         queued_.clear();
     }
 }
@@ -254,7 +276,8 @@ Micros SimAudio::NextEvent(Micros now) const {
     if (playbackOpen_ && !playbackDead_) {
         next = std::min(next, playbackDiesAt_);
         if (!playbackPaused_ && !queued_.empty())
-            next = std::min(next, TimeOf(gridBase_, gridTaken_ * chunk_, playbackFormat_.sampleRate));
+            next =
+                std::min(next, TimeOf(gridBase_, gridTaken_ * PlaybackChunk(), playbackFormat_.sampleRate));
     }
     return next == kForever ? kForever : std::max(next, now);
 }

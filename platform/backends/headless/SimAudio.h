@@ -5,9 +5,11 @@
 // Timing. The microphone delivers Chunk samples at a time (1024 = 128 ms at 8000 Hz), or the caller's
 // buffer size when that is smaller, counted from the StartCapture; NextEvent is the next chunk's time,
 // so an 8192-sample buffer completes every 1.024 s of virtual time. The output plays chunks of the same size
-// from a FIFO of PlaybackCapacity samples; a chunk taken at time t is written into the track at t, so track
-// index i is virtual time i / rate. The clock only moves in AdvanceTo; every other call happens at the time
-// of the last AdvanceTo.
+// (or the written buffers' size when smaller) from a FIFO of PlaybackCapacity samples; a chunk taken at
+// time t is written into the track at t, so track index i is virtual time i / rate. A flush drops the FIFO
+// and cuts a full-size chunk where it is, as the handheld's device stopped at once; a shorter chunk, like
+// a real device's short buffer, plays out. The clock only moves in AdvanceTo; every other call happens at the
+// time of the last AdvanceTo.
 //
 // Faults (for tests): no input device; any number of output devices, each accepting the format or not;
 // an output that is busy on the first open; a microphone that stalls after n samples (it then never
@@ -58,6 +60,9 @@ class SimAudio final : public AudioDevices {
     size_t PlaybackRoom() override;
     void WritePlayback(const int16_t* samples, size_t count) override;
     void FlushPlayback() override;
+    // The output's chunk becomes the smaller of Chunk and `samples` (0: Chunk again).
+    void SetPlaybackChunk(size_t samples) override;
+    uint64_t PlaybackPosition() override { return written_ - dropped_ - queued_.size(); }
     void PausePlayback(bool paused) override;
     bool PlaybackLost() override { return playbackDead_; }
     void ClosePlayback() override;
@@ -102,6 +107,10 @@ class SimAudio final : public AudioDevices {
   private:
     void AdvanceCapture(Micros now);
     void AdvancePlayback(Micros now);
+    size_t PlaybackChunk() const {
+        return playbackRequest_ > 0 ? std::min(chunk_, playbackRequest_) : chunk_;
+    }
+    void RebaseGrid();
     void TakePlaybackChunk(uint64_t point);
     void CutInFlight(bool keep);
     size_t TrackIndex(Micros at) const;
@@ -145,6 +154,9 @@ class SimAudio final : public AudioDevices {
     std::vector<int16_t> track_;
     size_t inFlightStart_ = 0;  // the last chunk taken, as a range of the track
     size_t inFlightEnd_ = 0;
+    size_t playbackRequest_ = 0;  // the written buffers' size, 0 for none
+    uint64_t written_ = 0;        // since OpenPlayback
+    uint64_t dropped_ = 0;        // by flushes and cuts since OpenPlayback
 };
 
 }  // namespace platform::headless

@@ -29,6 +29,7 @@ class SampleFifo {
         for (size_t i = 0; i < given; ++i) samples[i] = ring_[(head_ + i) % ring_.size()];
         head_ = (head_ + given) % ring_.size();
         size_ -= given;
+        popped_ += given;
         return given;
     }
     void Clear() {
@@ -43,6 +44,11 @@ class SampleFifo {
         std::lock_guard lock(mutex_);
         return ring_.size() - size_;
     }
+    // Samples popped so far: counted with the pop, so after a Clear it is exactly where the queue was cut.
+    uint64_t Popped() const {
+        std::lock_guard lock(mutex_);
+        return popped_;
+    }
     uint64_t Dropped() const {
         std::lock_guard lock(mutex_);
         return dropped_;
@@ -54,6 +60,7 @@ class SampleFifo {
     size_t head_ = 0;
     size_t size_ = 0;
     uint64_t dropped_ = 0;
+    uint64_t popped_ = 0;
 };
 
 }  // namespace platform::sdl2

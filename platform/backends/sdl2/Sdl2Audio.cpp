@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -318,8 +319,9 @@ AudioStatus Sdl2Audio::OpenPlayback(unsigned device, const AudioFormat& format) 
 bool Sdl2Audio::WakePlayback() {
     auto output = std::make_unique<Output>();
     output->audio = this;
+    output->callbackSamples = playbackChunk_;
     SDL_AudioSpec want =
-        Spec(playbackFormat_, kPlaybackCallbackSamples, &Sdl2Audio::PlaybackCallback, output.get());
+        Spec(playbackFormat_, output->callbackSamples, &Sdl2Audio::PlaybackCallback, output.get());
     SDL_AudioSpec have{};
     playback_->idle = false;
     playback_->silentCallbacks = 0;
@@ -394,6 +396,24 @@ void Sdl2Audio::FlushPlayback() {
         playback_->fifo.Clear();
 }
 
+void Sdl2Audio::SetPlaybackChunk(size_t samples) {
+    int wanted = kPlaybackCallbackSamples;
+    if (samples > 0 && samples < static_cast<size_t>(kPlaybackCallbackSamples)) {
+        wanted = kShortestPlaybackCallback;
+        while (static_cast<size_t>(wanted) * 2 <= samples) wanted *= 2;
+    }
+    if (wanted == playbackChunk_)
+        return;
+    playbackChunk_ = wanted;
+    if (output_ && output_->callbackSamples != wanted)
+        SleepPlayback();
+}
+
+// What the callbacks have taken from the queue; a flush drops only what is still in it.
+uint64_t Sdl2Audio::PlaybackPosition() {
+    return playback_ ? playback_->fifo.Popped() : 0;
+}
+
 // A paused output keeps its queue but not its SDL device, which would go on playing silence.
 void Sdl2Audio::PausePlayback(bool paused) {
     if (!playback_)
@@ -453,8 +473,9 @@ void Sdl2Audio::PlaybackCallback(void* self, uint8_t* stream, int bytes) {
         playback.lost = true;
     // Only while something plays does the GUI thread need to hear that there is room again, and once
     // when the output has been silent long enough to sleep.
-    playback.silentCallbacks = done > 0 ? 0 : std::min(playback.silentCallbacks + 1, kIdleCallbacks);
-    const bool fallsIdle = playback.silentCallbacks == kIdleCallbacks && !playback.idle.exchange(true);
+    const int idleCallbacks = std::max(1, kIdleSamples / output.callbackSamples);
+    playback.silentCallbacks = done > 0 ? 0 : std::min(playback.silentCallbacks + 1, idleCallbacks);
+    const bool fallsIdle = playback.silentCallbacks == idleCallbacks && !playback.idle.exchange(true);
     // The exchange clears `active` only when nothing else has already called for the wake.
     if (done > 0 || playback.lost || playback.active.exchange(false) || fallsIdle) {
         audio.Wake();

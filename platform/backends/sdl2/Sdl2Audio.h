@@ -64,6 +64,11 @@ class Sdl2Audio final : public AudioDevices {
     size_t PlaybackRoom() override;
     void WritePlayback(const int16_t* samples, size_t count) override;
     void FlushPlayback() override;
+    // Short buffers (the pitch pipe's) get callbacks of their size rounded down to a power of two, from
+    // kShortestPlaybackCallback to kPlaybackCallbackSamples: an awake device of another size goes to sleep
+    // and the next write opens it again with the new size.
+    void SetPlaybackChunk(size_t samples) override;
+    uint64_t PlaybackPosition() override;
     void PausePlayback(bool paused) override;
     bool PlaybackLost() override;
     void ClosePlayback() override;
@@ -78,13 +83,16 @@ class Sdl2Audio final : public AudioDevices {
 
     // Samples per callback. Capture: 4096 (512 ms at 8000 Hz), so the GUI thread wakes twice a second for
     // sound; an 8192-sample buffer still completes in the callback that brings its last sample, since the
-    // callbacks start with the stream. Playback: 512 (64 ms), so a tone starts and stops quickly.
+    // callbacks start with the stream. Playback: 512 (64 ms), so a tone starts and stops quickly; short
+    // buffers 256 (32 ms), since what the device has taken (its callback and the server's buffer of about
+    // the same size) still sounds after a flush. Shorter ones underran now and then on a busy machine.
     static constexpr int kCaptureCallbackSamples = 4096;
     static constexpr int kPlaybackCallbackSamples = 512;
-    // An output that has had nothing to play for this many callbacks (0.5 s at 8000 Hz), or is paused,
+    static constexpr int kShortestPlaybackCallback = 256;
+    // An output that has had nothing to play for this many samples (0.5 s at 8000 Hz), or is paused,
     // closes its SDL device, whose thread would otherwise keep waking to play silence; the next write
     // (or the restart) opens it again.
-    static constexpr int kIdleCallbacks = 8;
+    static constexpr int kIdleSamples = 4096;
     // A started recording that has delivered nothing for this long (ten callbacks' worth) is a device
     // fault, reported like a lost device.
     static constexpr int64_t kCaptureStallMicros = 5000000;
@@ -104,6 +112,7 @@ class Sdl2Audio final : public AudioDevices {
     struct Output {  // one opening of the SDL output device: the playback callback's own record
         Sdl2Audio* audio = nullptr;
         uint32_t id = 0;  // SDL_AudioDeviceID
+        int callbackSamples = kPlaybackCallbackSamples;
         std::atomic<bool> retired{false};
     };
     struct Stamp {
@@ -146,6 +155,7 @@ class Sdl2Audio final : public AudioDevices {
     std::thread closer_;                // closing a device that went to sleep
     std::string playbackName_;          // the SDL device to open again, empty for the default
     AudioFormat playbackFormat_;
+    int playbackChunk_ = kPlaybackCallbackSamples;  // the callback size the next opening asks for
     AudioFormat captureFormat_;
     bool captureReopenFailed_ = false;
     std::thread captureCloser_;  // closing the capture device of the old callback size

@@ -164,6 +164,9 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT headerSize)
     OutputDevice* device = Find(handle);
     if (MMRESULT r = CheckEnqueue(device, header, headerSize, 0, &WaveFaults::outWrite))
         return r;
+    // Short buffers are for quick changes: the host then keeps only a short piece out of a flush's reach.
+    if (platform::Host* host = LiveHost(device->host); host != nullptr && !device->lost)
+        host->Audio().SetPlaybackChunk(size_t{header->dwBufferLength} / sizeof(int16_t));
     Enqueue(*device, *header);
     PollOutput(*device);
     return MMSYSERR_NOERROR;
@@ -184,6 +187,25 @@ MMRESULT WINAPI waveOutRestart(HWAVEOUT handle) {
 // device stays paused.
 MMRESULT WINAPI waveOutReset(HWAVEOUT handle) {
     return OnDevice(Find(handle), Stop);
+}
+
+MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT timeSize) {
+    OutputDevice* device = Find(handle);
+    if (device == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (time == nullptr || timeSize < sizeof(MMTIME))
+        return MMSYSERR_INVALPARAM;
+    platform::Host* host = LiveHost(device->host);
+    if (host == nullptr || device->lost)
+        return MMSYSERR_NODRIVER;
+    const uint64_t samples = host->Audio().PlaybackPosition();
+    if (time->wType == TIME_SAMPLES) {
+        time->u.sample = static_cast<DWORD>(samples);
+    } else {
+        time->wType = TIME_BYTES;
+        time->u.cb = static_cast<DWORD>(samples * sizeof(int16_t));
+    }
+    return MMSYSERR_NOERROR;
 }
 
 // Closing while buffers play stops them first (a looping tone falls silent at once) and hands them back

@@ -46,6 +46,14 @@ class AudioDevices {
     virtual size_t PlaybackRoom() = 0;  // samples that WritePlayback takes now
     virtual void WritePlayback(const int16_t* samples, size_t count) = 0;
     virtual void FlushPlayback() = 0;  // drops everything not yet played, at once
+    // Called as buffers of `samples` are written: devices that play in pieces then take pieces no larger
+    // (0, or more than their own piece: their own), so that what a flush cannot reach any more, the piece
+    // the device has taken, is short.
+    virtual void SetPlaybackChunk(size_t samples) { (void)samples; }
+    // Samples written since OpenPlayback that the device has taken to play and that no flush drops any
+    // more. Right after FlushPlayback it is exactly where the flush cut the stream, so a caller can go on
+    // writing from the sample that follows the last one heard.
+    virtual uint64_t PlaybackPosition() { return 0; }
     virtual void PausePlayback(bool paused) = 0;
     virtual bool PlaybackLost() = 0;
     virtual void ClosePlayback() = 0;

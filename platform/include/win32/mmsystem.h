@@ -72,6 +72,21 @@ typedef struct wavehdr_tag {
     DWORD_PTR reserved;
 } WAVEHDR, *LPWAVEHDR;
 
+// A playback position, in samples or bytes (TIME_SAMPLES, TIME_BYTES; any other type asked for is
+// answered in bytes, with wType set so).
+#define TIME_MS 0x0001
+#define TIME_SAMPLES 0x0002
+#define TIME_BYTES 0x0004
+typedef struct mmtime_tag {
+    UINT wType;
+    union {
+        DWORD ms;
+        DWORD sample;
+        DWORD cb;
+        DWORD ticks;
+    } u;
+} MMTIME, *LPMMTIME;
+
 // The recording devices: ids 0 ... waveInGetNumDevs() - 1 in the sound server's order, each with its name
 // (cut to MAXPNAMELEN - 1 characters); WAVE_MAPPER is the server's default.
 #define MAXPNAMELEN 32
@@ -106,6 +121,10 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT headerSize)
 MMRESULT WINAPI waveOutPause(HWAVEOUT device);
 MMRESULT WINAPI waveOutRestart(HWAVEOUT device);
 MMRESULT WINAPI waveOutReset(HWAVEOUT device);
+// The samples played since the open (a count modulo 2^32). Unlike the desktop system's, a reset does not
+// set it back to 0: read right after waveOutReset it says exactly where the reset cut the stream, which
+// may lie a short device buffer behind the last sample written, so a program can write on seamlessly.
+MMRESULT WINAPI waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT timeSize);
 MMRESULT WINAPI waveOutClose(HWAVEOUT device);
 
 BOOL WINAPI sndPlaySoundW(LPCWSTR sound, UINT flags);

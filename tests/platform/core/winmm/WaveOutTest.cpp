@@ -158,6 +158,11 @@ TEST_F(WaveOutTest, ResetSilencesALoopingToneAtOnceAndHandsTheBufferBack) {
     ASSERT_EQ(waveOutReset(device), MMSYSERR_NOERROR);
     size_t cut = host.audio.PlaybackTrack().size();
     EXPECT_EQ(cut, size_t{2 * 8000 + 400});  // exactly up to the moment of the reset
+    MMTIME time{};
+    time.wType = TIME_MS;  // not kept: answered in bytes
+    ASSERT_EQ(waveOutGetPosition(device, &time, sizeof time), MMSYSERR_NOERROR);
+    EXPECT_EQ(time.wType, UINT{TIME_BYTES});
+    EXPECT_EQ(time.u.cb, DWORD(2 * cut)) << "the reset leaves the position where it cut";
     ASSERT_EQ(Of(MM_WOM_DONE).size(), 1u);
     EXPECT_EQ(tone.header.dwFlags, DWORD{WHDR_DONE | WHDR_PREPARED | WHDR_BEGINLOOP | WHDR_ENDLOOP});
     RunUntil(5 * kSecond);
@@ -167,6 +172,47 @@ TEST_F(WaveOutTest, ResetSilencesALoopingToneAtOnceAndHandsTheBufferBack) {
     ASSERT_EQ(waveOutWrite(device, &tone.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     RunUntil(6 * kSecond);
     EXPECT_GT(host.audio.PlaybackTrack().size(), cut);
+}
+
+// Short buffers: a reset drops the queue but lets the short piece the device has taken play out; the
+// position then says where the cut fell, and buffers written on from there continue the track with no
+// gap and no repeat.
+TEST_F(WaveOutTest, AfterAResetThePositionSaysWhereShortBuffersWereCut) {
+    HWAVEOUT device = Open();
+    std::vector<Buffer> buffers;
+    buffers.reserve(16);
+    for (int i = 0; i < 16; ++i) {
+        buffers.emplace_back(128);
+        Prepare(device, buffers.back());
+    }
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        Fill(buffers[i], static_cast<int16_t>(1 + 128 * i));
+        ASSERT_EQ(waveOutWrite(device, &buffers[i].header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    RunUntil(100'000);  // 800 samples played
+    ASSERT_EQ(waveOutReset(device), MMSYSERR_NOERROR);
+    MMTIME time{};
+    time.wType = TIME_SAMPLES;
+    ASSERT_EQ(waveOutGetPosition(device, &time, sizeof time), MMSYSERR_NOERROR);
+    ASSERT_EQ(time.wType, UINT{TIME_SAMPLES});
+    const DWORD cut = time.u.sample;
+    EXPECT_GE(cut, 800u);
+    EXPECT_LT(cut, 800u + 128u) << "no more than one short piece out of the reset's reach";
+    for (size_t i = 0; i < 4; ++i) {
+        Fill(buffers[i], static_cast<int16_t>(cut + 1 + 128 * i));
+        ASSERT_EQ(waveOutWrite(device, &buffers[i].header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    RunUntil(kSecond);
+    std::vector<int16_t> expected(cut + 4 * 128);
+    std::iota(expected.begin(), expected.end(), int16_t{1});
+    EXPECT_EQ(Played(), expected);
+    ASSERT_EQ(waveOutGetPosition(device, &time, sizeof time), MMSYSERR_NOERROR);
+    EXPECT_EQ(time.u.sample, cut + 4 * 128);
+
+    EXPECT_EQ(waveOutGetPosition(device, nullptr, sizeof time), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveOutGetPosition(device, &time, sizeof time - 1), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveOutGetPosition(reinterpret_cast<HWAVEOUT>(&time), &time, sizeof time),
+              MMSYSERR_INVALHANDLE);
 }
 
 TEST_F(WaveOutTest, CloseWhileAToneLoopsStopsItAndInvalidatesTheHandle) {
