@@ -30,6 +30,7 @@ LRESULT OnCreate(HWND window) {
     MenuBarWindow = CreateMenuBar(window, IsPreciseView() ? PreciseMenu : MainMenu);
     CreateDrawingSurface(window);
     Running = 0;
+    ForgetPitchPipeChoice();
     return 0;
 }
 

@@ -143,6 +143,10 @@ void RetunePitchPipe() {
     }
 }
 
+void ForgetPitchPipeChoice() {
+    Choice() = PipeChoice{};
+}
+
 void StopPitchPipe() {
     SilencePitchPipe();
 }

@@ -27,6 +27,8 @@ bool RunPipeCommand(int command);
 void RetunePitchPipe();
 // Before the link closes: the pipe falls silent and forgets its device.
 void StopPitchPipe();
+// A new window starts the pipe at its default note and lowest string.
+void ForgetPitchPipeChoice();
 
 // What the precise view shows of the pipe.
 PitchPipeShown CurrentPitchPipe();

@@ -187,6 +187,14 @@ TEST(PitchPipe, ADigitWithoutSuchAStringPlaysNothing) {
     EXPECT_EQ(tonemeasure::Sounding(run.track).end, 0U);
 }
 
+// A new window starts the pipe at A4 again, whatever note a window before it had moved to.
+TEST(PitchPipe, ANewWindowStartsAtTheDefaultNote) {
+    RunPrecise({}, {{1.0, 'N'}, {1.1, 'N'}}, 1.5);
+    const PipeRun run = RunPrecise({}, {{1.0, 'P'}}, 3.0);
+    const double measured = tonemeasure::Frequency(run.track, Rate, At(1.5), At(2.9));
+    EXPECT_NEAR(CentsOff(measured, 440.0), 0.0, 0.001) << measured << " Hz";
+}
+
 // C makes it quieter down to silence, and the volume is held inside 0 to 100 %.
 TEST(PitchPipe, VolumeStepsStayInsideTheirRange) {
     std::vector<std::pair<double, unsigned>> keys = {{1.0, 'P'}};
