@@ -177,7 +177,10 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             if (IsRunTimeMenuCommand(LOWORD(wParam))) {
-                return RunRunTimeMenuCommand(window, LOWORD(wParam));
+                if (RunRunTimeMenuCommand(window, LOWORD(wParam))) {
+                    RestartMeasurement(window);
+                }
+                return 0;
             }
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
     }

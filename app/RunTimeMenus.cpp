@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Commands.h"
 #include "app/PitchPipeCommands.h"
 #include "app/PreciseMeasurement.h"
 #include "app/TunerSettings.h"
@@ -86,9 +85,9 @@ bool IsRunTimeMenuCommand(int command) {
            InRange(command, CmdUserTuningFirst, UserTuningItems);
 }
 
-LRESULT RunRunTimeMenuCommand(HWND window, int command) {
+bool RunRunTimeMenuCommand(HWND window, int command) {
     if (!IsPreciseView()) {
-        return 0;
+        return false;
     }
     settings::Settings s = CurrentSettings();
     if (InRange(command, CmdUserTuningFirst, UserTuningItems)) {
@@ -99,13 +98,12 @@ LRESULT RunRunTimeMenuCommand(HWND window, int command) {
             RetunePitchPipe();
             RedrawPreciseView(window);
         }
-        return 0;
+        return false;
     }
     // A device gone since the pop-up opened leaves the default.
     const std::vector<std::string> names = InputDeviceNames();
     const auto k = static_cast<size_t>(command - CmdInputDeviceFirst);
     s.inputDevice = command == CmdInputDefault || k >= names.size() ? std::string() : names[k];
     ChangeSettings(s);
-    RestartMeasurement(window);
-    return 0;
+    return true;
 }

@@ -14,8 +14,9 @@ LRESULT FillPopup(HMENU menu, LPARAM place);
 // Whether `command` is one of those items'.
 bool IsRunTimeMenuCommand(int command);
 
-// Applies it: records from the chosen device (or the default), or takes the chosen tuning. Returns 0.
-LRESULT RunRunTimeMenuCommand(HWND window, int command);
+// Applies it: takes the chosen tuning (and redraws), or the chosen device (or the default). True when the
+// recording must start again (RestartMeasurement) to record from the device chosen.
+bool RunRunTimeMenuCommand(HWND window, int command);
 
 // The text of a device item: marked when it records now, cut to fit the screen's width.
 std::wstring InputItemText(const std::string& name, bool chosen);
