@@ -62,7 +62,8 @@ void RedrawPreciseView(HWND window) {
     }
     RECT client{};
     GetClientRect(window, &client);
-    DrawPreciseView(g_run.view, PreciseSettings{CurrentTuning(), CurrentPitchPipe(), InputDeviceNotice()},
-                    client);
+    DrawPreciseView(
+        g_run.view,
+        PreciseSettings{CurrentTuning(), CurrentPitchPipe(), InputDeviceNotice(), ChosenInputName()}, client);
     PresentFrame(window);
 }

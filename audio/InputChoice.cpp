@@ -9,6 +9,7 @@ struct InputChoiceState {
     std::string notice;
     std::string said;  // the name whose fall-back stderr has been told about
     UINT chosen = WAVE_MAPPER;
+    std::string chosenName;  // the chosen device's caps name; empty for the default
 };
 
 InputChoiceState& State() {
@@ -54,6 +55,7 @@ UINT ChooseInputDevice() {
     InputChoiceState& s = State();
     s.notice.clear();
     s.chosen = WAVE_MAPPER;
+    s.chosenName.clear();
     if (s.name.empty()) {
         return WAVE_MAPPER;
     }
@@ -61,6 +63,7 @@ UINT ChooseInputDevice() {
     for (size_t id = 0; id < names.size(); ++id) {
         if (Matches(s.name, names[id])) {
             s.chosen = static_cast<UINT>(id);
+            s.chosenName = names[id];
             return s.chosen;
         }
     }
@@ -93,4 +96,8 @@ std::vector<std::string> InputDeviceNames() {
 
 UINT ChosenInputDevice() {
     return State().chosen;
+}
+
+const std::string& ChosenInputName() {
+    return State().chosenName;
 }

@@ -24,3 +24,5 @@ std::vector<std::string> InputDeviceNames();
 
 // The device id the last ChooseInputDevice gave: what records now, or WAVE_MAPPER.
 UINT ChosenInputDevice();
+// Its name as the caps give it; empty for the default.
+const std::string& ChosenInputName();

@@ -275,10 +275,13 @@ void DrawPreciseView(const PreciseViewState& state, const PreciseSettings& setti
     }
     Text(SettingsText(t), layout.SettingsRect, tools.small, Grey, DT_LEFT | DT_VCENTER);
     DrawStrip(layout.StripRect, state, !live);
+    // Over the strip's top, where it stays in sight whatever the reading: a fall-back, else the device
+    // chosen when it is not the default.
+    const RECT line{layout.StripRect.left + Margin, layout.StripRect.top, layout.StripRect.right - Margin,
+                    layout.StripRect.top + 14};
     if (!settings.notice.empty()) {
-        // Over the strip's top, where it stays in sight whatever the reading.
-        const RECT line{layout.StripRect.left + Margin, layout.StripRect.top, layout.StripRect.right - Margin,
-                        layout.StripRect.top + 14};
         Text(Widen(settings.notice.c_str()), line, tools.small, Yellow, DT_LEFT | DT_TOP);
+    } else if (!settings.input.empty()) {
+        Text(Widen(("input: " + settings.input).c_str()), line, tools.small, Grey, DT_LEFT | DT_TOP);
     }
 }

@@ -25,6 +25,7 @@ struct PreciseSettings {
     tuning::Tuning tuning = tuning::DefaultTuning();
     PitchPipeShown pipe;
     std::string notice;  // one line about the recording device, when there is something to say
+    std::string input;   // the named recording device that records now; empty for the default
 };
 
 // A reading stays dimmed this long after the pitch went away, then the note clears.

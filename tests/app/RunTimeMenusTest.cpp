@@ -188,6 +188,19 @@ TEST(DeviceMenuLook, ListsTheDevicesAndMarksTheChosenOne) {
     EXPECT_TRUE(golden::MatchesGolden("app/precise-device-menu", FrameBefore(host, Seconds(1.5))));
 }
 
+// The view names the device it records from when that is not the default.
+TEST(DeviceMenuLook, TheViewNamesTheChosenDevice) {
+    platform::headless::HeadlessHost host;
+    TwoDevices(host);
+    host.SetEndTime(Seconds(1.6));
+    settings::Settings s;
+    s.inputDevice = Devices[1];
+    SetStartSettings(s, s, {});
+    SetStartView(TunerView::Precise);
+    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_TRUE(golden::MatchesGolden("app/precise-chosen-device", FrameBefore(host, Seconds(1.5))));
+}
+
 TEST(DeviceMenuLook, ItemTextsAreMarkedAndCutToTheScreen) {
     EXPECT_EQ(InputItemText("USB Mic", true), L"\u2713 USB Mic");
     EXPECT_EQ(InputItemText("USB Mic", false), L"USB Mic");
