@@ -62,8 +62,11 @@ void RedrawPreciseView(HWND window) {
     }
     RECT client{};
     GetClientRect(window, &client);
-    DrawPreciseView(
-        g_run.view,
-        PreciseSettings{CurrentTuning(), CurrentPitchPipe(), InputDeviceNotice(), ChosenInputName()}, client);
+    PreciseSettings settings;
+    settings.tuning = CurrentTuning();
+    settings.pipe = CurrentPitchPipe();
+    settings.notice = InputDeviceNotice();
+    settings.input = ChosenInputName();
+    DrawPreciseView(g_run.view, settings, client);
     PresentFrame(window);
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/pitch/PitchTracker.h"
 #include "analysis/tuning/Tuning.h"
@@ -26,6 +28,14 @@ struct PreciseSettings {
     PitchPipeShown pipe;
     std::string notice;  // one line about the recording device, when there is something to say
     std::string input;   // the named recording device that records now; empty for the default
+    // The input's state, from the latest captured block.
+    double inputDbfs = -120.0;   // its peak, dB of full scale
+    bool inputSilent = false;    // digital silence for more than a second
+    bool inputClipping = false;  // at full scale within the last second
+    // Discoverable keys: a hint line until the first key, the overlay of every key (F1 or ?).
+    bool keyHint = false;
+    bool keyOverlay = false;
+    std::vector<std::pair<std::string, std::string>> keys;  // the view's keys and what each does
 };
 
 // A reading stays dimmed this long after the pitch went away, then the note clears.

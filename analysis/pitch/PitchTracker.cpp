@@ -309,6 +309,10 @@ PitchReading PitchTracker::MakeReading() const {
     r.note = note.name;
     r.cents = note.cents;
     r.cents_sigma = 1200.0 / std::numbers::ln2 * est->sigmaHz / est->hz;
+    // The fit spans the note since its onset, so today the reading is the note's centre.
+    r.mean_hz = r.frequency_hz;
+    r.mean_cents = r.cents;
+    r.mean_sigma = r.cents_sigma;
     return r;
 }
 

@@ -38,6 +38,11 @@ struct PitchReading {
     double cents = 0.0;
     double cents_sigma = 0.0;  // one standard deviation of `cents`
     double clarity = 0.0;      // 0..1: how periodic the sound is
+    // The note's centre: its mean pitch since the onset (the middle of a vibrato) and its one-sigma
+    // error; zero when not pitched.
+    double mean_hz = 0.0;
+    double mean_cents = 0.0;
+    double mean_sigma = 0.0;
 };
 
 class PitchTracker {
