@@ -27,8 +27,9 @@ vellora::ClassicRow ToClassicRow(const BlockRow& row) {
 }
 
 vellora::PreciseRow ToPreciseRow(const pitch::PitchReading& reading) {
-    return {reading.time_s,       reading.pitched, reading.note,        reading.midi,
-            reading.frequency_hz, reading.cents,   reading.cents_sigma, reading.clarity};
+    return {reading.time_s,       reading.pitched,    reading.note,        reading.midi,
+            reading.frequency_hz, reading.cents,      reading.cents_sigma, reading.clarity,
+            reading.mean_hz,      reading.mean_cents, reading.mean_sigma};
 }
 
 }  // namespace analyse

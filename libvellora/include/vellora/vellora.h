@@ -76,6 +76,9 @@ struct PreciseRow {
     double cents = 0.0;        // from the nearest equal-tempered note at a4
     double cents_sigma = 0.0;  // one standard deviation of cents
     double clarity = 0.0;      // 0..1: how periodic the sound is
+    double mean_hz = 0.0;      // the note's centre: its mean pitch since the onset
+    double mean_cents = 0.0;   // mean_hz from the nearest equal-tempered note at a4
+    double mean_sigma = 0.0;   // one standard deviation of mean_cents
 };
 
 // Classic rows of a stream of mono samples at `rate`: push samples as they come, take rows as they are
