@@ -191,7 +191,7 @@ std::string RenderUsage() {
            "\n"
            "Exit status: the tuner's own (0); 1 for bad usage or an unusable input or events file, or when\n"
            "readings, a frame or the output could not be written (the run stops at the first lost row or\n"
-           "frame, and a frame it could not finish is removed).\n";
+           "frame; an older file of the same name keeps its contents, and a device is never removed).\n";
 }
 
 }  // namespace vellora::render
