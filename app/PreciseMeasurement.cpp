@@ -65,7 +65,7 @@ void RedrawPreciseView(HWND window) {
     PreciseSettings settings;
     settings.tuning = CurrentTuning();
     settings.pipe = CurrentPitchPipe();
-    settings.notice = InputDeviceNotice();
+    settings.notice = WithSettingsNotice(InputDeviceNotice());
     settings.input = ChosenInputName();
     DrawPreciseView(g_run.view, settings, client);
     PresentFrame(window);

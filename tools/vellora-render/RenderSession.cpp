@@ -167,7 +167,7 @@ int RunRender(const RenderOptions& options, std::string& error) {
     }
     settings::Settings first = start.start;
     first.view = o.precise ? settings::View::Precise : settings::View::Classic;
-    SetStartSettings(first, start.loaded, start.dir);
+    SetStartSettings(first, start.loaded, start.dir, start.notice);
     HeadlessHost host(o.screenWidth, o.screenHeight);
     if (!SetUpAudio(o, host, error)) {
         return 1;
@@ -211,7 +211,8 @@ int RunRender(const RenderOptions& options, std::string& error) {
     if (!error.empty()) {
         return 1;
     }
-    return code;
+    // A change that could not be saved was said on stderr when it failed; the run did not keep it.
+    return code != 0 ? code : SettingsUnsaved() ? 1 : 0;
 }
 
 }  // namespace vellora::render

@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     }
     host->SetIcon(WindowIcons());
     NameInstalledGuide();
-    SetStartSettings(start.start, start.loaded, start.dir);
+    SetStartSettings(start.start, start.loaded, start.dir, start.notice);
     SetStartView(start.start.view == settings::View::Precise ? TunerView::Precise : TunerView::Classic);
     if (start.start.windowWidth > 0 && start.start.windowHeight > 0) {
         host->SetWindowSize(start.start.windowWidth, start.start.windowHeight);
@@ -233,5 +233,5 @@ int main(int argc, char** argv) {
     host->WindowSize(startWidth, startHeight);
     const int code = platform::RunWinMain(*host, ProgramResources(), WinMain);
     RememberWindowSize(*host, startWidth, startHeight);
-    return code;
+    return code != 0 ? code : SettingsUnsaved() ? 1 : 0;  // a change that was not saved was said on stderr
 }

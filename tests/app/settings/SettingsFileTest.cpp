@@ -1,5 +1,5 @@
-// The settings on disk: where they live, what a missing, broken or unreadable file gives, and that a
-// save is whole or not at all.
+// The settings on disk: where they live, what a missing, broken or unreadable file gives, that a save
+// is whole or not at all, never loses what was there and merges what two programs save at once.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -108,7 +108,10 @@ TEST_F(SettingsOnDisk, ABrokenFileIsNamedWithItsLineAndLeftAloneUntilASettingCha
     ASSERT_TRUE(NeedsSaving(loaded, current));
     ASSERT_EQ(SaveSettings(current, dir), "");
     EXPECT_EQ(LoadSettings(dir).settings.view, View::Precise);
-    EXPECT_EQ(Entries(), 1u);
+    // The broken file is kept beside the new one, and no temporary is left.
+    EXPECT_EQ(Entries(), 2u);
+    std::ifstream in(dir / "settings.ini.bad", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 }
 
 TEST_F(SettingsOnDisk, AFolderInPlaceOfTheFileIsReportedAndNotReplaced) {
