@@ -26,10 +26,11 @@ LoadedSettings Unusable(const fs::path& path, FileState state, int line, const s
     return loaded;
 }
 
-SaveResult Failure(const fs::path& dir, const std::string& why) {
+// `brief` is what fits the view's line (about 40 characters).
+SaveResult Failure(const fs::path& dir, const std::string& why, const std::string& brief = {}) {
     SaveResult result;
     result.error = "cannot save the settings in " + dir.string() + ": " + why;
-    result.reason = "settings not saved: " + why;
+    result.reason = "settings not saved: " + (brief.empty() ? why : brief);
     return result;
 }
 
@@ -46,11 +47,13 @@ bool ReadForSaving(const fs::path& dir, const fs::path& target, disk::FileText& 
     file = disk::ReadRegularFile(target, MaxSettingsBytes);
     const std::string name = SettingsFileName;
     if (file.kind == disk::FileText::Kind::Unreadable) {
-        result = Failure(dir, name + ": " + file.problem + ", so it is not replaced");
+        const size_t comma = file.problem.find(',');
+        result = Failure(dir, name + ": " + file.problem + ", so it is not replaced",
+                         comma == std::string::npos ? "cannot read it" : file.problem.substr(0, comma));
         return false;
     }
     if (file.mode && (*file.mode & 0222) == 0) {
-        result = Failure(dir, name + " is read-only, so it is not replaced");
+        result = Failure(dir, name + " is read-only, so it is not replaced", "file read-only");
         return false;
     }
     if (file.kind != disk::FileText::Kind::Read)
@@ -86,8 +89,8 @@ SaveResult Save(const fs::path& dir, const std::function<Settings(const Settings
     result.saved = merge(onDisk ? &*onDisk : nullptr);
     const std::string text = FormatSettings(result.saved);
     if (const ParsedSettings back = ParseSettings(text); back.error || !(back.settings == result.saved))
-        return Failure(dir,
-                       "they would not read back" + (back.error ? " (" + back.error->message + ")" : ""));
+        return Failure(dir, "they would not read back" + (back.error ? " (" + back.error->message + ")" : ""),
+                       "a value too long");
     if (onDisk && *onDisk == result.saved)
         return result;
     disk::RemoveLeftoverTemporaries(dir, SettingsFileName, SettingsHeader);
