@@ -138,6 +138,10 @@ bool NeedsSaving(const LoadedSettings& loaded, const Settings& current) {
     return !(current == loaded.settings);
 }
 
+// Every member of Settings is in the list below, or a change to it would be lost at a save: a new member
+// changes the record's size, which stops the build here until it is listed (and the size updated).
+static_assert(sizeof(Settings) == 224, "a new setting: add it to MergedChanges");
+
 Settings MergedChanges(const Settings& onDisk, const Settings& base, const Settings& current) {
     Settings merged = onDisk;
     TakeChanged<&Settings::view, &Settings::a4, &Settings::instrument, &Settings::temperament,

@@ -210,6 +210,17 @@ TEST_F(RenderSettings, TwoRunsAtOnceKeepBothChanges) {
     EXPECT_EQ(both.settings.instrument, "guitar");
 }
 
+// A remembered device that is not there is named on stderr cut to a short line, however long its name.
+TEST_F(RenderSettings, ALongDeviceNameIsCutInItsMessage) {
+    settings::Settings s;
+    s.inputDevice = std::string(4000, 'm');
+    ASSERT_EQ(settings::SaveSettings(s, Config()), "");
+    const Command run = Run(ConfigOption() + " --view precise");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("the recording device 'mmmm"), std::string::npos) << run.errors.substr(0, 300);
+    EXPECT_LT(run.errors.size(), 300u) << run.errors.substr(0, 300);
+}
+
 // A value that the settings file could not hold is refused on the command line, and the message does
 // not repeat all of it.
 TEST_F(RenderSettings, ADeviceNameTooLongToKeepIsRefused) {
