@@ -16,7 +16,8 @@ constexpr size_t NoticeLength = 60;
 
 struct TunerSettingsState {
     settings::Settings current;
-    settings::Settings base;   // what the file held when this run started: the run's changes are against it
+    settings::Settings base;   // as of the last save that went well (at first, what the file held): the
+                               // settings that differ from it are the changes still to save
     settings::Settings saved;  // what the folder holds as far as this run knows
     tuning::Tuning tuning = tuning::DefaultTuning();
     std::filesystem::path dir;
@@ -90,6 +91,7 @@ std::string ChangeSettings(const settings::Settings& changed) {
         return result.error;
     }
     s.saved = std::move(result.saved);
+    s.base = s.current;
     s.notice.clear();
     if (!result.keptAs.empty()) {
         Say("the settings file could not be used, so it is kept as " + result.keptAs.string());

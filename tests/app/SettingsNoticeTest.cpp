@@ -1,5 +1,6 @@
 // What the precise view says of the settings file: a save that failed, and a file that could not be
-// used at the start, are one line on the view, not only on stderr; a save that works says nothing.
+// used at the start, are one line on the view, not only on stderr; a save that works says nothing and
+// writes what changed since the last one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "TunerHarness.h"
 #include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
+#include "app/settings/SettingsFile.h"
 #include "signals/SignalSource.h"
 #include "tests/support/TempDir.h"
 
@@ -62,6 +64,23 @@ TEST_F(SettingsNoticeTest, AFailedSaveIsShownOnTheView) {
     // A notice from the start (an unusable file) is on the view until a save goes well.
     RunWithKey(dir / "good", "settings.ini:3 unusable: defaults used");
     EXPECT_EQ(::SettingsNotice(), "");
+}
+
+// A setting changed and changed back is saved back; a setting another program saved meanwhile stays.
+TEST_F(SettingsNoticeTest, EachSaveWritesWhatChangedSinceTheLast) {
+    const fs::path config = dir / "config";
+    SetStartSettings(settings::Settings{}, settings::Settings{}, config);
+    settings::Settings s = CurrentSettings();
+    s.a4 = 442.0;
+    ASSERT_EQ(ChangeSettings(s), "");
+    settings::Settings other = settings::LoadSettings(config).settings;
+    other.instrument = "cello";  // another tuner's save
+    ASSERT_EQ(settings::SaveSettings(other, config), "");
+    s.a4 = 440.0;
+    ASSERT_EQ(ChangeSettings(s), "");
+    const settings::Settings back = settings::LoadSettings(config).settings;
+    EXPECT_EQ(back.a4, 440.0);
+    EXPECT_EQ(back.instrument, "cello");
 }
 
 }  // namespace
