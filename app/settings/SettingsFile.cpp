@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/settings/SettingsDisk.h"
+#include "app/settings/SettingsEdit.h"
 #include "app/settings/SettingsText.h"
 
 namespace settings {
@@ -87,7 +88,11 @@ SaveResult Save(const fs::path& dir, const std::function<Settings(const Settings
     if (!ReadForSaving(dir, target, file, onDisk, result))
         return result;
     result.saved = merge(onDisk ? &*onDisk : nullptr);
-    const std::string text = FormatSettings(result.saved);
+    // The file as it was with only the changed settings' lines rewritten, so that what the musician wrote
+    // by hand (comments, order) stays; written whole when it is new or did not parse.
+    const std::string text =
+        onDisk ? EditedSettingsText(file.text, *onDisk, result.saved).value_or(FormatSettings(result.saved))
+               : FormatSettings(result.saved);
     if (const ParsedSettings back = ParseSettings(text); back.error || !(back.settings == result.saved))
         return Failure(dir, "they would not read back" + (back.error ? " (" + back.error->message + ")" : ""),
                        "a value too long");

@@ -1,7 +1,8 @@
 // Where the settings live and how they reach the disk: read once at start; a save reads the file again
 // under the folder's lock, puts this run's changes into it and writes it whole through a temporary file
 // in the same folder that is synced and renamed over the old one, so a crash leaves either the old file
-// or the new one, never half of one. Comments written by hand are not kept by a save.
+// or the new one, never half of one. Only the lines of the settings that change are rewritten, so what
+// the musician wrote by hand (comments, order, blank lines) stays.
 #pragma once
 
 #include <filesystem>
