@@ -1,6 +1,7 @@
 #include "app/settings/SettingsDisk.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,17 +145,27 @@ FolderLock::~FolderLock() {
         ::close(fd_);  // and the lock with it
 }
 
-fs::path KeepAside(const fs::path& file) {
+Aside KeepAside(const fs::path& file) {
     for (int n = 1; n <= 9; ++n) {
         fs::path aside = file;
         aside += n == 1 ? ".bad" : ".bad." + std::to_string(n);
         if (::link(file.c_str(), aside.c_str()) == 0)
-            return aside;
+            return {aside, false};
+        if (errno != EEXIST &&
+            ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return {aside, true};
         if (errno != EEXIST)
             return {};
     }
     errno = EEXIST;
     return {};
+}
+
+void UndoAside(const Aside& aside, const fs::path& file) {
+    if (aside.moved)
+        ::renameat2(AT_FDCWD, aside.path.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+    else
+        ::unlink(aside.path.c_str());
 }
 
 std::string ReplaceFile(const fs::path& target, std::string_view text, std::optional<mode_t> mode) {

@@ -43,9 +43,16 @@ class FolderLock {
     bool busy_ = false;
 };
 
-// A hard link to `file` as FILE.bad (FILE.bad.2 ... FILE.bad.9 when taken), never replacing one; the
-// name given, or empty with errno set. The file itself stays where it is until it is replaced.
-std::filesystem::path KeepAside(const std::filesystem::path& file);
+// `file` kept as FILE.bad (FILE.bad.2 ... FILE.bad.9 when taken), never replacing one: a hard link, so
+// the file stays where it is until it is replaced, or, where the file system has no hard links, the file
+// itself renamed. `path` empty (errno set) when neither can be done.
+struct Aside {
+    std::filesystem::path path;
+    bool moved = false;  // renamed rather than linked
+};
+Aside KeepAside(const std::filesystem::path& file);
+// Puts back what KeepAside did, when the file could not be replaced after all.
+void UndoAside(const Aside& aside, const std::filesystem::path& file);
 
 // Writes `text` to a temporary beside `target` (named TARGET.XXXXXX), synced, with `mode` when given,
 // and renames it over `target`; empty on success, else strerror's text. `target` is intact on failure.

@@ -41,8 +41,8 @@ void TakeChanged(Settings& into, const Settings& base, const Settings& current) 
     ((current.*Members == base.*Members ? void() : void(into.*Members = current.*Members)), ...);
 }
 
-// The file as it is now: its settings when it parses; an unparseable one is kept aside (keptAs set).
-// False with the result's error when it must not be replaced.
+// The file as it is now: its settings when it parses (else nothing). False with the result's error when
+// it must not be replaced.
 bool ReadForSaving(const fs::path& dir, const fs::path& target, disk::FileText& file,
                    std::optional<Settings>& onDisk, SaveResult& result) {
     file = disk::ReadRegularFile(target, MaxSettingsBytes);
@@ -57,16 +57,30 @@ bool ReadForSaving(const fs::path& dir, const fs::path& target, disk::FileText& 
         result = Failure(dir, name + " is read-only, so it is not replaced", "file read-only");
         return false;
     }
-    if (file.kind != disk::FileText::Kind::Read)
-        return true;
-    ParsedSettings parsed = ParseSettings(file.text);
-    if (!parsed.error) {
-        onDisk = std::move(parsed.settings);
-        return true;
+    if (file.kind == disk::FileText::Kind::Read)
+        if (ParsedSettings parsed = ParseSettings(file.text); !parsed.error)
+            onDisk = std::move(parsed.settings);
+    return true;
+}
+
+// Writes `text` over the file; one that did not parse is kept aside first (keptAs set).
+bool Replace(const fs::path& dir, const fs::path& target, const disk::FileText& file, bool parsed,
+             const std::string& text, SaveResult& result) {
+    disk::Aside aside;
+    if (file.kind == disk::FileText::Kind::Read && !parsed) {
+        aside = disk::KeepAside(target);
+        if (aside.path.empty()) {
+            result = Failure(dir, "cannot keep the unusable " + std::string(SettingsFileName) +
+                                      " aside: " + std::strerror(errno));
+            return false;
+        }
+        result.keptAs = aside.path;
     }
-    result.keptAs = disk::KeepAside(target);
-    if (result.keptAs.empty()) {
-        result = Failure(dir, "cannot keep the unusable " + name + " aside: " + std::strerror(errno));
+    disk::RemoveLeftoverTemporaries(dir, SettingsFileName, SettingsHeader);
+    if (std::string error = disk::ReplaceFile(target, text, file.mode); !error.empty()) {
+        if (!aside.path.empty())
+            disk::UndoAside(aside, target);
+        result = Failure(dir, error);
         return false;
     }
     return true;
@@ -98,12 +112,7 @@ SaveResult Save(const fs::path& dir, const std::function<Settings(const Settings
                        "a value too long");
     if (onDisk && *onDisk == result.saved)
         return result;
-    disk::RemoveLeftoverTemporaries(dir, SettingsFileName, SettingsHeader);
-    if (std::string error = disk::ReplaceFile(target, text, file.mode); !error.empty()) {
-        if (!result.keptAs.empty())
-            fs::remove(result.keptAs, ec);  // the file is still in its place
-        return Failure(dir, error);
-    }
+    Replace(dir, target, file, onDisk.has_value(), text, result);
     return result;
 }
 

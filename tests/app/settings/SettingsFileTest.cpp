@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/settings/SettingsFile.h"
+#include "tests/support/FileLimit.h"
 
 namespace settings {
 namespace {
@@ -348,6 +349,24 @@ TEST_F(SettingsOnDisk, ALinkIsFollowedAndTheModeKept) {
     const Settings back = LoadSettings(dir).settings;
     EXPECT_EQ(back.instrument, "violin");
     EXPECT_EQ(back.a4, 442.0);
+}
+
+// A full disk: the save fails with the reason, the old file is intact, no temporary is left, and a
+// file that did not parse is not left aside twice.
+TEST_F(SettingsOnDisk, AFullDiskKeepsTheOldFile) {
+    for (const std::string old : {"[tuner]\na4 = 442\n", "[tuner]\ninstrumnet = mine\n"}) {
+        fs::remove_all(dir);
+        Write(old);
+        const LoadedSettings loaded = LoadSettings(dir);
+        Settings changed = loaded.settings;
+        changed.instrument = "viola";
+        const int result = WithFileSizeLimit(16, [&] {
+            return SaveChanges(loaded.settings, changed, dir).error.ends_with(": File too large") ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0) << old;
+        EXPECT_EQ(Contents(), old);
+        EXPECT_EQ(Entries(), 1u) << old;
+    }
 }
 
 // Settings that the next start could not read back are refused, and the file stays as it was.
