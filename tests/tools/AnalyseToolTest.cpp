@@ -202,13 +202,16 @@ TEST_F(ToolTest, PreciseRowsUnderATuningCarryTheStringAndItsTarget) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = Lines(r.out);
     ASSERT_GT(lines.size(), 50u);
-    EXPECT_EQ(lines[0], "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity,string,target_hz");
+    EXPECT_EQ(lines[0],
+              "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity,mean_hz,mean_cents,mean_sigma,"
+              "string,target_hz");
     const auto last = Fields(lines.back());
-    ASSERT_EQ(last.size(), 10u) << lines.back();
+    ASSERT_EQ(last.size(), 13u) << lines.back();
     EXPECT_EQ(last[2], "B2") << "a B-flat instrument's part shows the sounding A2 as B2";
-    EXPECT_EQ(last[8], "5 B2");
-    EXPECT_EQ(last[9], "110.0000");
+    EXPECT_EQ(last[11], "5 B2");
+    EXPECT_EQ(last[12], "110.0000");
     EXPECT_NEAR(std::stod(last[5]), 1200.0 * std::log2(111.0 / 110.0), 0.05);
+    EXPECT_NEAR(std::stod(last[9]), 1200.0 * std::log2(111.0 / 110.0), 0.05) << "mean_cents: the same target";
     const ToolRun list = Run({"--list-instruments"});
     EXPECT_EQ(list.status, 0);
     EXPECT_NE(list.out.find("drop-d       Guitar, drop D: D2 A2 D3 G3 B3 E4\n"), std::string::npos)
@@ -228,14 +231,15 @@ TEST_F(ToolTest, UserTuningsComeFromTheSettingsFolderAndNothingElse) {
     ASSERT_EQ(own.status, 0) << own.err;
     EXPECT_EQ(own.err, "");
     const auto last = Fields(Lines(own.out).back());
-    ASSERT_EQ(last.size(), 10u);
-    EXPECT_EQ(last[8], "5 A2");
-    EXPECT_EQ(last[9], "110.0000") << "A4 stays 440 Hz: the file's 442 is the tuner's";
+    ASSERT_EQ(last.size(), 13u);
+    EXPECT_EQ(last[11], "5 A2");
+    EXPECT_EQ(last[12], "110.0000") << "A4 stays 440 Hz: the file's 442 is the tuner's";
     const ToolRun list = Run({"--list-instruments", "--config-dir=" + dir});
     EXPECT_NE(list.out.find("open-d       User tuning open-d: D2 A2 D3 F#3 A3 D4\n"), std::string::npos);
 
     const ToolRun plain = Run({"--precise", "--config-dir", dir, wav});
-    EXPECT_EQ(Lines(plain.out)[0], "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity")
+    EXPECT_EQ(Lines(plain.out)[0],
+              "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity,mean_hz,mean_cents,mean_sigma")
         << "the file's instrument is not the analyser's";
     EXPECT_EQ(plain.out, Run({"--precise", wav}).out);
 
@@ -251,7 +255,7 @@ TEST_F(ToolTest, UserTuningsComeFromTheSettingsFolderAndNothingElse) {
               "vellora-analyse: " + dir +
                   "/settings.ini:4: unknown setting 'bogus' in [tuner]; only the built-in tunings "
                   "are known\n");
-    EXPECT_EQ(Fields(Lines(broken.out).back())[8], "5 A2");
+    EXPECT_EQ(Fields(Lines(broken.out).back())[11], "5 A2");
     const ToolRun gone = Run({"--precise", "--config-dir", dir, "--instrument", "open-d", wav});
     EXPECT_EQ(gone.status, 1);
     EXPECT_NE(gone.err.find("unknown instrument 'open-d'"), std::string::npos) << gone.err;

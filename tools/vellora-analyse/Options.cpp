@@ -274,8 +274,10 @@ With --precise the columns are file, time_s (the end of the audio the reading us
 of the file), note (with its octave in scientific pitch notation: E2, A#4), midi (69 is A4),
 frequency_hz (the fundamental, also when it is weak or missing), cents (from the nearest
 equal-tempered note at --a4), cents_sigma (one standard deviation of cents: the truth lies within two
-of them in about 95 % of steady readings) and clarity (0 to 1: how periodic the sound is). Without a
-pitch (silence, noise, the sound has stopped) all fields after time_s are empty (JSON null). The
+of them in about 95 % of steady readings), clarity (0 to 1: how periodic the sound is), then the
+note's centre: mean_hz (its mean pitch since the onset, the middle of a vibrato), mean_cents (mean_hz
+from the nearest equal-tempered note at --a4) and mean_sigma (one standard deviation of mean_cents).
+Without a pitch (silence, noise, the sound has stopped) all fields after time_s are empty (JSON null). The
 estimator finds the period of a short frame, checks its octave against the spectrum, then fits the
 phases of the first harmonics over a window that starts at the onset and grows while the note holds:
 the first reading comes about 50 ms after an onset, and the cents get finer the longer the note lasts.
@@ -283,10 +285,11 @@ the first reading comes about 50 ms after an onset, and the cents get finer the 
 With --precise and any of --instrument, --temperament, --temperament-root, --keyboard-map or
 --transpose, note, midi and cents are read against the tuning: note is the written note (for a
 transposing instrument, the note its part shows), cents are against the target (the nearest open
-string of the instrument in the temperament, else the temperament's nearest degree), and two columns
+string of the instrument in the temperament, else the temperament's nearest degree), mean_cents
+against the same target, and two columns
 follow: string (the string's number, 1 the highest, and its written note, "6 E2"; empty without an
 instrument) and target_hz (the target's sounding frequency). Both are empty (JSON null) without a
-pitch. cents_sigma is unchanged: the target moves the cents by a constant.
+pitch. cents_sigma and mean_sigma are unchanged: the target moves the cents by a constant.
 
 --plot draws the precise readings against time (seconds): the height is the cents from the nearest
 note (-50 to +50), the band of +-5 cents is shaded, each note's name stands along the top above the
