@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "PreciseRate.h"
+
 namespace analyse {
 
 EngineSettings CheckedSettings(int rate, const vellora::Settings& settings, bool precise) {
@@ -24,6 +26,7 @@ EngineSettings CheckedSettings(int rate, const vellora::Settings& settings, bool
     }
     EngineSettings s;
     s.rate = rate;
+    s.outputRate = precise ? PreciseAnalysisRate(rate) : signals::OutputRate;
     s.hop = settings.hop != 0 ? settings.hop : precise ? vellora::kPreciseHop : vellora::kClassicHop;
     s.a4 = settings.a4;
     s.blocks = !precise;

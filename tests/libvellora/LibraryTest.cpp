@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -200,6 +201,39 @@ TEST(LibraryStreams, AtTheTunersRateRowsComeAtOnce) {
         ++readings;
     }
     EXPECT_EQ(readings, 100) << "one a hop of 80 samples";
+}
+
+// At any other rate the rows come as the sound is pushed too, behind it by no more than the converter's
+// look-ahead (under 0.2 s at every rate) and a hop: pushes of 10 ms, readings after each.
+TEST(LibraryStreams, AtAnyRateRowsComeWithThePushes) {
+    for (const int rate : {16000, 22050, 44100, 48000, 96000}) {
+        const std::vector<int16_t> sound = Note(rate);
+        const std::span<const int16_t> all(sound);
+        vellora::PitchTracker precise(rate);
+        vellora::ClassicAnalyser classic(rate, {.hop = 2000});
+        const size_t push = size_t(rate) / 100;
+        double worstPrecise = 0.0;
+        double worstClassic = 0.0;
+        double lastReading = 0.0;
+        double lastBlockEnd = 0.0;
+        for (size_t at = 0; at + push <= sound.size(); at += push) {
+            precise.Push(all.subspan(at, push));
+            classic.Push(all.subspan(at, push));
+            while (auto r = precise.Next()) {
+                lastReading = r->time_s;
+            }
+            while (auto r = classic.Next()) {
+                lastBlockEnd = r->start_s + 8192.0 / 8000.0;
+            }
+            const double pushed = double(at + push) / rate;
+            if (pushed > 1.5) {
+                worstPrecise = std::max(worstPrecise, pushed - lastReading);
+                worstClassic = std::max(worstClassic, pushed - lastBlockEnd);
+            }
+        }
+        EXPECT_LT(worstPrecise, 0.2 + 0.01) << rate << " Hz: precise readings behind the pushed sound";
+        EXPECT_LT(worstClassic, 0.2 + 0.25) << rate << " Hz: classic blocks (a hop of 0.25 s) behind it";
+    }
 }
 
 TEST(LibrarySettings, EmptyAndShortInputGiveNoRows) {

@@ -83,9 +83,10 @@ struct PreciseRow {
 
 // Classic rows of a stream of mono samples at `rate`: push samples as they come, take rows as they are
 // complete, and call Finish at the end of the sound. At 8000/s each row is ready as soon as its samples
-// are pushed; at other rates the sound is converted in segments of about four seconds (the same ones a
-// file is converted in, so the rows are the same), so rows come that much later and the last ones only
-// after Finish. Runs on the calling thread; a moved-from object may only be destroyed or assigned to.
+// are pushed; at other rates as soon as the converter has made their samples from what was pushed (its
+// look-ahead: 80 ms at 44.1 kHz, 160 ms at 48 kHz, under 0.2 s at every rate), and the rows are those of
+// the same sound as a file, bit for bit. Runs on the calling thread; a moved-from object may only be
+// destroyed or assigned to.
 class VELLORA_API ClassicAnalyser {
   public:
     explicit ClassicAnalyser(int rate = kAnalysisRate, const Settings& settings = {});
