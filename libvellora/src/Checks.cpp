@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "Cpus.h"
 #include "PreciseRate.h"
 
 namespace analyse {
@@ -52,7 +53,7 @@ void ScaleToEngine(std::span<const int16_t> samples, std::vector<float>& out) {
 }
 
 std::unique_ptr<ThreadPool> PoolFor(unsigned threads) {
-    const unsigned n = threads != 0 ? threads : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    const unsigned n = threads != 0 ? threads : UsableCpus();
     return n > 1 ? std::make_unique<ThreadPool>(n) : nullptr;
 }
 

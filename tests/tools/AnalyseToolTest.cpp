@@ -116,6 +116,46 @@ TEST_F(ToolTest, BadFilesAreReportedAndTheRestAnalysed) {
     }
 }
 
+// Several files at once: the same bytes on standard output and standard error as one file after the
+// other, a file that ends early reported after its rows and before the next file's, whatever the threads.
+TEST_F(ToolTest, ManyFilesAtOnceWriteWhatOneAtATimeWrites) {
+    const std::string whole = WriteWav("whole.wav", 44100, 1, Tone(330, 44100, 3.0));
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream list(Path("list"));
+    for (int i = 0; i < 9; ++i) {
+        // Long and short files mixed, so that later files are done before earlier ones.
+        const double seconds = i % 3 == 0 ? 4.0 : 1.2;
+        list << WriteWav("f" + std::to_string(i) + ".wav", i % 2 == 0 ? 44100 : 8000, 1,
+                         Tone(110.0 * (i + 1), i % 2 == 0 ? 44100 : 8000, seconds))
+             << "\n";
+        if (i == 4) {
+            list << WriteBytes("cut.wav", bytes.substr(0, bytes.size() / 2)) << "\n"
+                 << Path("nowhere.wav") << "\n";
+        }
+    }
+    list.close();
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, {"--precise"}, {"--precise", "--json", "--instrument", "guitar"}}) {
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), {"--files-from", Path("list"), "--threads"});
+        args.push_back("1");
+        const ToolRun one = Run(args);
+        EXPECT_EQ(one.status, 2);
+        EXPECT_EQ(Lines(one.err).size(), 2u) << one.err;
+        for (const char* threads : {"4", "16"}) {
+            args.back() = threads;
+            const ToolRun many = Run(args);
+            EXPECT_EQ(many.status, 2);
+            EXPECT_EQ(many.err, one.err) << threads << " threads";
+            EXPECT_TRUE(many.out == one.out) << threads << " threads: the rows differ";
+        }
+    }
+}
+
 TEST_F(ToolTest, RawInput) {
     std::string bytes;
     for (float v : Tone(440, 8000, 2.1)) {

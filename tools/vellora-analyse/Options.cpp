@@ -252,7 +252,9 @@ Options:
   --files-from LIST
                  also analyse the files named in LIST, one a line ('-': standard input), in one
                  process (empty lines are skipped; a name may not hold a line break)
-  --threads N    analyse with N threads (default: one per core)
+  --threads N    analyse with N threads (default: the CPUs this process may run on, by its affinity
+                 and its control group's CPU quota); several files are analysed at once, the rows of
+                 each written whole and in order, the same whatever N
   --demo         analyse a built-in demo (a few guitar notes) instead of files
   --plot FILE    with --precise and one input: also draw its pitch over time as a PNG (see below)
   -h, --help     show this help and exit
