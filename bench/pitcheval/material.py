@@ -57,9 +57,9 @@ def specs(quick):
         out.append(dict(kind="passage", source="plucked", passage=p))
     out.append(dict(kind="plucked_changes", base=0))
     out.append(dict(kind="plucked_changes", base=-24))
-    # Programs whose samples hold their pitch within about 2 c (the flutes and saxophones waver by 5 to
+    # Programs whose samples hold their pitch within about 2 c (flutes and saxophones waver by 5 to
     # 15 c on their own, which would be scored as the tools' error).
-    winds = [(56, "trumpet"), (16, "organ")] if quick else [(56, "trumpet"), (71, "clarinet"), (16, "organ"),
+    winds = [(56, "trumpet"), (57, "trombone")] if quick else [(56, "trumpet"), (71, "clarinet"), (57, "trombone"),
                                                              (22, "harmonica")]
     melodic = [(0, "piano"), (73, "flute")] if quick else [(0, "piano"), (24, "nylon guitar"), (73, "flute"),
                                                           (40, "violin"), (56, "trumpet"), (71, "clarinet")]

@@ -39,23 +39,23 @@ def moving(cases, readings, delays, title, note):
     tools = _tools(readings)
     rows = []
     for (group, rate), idx in _groups(cases, "moving"):
-        row = [group, _rate(rate)]
-        for tool in tools:
-            per_delay = [[] for _ in delays]
-            for i in idx:
-                if tool in readings[i]:
-                    for k, e in enumerate(metrics.moving_errors(cases[i], readings[i][tool], delays)):
-                        per_delay[k].append(e)
-            pooled = [np.concatenate(p) if p else np.array([]) for p in per_delay]
-            if not pooled[0].size:
-                row.append("–")
-                continue
-            med = [np.median(p) for p in pooled]
-            k = int(np.argmin(med))
-            within = 100 * np.mean(pooled[k] <= metrics.TOLERANCE_C)
-            row.append("%s c / %.0f %% (%+.0f ms)" % (_c(med[k]), within, 1000 * delays[k]))
-        rows.append(row)
+        rows.append([group, _rate(rate)] + [moving_cell(cases, readings, idx, tool, delays) for tool in tools])
     return table(title, note, ["material", "rate"] + [HEAD[t] for t in tools], rows)
+
+
+def moving_cell(cases, readings, idx, tool, delays):
+    per_delay = [[] for _ in delays]
+    for i in idx:
+        if tool in readings[i]:
+            for k, e in enumerate(metrics.moving_errors(cases[i], readings[i][tool], delays)):
+                per_delay[k].append(e)
+    pooled = [np.concatenate(p) if p else np.array([]) for p in per_delay]
+    if not pooled[0].size:
+        return "–"
+    med = [np.median(p) for p in pooled]
+    k = int(np.argmin(med))
+    within = 100 * np.mean(pooled[k] <= metrics.TOLERANCE_C)
+    return "%s c / %.0f %% (%+.0f ms)" % (_c(med[k]), within, 1000 * delays[k])
 
 
 def _c(v):
@@ -66,24 +66,8 @@ def vibrato(cases, readings):
     tools = _tools(readings)
     rows = []
     for (group, rate), idx in _groups(cases, "vibrato"):
-        row = [group, _rate(rate)]
-        mean_col = "no column"
-        for tool in tools:
-            res = [metrics.vibrato(cases[i], readings[i][tool]) for i in idx if tool in readings[i]]
-            d = np.array([x["depth"] for x in res])
-            c = np.array([x["centre"] for x in res])
-            if not np.isfinite(d).any():
-                row.append("no reading")
-            else:
-                row.append("%.2f (%.2f–%.2f); centre %.1f c" % (np.nanmedian(d), np.nanmin(d), np.nanmax(d),
-                                                             np.nanmax(np.abs(c))))
-            if tool == "vellora":
-                m = np.array([x["mean_end"] for x in res])
-                if np.isfinite(m).any():
-                    mean_col = "%.2f c (worst %.2f c)" % (np.nanmedian(np.abs(m)), np.nanmax(np.abs(m)))
-                elif readings[idx[0]]["vellora"].mean_hz is not None:
-                    mean_col = "empty"
-        rows.append(row + [mean_col])
+        rows.append([group, _rate(rate)] + [vibrato_cell(cases, readings, idx, tool) for tool in tools] +
+                    [mean_cell(cases, readings, idx)])
     head = ["material", "rate"] + [HEAD[t] for t in tools] + ["Vellora mean_hz − centre at the end"]
     return table("Vibrato 5.5 Hz ±30 c (centre 7 c sharp)",
                  "Depth of the readings / the true depth: median (range over the notes); centre: the worst "
@@ -91,25 +75,46 @@ def vibrato(cases, readings):
                  "vibrato's first 0.5 s); readings more than 150 c off are left out of the fit.", head, rows)
 
 
+def vibrato_cell(cases, readings, idx, tool):
+    res = [metrics.vibrato(cases[i], readings[i][tool]) for i in idx if tool in readings[i]]
+    d = np.array([x["depth"] for x in res])
+    c = np.array([x["centre"] for x in res])
+    if not np.isfinite(d).any():
+        return "no reading"
+    return "%.2f (%.2f–%.2f); centre %.1f c" % (np.nanmedian(d), np.nanmin(d), np.nanmax(d), np.nanmax(np.abs(c)))
+
+
+def mean_cell(cases, readings, idx):
+    if "vellora" not in readings[idx[0]]:
+        return "–"
+    if readings[idx[0]]["vellora"].mean_hz is None:
+        return "no column"
+    m = np.array([metrics.vibrato(cases[i], readings[i]["vellora"])["mean_end"] for i in idx])
+    if not np.isfinite(m).any():
+        return "empty"
+    return "%.2f c (worst %.2f c)" % (np.nanmedian(np.abs(m)), np.nanmax(np.abs(m)))
+
+
 def changes(cases, readings):
     tools = _tools(readings)
     rows = []
     for (group, rate), idx in _groups(cases, "changes"):
-        row = [group, _rate(rate)]
-        for tool in tools:
-            lat = np.array([x for i in idx if tool in readings[i] for x in metrics.changes(cases[i], readings[i][tool])])
-            if not lat.size:
-                row.append("–")
-                continue
-            never = int(np.sum(~np.isfinite(lat)))
-            row.append("%s / %s ms; %.0f %% ≤ 40 ms%s" % (_ms(np.median(lat)), _ms(np.max(lat[np.isfinite(lat)]) if never < len(lat) else np.inf),
-                                                      100 * np.mean(lat <= 0.040), "; %d never" % never if never else ""))
-        rows.append(row)
+        rows.append([group, _rate(rate)] + [changes_cell(cases, readings, idx, tool) for tool in tools])
     return table("Note changes: shown within 25 c and staying",
                  "Median / worst time from the change to the first reading from which every reading up to "
                  "the new note's end is within 25 c of it (each tool's own time stamps), the share of changes "
                  "shown within 40 ms, and changes never settled. Notes of 0.6 s; intervals of 1 to 12 "
                  "semitones.", ["material", "rate"] + [HEAD[t] for t in tools], rows)
+
+
+def changes_cell(cases, readings, idx, tool):
+    lat = np.array([x for i in idx if tool in readings[i] for x in metrics.changes(cases[i], readings[i][tool])])
+    if not lat.size:
+        return "–"
+    never = int(np.sum(~np.isfinite(lat)))
+    worst = np.max(lat[np.isfinite(lat)]) if never < len(lat) else np.inf
+    return "%s / %s ms; %.0f %% ≤ 40 ms%s" % (_ms(np.median(lat)), _ms(worst), 100 * np.mean(lat <= 0.040),
+                                              "; %d never" % never if never else "")
 
 
 def _ms(v):
@@ -120,22 +125,7 @@ def passages(cases, readings):
     tools = _tools(readings)
     rows = []
     for (group, rate), idx in _groups(cases, "passages"):
-        row = [group, _rate(rate)]
-        for tool in tools:
-            per = [metrics.passage(cases[i], readings[i][tool], metrics.DELAYS) for i in idx if tool in readings[i]]
-            best = None
-            for k in range(len(metrics.DELAYS)):
-                shares = np.concatenate([p[k][2] for p in per])
-                key = np.mean(shares)
-                if best is None or key > best[0]:
-                    best = (key, k, shares)
-            _, k, shares = best
-            shown = sum(p[k][0] for p in per)
-            n = sum(p[k][1] for p in per)
-            wrong = sum(p[k][3] for p in per)
-            row.append("%d/%d; %.0f %% (%.0f %% ≥ 80); %d not played" % (shown, n, 100 * np.mean(shares),
-                                                                       100 * np.mean(shares >= 0.8), wrong))
-        rows.append(row)
+        rows.append([group, _rate(rate)] + [passage_cell(cases, readings, idx, tool) for tool in tools])
     return table("Passages of 125 ms notes",
                  "Notes shown / notes; the mean share of each note's readings on the sounding note after its "
                  "first 40 ms (the share of notes at 80 % or more); runs of readings showing a note not "
@@ -143,26 +133,92 @@ def passages(cases, readings):
                  ["material", "rate"] + [HEAD[t] for t in tools], rows)
 
 
+def passage_cell(cases, readings, idx, tool):
+    """Per case its own best delay would flatter a tool: one delay for the whole row."""
+    per = [metrics.passage(cases[i], readings[i][tool], metrics.DELAYS) for i in idx if tool in readings[i]]
+    if not per:
+        return "–"
+    best = None
+    for k in range(len(metrics.DELAYS)):
+        shares = np.concatenate([p[k][2] for p in per])
+        if best is None or np.mean(shares) > best[0]:
+            best = (np.mean(shares), k, shares)
+    _, k, shares = best
+    shown = sum(p[k][0] for p in per)
+    n = sum(p[k][1] for p in per)
+    wrong = sum(p[k][3] for p in per)
+    return "%d/%d; %.0f %% (%.0f %% ≥ 80); %d not played" % (shown, n, 100 * np.mean(shares),
+                                                           100 * np.mean(shares >= 0.8), wrong)
+
+
 def counts(cases, readings, name, title, note, kind):
     tools = _tools(readings)
     rows = []
     for (group, rate), idx in _groups(cases, name):
-        row = [group, _rate(rate)]
-        for tool in tools:
-            tot = defaultdict(int)
-            for i in idx:
-                if tool in readings[i]:
-                    for k, v in metrics.note_counts(cases[i], readings[i][tool]).items():
-                        tot[k] += v
-            n = max(tot["n"], 1)
-            if kind == "outside":
-                row.append("%.1f %% wrong (%.0f %% none)" % (100 * (tot["octave"] + tot["other"]) / n,
-                                                            100 * tot["none"] / n))
-            else:
-                cell = "%.1f %% (oct %.1f, none %.1f)" % (100 * tot["right"] / n, 100 * tot["octave"] / n,
-                                                          100 * tot["none"] / n)
-                if kind == "noise":
-                    cell += "; noise alone %.0f %%" % (100 * tot["lead_pitch"] / max(tot["lead_n"], 1))
-                row.append(cell)
-        rows.append(row)
+        rows.append([group, _rate(rate)] + [counts_cell(cases, readings, idx, tool, kind) for tool in tools])
     return table(title, note, ["material", "rate"] + [HEAD[t] for t in tools], rows)
+
+
+def counts_cell(cases, readings, idx, tool, kind):
+    tot = defaultdict(int)
+    for i in idx:
+        if tool in readings[i]:
+            for k, v in metrics.note_counts(cases[i], readings[i][tool]).items():
+                tot[k] += v
+    n = max(tot["n"], 1)
+    if kind == "outside":
+        return "%.1f %% wrong (%.0f %% none)" % (100 * (tot["octave"] + tot["other"]) / n, 100 * tot["none"] / n)
+    cell = "%.1f %% (oct %.1f, none %.1f)" % (100 * tot["right"] / n, 100 * tot["octave"] / n, 100 * tot["none"] / n)
+    if kind == "noise":
+        cell += "; noise alone %.0f %%" % (100 * tot["lead_pitch"] / max(tot["lead_n"], 1))
+    return cell
+
+
+# The round's targets, each pooled over its material, per rate: (label, table, group filter, cell kind).
+TARGETS = [
+    ("glide A3→E4 in 0.4 s: median error / within 25 c (≤ 5 c, ≥ 98 %)", "moving",
+     lambda c: c["name"].startswith("57-64-0.4-"), "moving"),
+    ("glides (5 glides, 4 timbres) (≤ 5 c, ≥ 98 %)", "moving", lambda c: c["group"].startswith("glide"), "moving"),
+    ("bends ±2, synthesis and soundfonts (≤ 5 c, ≥ 98 %)", "moving", lambda c: c["group"].startswith("bend"),
+     "moving"),
+    ("vibrato: depth ratio (0.9–1.1)", "vibrato", lambda c: True, "vibrato"),
+    ("vibrato: mean_hz − centre at the end (within 1 c)", "vibrato", lambda c: True, "mean"),
+    ("legato change shown (≤ 40 ms)", "changes", lambda c: c["group"].startswith("legato"), "changes"),
+    ("plucked change shown (≤ 40 ms)", "changes", lambda c: c["group"].startswith("plucked"), "changes"),
+    ("125 ms passages, legato synthesis (all shown, ≥ 80 %, 0 not played)", "passages",
+     lambda c: "legato" in c["group"], "passage"),
+    ("125 ms passages, plucked string model", "passages", lambda c: "plucked" in c["group"], "passage"),
+    ("125 ms passages, soundfont instruments", "passages", lambda c: c["group"].endswith(("(fluid)", "(timgm)")),
+     "passage"),
+    ("A0–E1 strings (≥ 95 %)", "range", lambda c: c["group"].startswith("A0"), "range"),
+    ("G7–C8 flutes and sines (≥ 95 %)", "range", lambda c: c["group"].startswith("G7"), "range"),
+    ("out of range 16 Hz–6 kHz (never a wrong note)", "outside", lambda c: True, "outside"),
+    ("sines at 0 dB whole-band SNR (≥ 95 %)", "noise", lambda c: c["group"] == "sines A2–E6 0 dB", "noise"),
+    ("E1 at 10 dB, sine and string (≥ 95 %)", "noise", lambda c: c["group"].startswith("E1") and " 10 dB" in c["group"],
+     "noise"),
+]
+
+
+def targets(cases, readings):
+    tools = _tools(readings)
+    rows = []
+    for label, name, keep, kind in TARGETS:
+        for rate in (44100, 8000):
+            idx = [i for i, c in enumerate(cases) if c["table"] == name and c["rate"] == rate and keep(c)]
+            if not idx:
+                continue
+            if kind == "mean":
+                cells = [mean_cell(cases, readings, idx) if t == "vellora" else "–" for t in tools]
+            elif kind == "moving":
+                cells = [moving_cell(cases, readings, idx, t, metrics.DELAYS) for t in tools]
+            elif kind == "vibrato":
+                cells = [vibrato_cell(cases, readings, idx, t) for t in tools]
+            elif kind == "changes":
+                cells = [changes_cell(cases, readings, idx, t) for t in tools]
+            elif kind == "passage":
+                cells = [passage_cell(cases, readings, idx, t) for t in tools]
+            else:
+                cells = [counts_cell(cases, readings, idx, t, kind) for t in tools]
+            rows.append([label, _rate(rate)] + cells)
+    return table("The round's targets, pooled", "Each target's material pooled (the tables below break it "
+                 "down); the target in brackets.", ["target", "rate"] + [HEAD[t] for t in tools], rows)
