@@ -127,7 +127,8 @@ def _sustained_cases(spec, stem, pts, table, group, **extra):
     cases = []
     for rate in RATES:
         wav = "%s-%d.wav" % (stem, rate)
-        synth.write_wav(wav, synth.sustained(grid[0], grid[1], rate, spec["timbre"], seed=zlib.crc32(stem.encode()) % 1000), rate)
+        x = synth.sustained(grid[0], grid[1], rate, spec["timbre"], seed=zlib.crc32(stem.encode()) % 1000)
+        synth.write_wav(wav, x, rate)
         cases.append(_case(spec, table, group, rate, wav, grid, **extra))
     return cases
 

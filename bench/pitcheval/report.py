@@ -194,8 +194,8 @@ TARGETS = [
     ("G7–C8 flutes and sines (≥ 95 %)", "range", lambda c: c["group"].startswith("G7"), "range"),
     ("out of range 16 Hz–6 kHz (never a wrong note)", "outside", lambda c: True, "outside"),
     ("sines at 0 dB whole-band SNR (≥ 95 %)", "noise", lambda c: c["group"] == "sines A2–E6 0 dB", "noise"),
-    ("E1 at 10 dB, sine and string (≥ 95 %)", "noise", lambda c: c["group"].startswith("E1") and " 10 dB" in c["group"],
-     "noise"),
+    ("E1 at 10 dB, sine and string (≥ 95 %)", "noise",
+     lambda c: c["group"].startswith("E1") and " 10 dB" in c["group"], "noise"),
 ]
 
 
@@ -222,3 +222,36 @@ def targets(cases, readings):
             rows.append([label, _rate(rate)] + cells)
     return table("The round's targets, pooled", "Each target's material pooled (the tables below break it "
                  "down); the target in brackets.", ["target", "rate"] + [HEAD[t] for t in tools], rows)
+
+
+def _case_figure(case, r):
+    kind = case["table"]
+    if kind == "moving":
+        per = metrics.moving_errors(case, r, metrics.DELAYS)
+        med = [np.median(e) if e.size else np.inf for e in per]
+        k = int(np.argmin(med))
+        return "%s c / %.0f %%" % (_c(med[k]), 100 * np.mean(per[k] <= metrics.TOLERANCE_C))
+    if kind == "vibrato":
+        v = metrics.vibrato(case, r)
+        return "depth %.2f, centre %+.1f c" % (v["depth"], v["centre"])
+    if kind == "changes":
+        lat = np.array(metrics.changes(case, r))
+        return " ".join(_ms(x) for x in lat) + " ms"
+    if kind == "passages":
+        best = max(metrics.passage(case, r, metrics.DELAYS), key=lambda p: np.mean(p[2]))
+        return "%d/%d; %.0f %%; %d" % (best[0], best[1], 100 * np.mean(best[2]), best[3])
+    n = metrics.note_counts(case, r)
+    if kind == "outside":
+        return "%.0f %% wrong" % (100 * (n["octave"] + n["other"]) / max(n["n"], 1))
+    return "%.0f %% (oct %.0f, none %.0f)" % tuple(100 * n[k] / max(n["n"], 1) for k in ("right", "octave", "none"))
+
+
+def per_case(cases, readings):
+    """One row per file, for finding the cases behind a table's figure."""
+    tools = _tools(readings)
+    rows = [[c["table"], c["name"], _rate(c["rate"])] +
+            [_case_figure(c, readings[i][t]) if t in readings[i] else "–" for t in tools]
+            for i, c in enumerate(cases)]
+    return table("Every file", "moving: median error / within 25 c at the file's best delay; changes: the "
+                 "latency of each change; passages: shown/notes, share on the note, not played.",
+                 ["table", "file", "rate"] + [HEAD[t] for t in tools], rows)

@@ -14,7 +14,7 @@ import wave
 
 import numpy as np
 
-from . import fluid, metrics, tools
+from . import fluid, metrics, report, tools
 
 # GM program (0-based), MIDI notes across the instrument's range, E1 (28) to C7 (96).
 INSTRUMENTS = {
@@ -56,7 +56,8 @@ def render(job, tmp, index):
     subprocess.run(["fluidsynth", "-ni", "-q", "-g", "1.0", "-r", "22050", "-F", stem + "-raw.wav",
                     fluid.FONTS[font], stem + ".mid"], check=True, capture_output=True)
     files = {c: "%s-%s.wav" % (stem, c) for c in CONDS}
-    _sox(stem + "-raw.wav", "-r", str(RATE), "-c", "1", "-b", "16", files["clean"], "norm", "-3", "pad", str(ONSET), "0")
+    _sox(stem + "-raw.wav", "-r", str(RATE), "-c", "1", "-b", "16", files["clean"], "norm", "-3", "pad", str(ONSET),
+         "0")
     rms = _rms(files["clean"], "trim", str(ONSET), str(NOTE_S))
     _sox("-R", "-n", "-r", str(RATE), "-c", "1", "-b", "16", stem + "-pink.wav", "synth",
          str(NOTE_S + GAP_S + ONSET), "pinknoise", "vol", "1.0")
@@ -96,10 +97,9 @@ def score(job, files, x, noise_level, readings):
         floor = max(1e-4 * peak, noise_level if cond == "10dB" else 0.0)
         for tool, r in readings[cond].items():
             m = metrics.midi(r.hz)
-            end = r.t + (0 if tool != "classic" else 0)
-            steady = (r.t >= ONSET + STEADY_FROM) & (end <= ONSET + NOTE_S)
-            if tool == "classic":  # a block is steady when it lies wholly inside
-                steady = (r.t - 8192 / 8000 >= ONSET + STEADY_FROM) & (r.t <= ONSET + NOTE_S)
+            # a reading is steady when its time is; a classic block when it lies wholly inside
+            first = r.t - (8192 / 8000 if tool == "classic" else 0.0)
+            steady = (first >= ONSET + STEADY_FROM) & (r.t <= ONSET + NOTE_S)
             loud = _level(x, r.t) > floor
             for part, keep in (("whole", steady), ("sounding", steady & loud)):
                 k = m[keep]
@@ -111,7 +111,6 @@ def score(job, files, x, noise_level, readings):
 
 def table(results, tool_names):
     """results: [(job, {(cond, part, tool): counts})]."""
-    from . import report
     totals = {}
     for job, res in results:
         for (cond, part, tool), s in res.items():
@@ -136,7 +135,8 @@ def table(results, tool_names):
         for cond in CONDS:
             n, r, o, z = res.get((cond, "sounding", "vellora"), (0, 0, 0, 0))
             if n and r < 0.9 * n:
-                worst.append("%s %s %d %s: %d/%d right, octave %d, none %d" % (job[0], job[1], job[3], cond, r, n, o, z))
+                worst.append("%s %s %d %s: %d/%d right, octave %d, none %d" % (job[0], job[1], job[3], cond, r, n,
+                                                                                o, z))
     note = ("Right note and octave (octave errors, no pitch) of the readings in the steady part. %d notes: "
             "bass, guitar, distortion guitar, piano, violin, cello, flute, trumpet, choir, E1–C7." % len(results))
     out = report.table("Soundfont notes (round 2's tables)", note, ["font", "input", "steady part"] +
