@@ -71,7 +71,8 @@ def render(job, tmp, index):
 
 
 def classic(analyse, wav):
-    out = subprocess.run([analyse, "--hop", "800", wav], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run([analyse, "--hop", "800", wav], capture_output=True, text=True, check=True,
+                         timeout=tools.TIMEOUT_S).stdout
     t, hz = [], []
     for r in csv.DictReader(io.StringIO(out)):
         start = float(r["start_s"])

@@ -34,6 +34,7 @@ writeInfo: out$
 SPTK_PITCH = "/usr/libexec/sptk/bin/pitch"
 SPTK_X2X = "/usr/libexec/sptk/bin/x2x"
 PEERS = ("yin", "praat", "swipe")
+TIMEOUT_S = 300
 
 
 class Readings:
@@ -52,7 +53,8 @@ def _num(s):
 
 
 def vellora(analyse, wav, rate):
-    out = subprocess.run([analyse, "--precise", wav], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run([analyse, "--precise", wav], capture_output=True, text=True, check=True,
+                         timeout=TIMEOUT_S).stdout
     rows = list(csv.DictReader(io.StringIO(out)))
     mean = [_num(r.get("mean_hz")) for r in rows] if rows and "mean_hz" in rows[0] else None
     return Readings([float(r["time_s"]) for r in rows], [_num(r["frequency_hz"]) for r in rows], mean)
@@ -62,7 +64,7 @@ def yin(wav, rate):
     window = 1 << int(np.ceil(np.log2(0.075 * rate)))
     hop = int(round(0.01 * rate))
     out = subprocess.run(["aubiopitch", "-p", "yin", "-B", str(window), "-H", str(hop), "-i", wav],
-                         capture_output=True, text=True, check=True).stdout
+                         capture_output=True, text=True, check=True, timeout=TIMEOUT_S).stdout
     pairs = [line.split() for line in out.splitlines() if len(line.split()) == 2]
     return Readings([float(p[0]) for p in pairs], [_num(p[1]) for p in pairs])
 
@@ -70,7 +72,7 @@ def yin(wav, rate):
 def praat(wav, rate, script):
     ceiling = min(5000.0, 0.49 * rate)
     out = subprocess.run(["praat", "--run", script, wav, str(ceiling)], capture_output=True, text=True,
-                         check=True).stdout
+                         check=True, timeout=TIMEOUT_S).stdout
     pairs = [line.split() for line in out.splitlines() if len(line.split()) == 2]
     return Readings([float(p[0]) for p in pairs], [_num(p[1]) for p in pairs])
 
@@ -80,7 +82,8 @@ def swipe(wav, rate):
     shift = int(round(0.01 * rate))
     sox = subprocess.run(["sox", wav, "-t", "f32", "-"], capture_output=True, check=True).stdout
     f0 = subprocess.run([SPTK_PITCH, "-a", "1", "-s", str(rate / 1000.0), "-p", str(shift), "-L", "25", "-H",
-                         str(ceiling), "-o", "1"], input=sox, capture_output=True, check=True).stdout
+                         str(ceiling), "-o", "1"], input=sox, capture_output=True, check=True,
+                        timeout=TIMEOUT_S).stdout
     hz = np.frombuffer(f0, dtype="<f4").astype(float)
     hz[hz <= 0] = np.nan
     return Readings(np.arange(len(hz)) * shift / rate, hz)
