@@ -101,14 +101,14 @@ def passage(case, r, delays):
             shown += bool(np.any(mr[inside] == n))
             late = (tt >= on + 0.04) & (tt < off)
             share.append(np.mean(mr[late] == n) if late.any() else 0.0)
+        # a reading taken while a legato change passes a note in between shows what sounded
+        near = np.stack([midi(truth(case, tt + k)) for k in (-0.005, 0.0, 0.005)])
         wrong = 0
         for s, e, v in runs:
             a, b = tt[s], tt[e]
             played = {n for i, (on, off, n) in enumerate(notes)
                       if on <= b and (off >= a - 0.2 or i == len(notes) - 1)}
-            # a reading taken while a legato change passes a note in between shows what sounded
-            played |= set(midi(truth(case, np.concatenate([tt[s:e + 1] + k for k in (-0.005, 0, 0.005)]))))
-            wrong += v not in played
+            wrong += v not in played and not np.any(near[:, s:e + 1] == v)
         out.append((shown, len(notes), share, wrong))
     return out
 

@@ -133,9 +133,19 @@ def passages(cases, readings):
                  ["material", "rate"] + [HEAD[t] for t in tools], rows)
 
 
+_PASSAGES = {}
+
+
+def _passage(case, r):
+    key = (id(case), id(r))
+    if key not in _PASSAGES:
+        _PASSAGES[key] = metrics.passage(case, r, metrics.DELAYS)
+    return _PASSAGES[key]
+
+
 def passage_cell(cases, readings, idx, tool):
     """Per case its own best delay would flatter a tool: one delay for the whole row."""
-    per = [metrics.passage(cases[i], readings[i][tool], metrics.DELAYS) for i in idx if tool in readings[i]]
+    per = [_passage(cases[i], readings[i][tool]) for i in idx if tool in readings[i]]
     if not per:
         return "–"
     best = None
@@ -238,7 +248,7 @@ def _case_figure(case, r):
         lat = np.array(metrics.changes(case, r))
         return " ".join(_ms(x) for x in lat) + " ms"
     if kind == "passages":
-        best = max(metrics.passage(case, r, metrics.DELAYS), key=lambda p: np.mean(p[2]))
+        best = max(_passage(case, r), key=lambda p: np.mean(p[2]))
         return "%d/%d; %.0f %%; %d" % (best[0], best[1], 100 * np.mean(best[2]), best[3])
     n = metrics.note_counts(case, r)
     if kind == "outside":
