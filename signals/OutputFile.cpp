@@ -21,12 +21,14 @@ int CreateNew(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
 }
 
-// A device, FIFO or socket, opened as it is: no O_CREAT, no O_TRUNC. O_NONBLOCK keeps a FIFO without a
-// reader from blocking the open (it fails with ENXIO instead); the writes then block as a stream's do.
+// A device, FIFO or socket, opened as it is: no O_CREAT, no O_TRUNC. A FIFO's open waits for its reader,
+// as a shell's redirection does (a reader often starts after the writer); a device is opened with
+// O_NONBLOCK, so that one waiting for a carrier does not hang the open, and then written as a stream.
 int OpenStream(const std::string& path, const struct stat& st, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (S_ISFIFO(st.st_mode) ? 0 : O_NONBLOCK));
     if (fd < 0) {
-        error = errno == ENXIO && S_ISFIFO(st.st_mode) ? "a FIFO that no program reads from" : Reason(errno);
+        error = Reason(errno);
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

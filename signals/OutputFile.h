@@ -2,7 +2,7 @@
 // when the write fails, removed again (it was this run's); an existing regular file is replaced only
 // once the new one is whole (written to a temporary beside it, which takes its mode, then renamed over
 // it), so a failure leaves it as it was; a device, a FIFO or a socket is written as a stream and never
-// removed; a folder is refused. A FIFO that no program reads is refused too, rather than waited on.
+// removed (a FIFO's open waits for its reader, as a shell's redirection does); a folder is refused.
 #pragma once
 
 #include <cstdio>

@@ -7,10 +7,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "signals/OutputFile.h"
 #include "tests/support/FileLimit.h"
@@ -70,7 +72,6 @@ TEST_F(OutputFileTest, AFailedWriteLeavesWhatWasThere) {
         {Before::File, Big, "File too large", "old", 1},
         {Before::LinkToFile, Small, "", "new", 2},
         {Before::LinkToFile, Big, "File too large", "old", 2},
-        {Before::Fifo, Small, "a FIFO that no program reads from", nullptr, 1},
         {Before::Folder, Small, "a folder, not a file", nullptr, 1},
         {Before::FullDevice, Small, "No space left on device", nullptr, 1},
     };
@@ -105,18 +106,30 @@ TEST_F(OutputFileTest, AFailedWriteLeavesWhatWasThere) {
     }
 }
 
-// A FIFO that a program reads from is written as a stream, and stays a FIFO.
-TEST_F(OutputFileTest, AFifoWithAReaderIsAStream) {
-    const fs::path path = Make(Before::Fifo);
-    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    std::string error;
-    EXPECT_TRUE(signals::WriteOutputFile(path.string(), Small, error)) << error;
-    char got[8] = {};
-    EXPECT_EQ(::read(reader, got, sizeof got), 3);
-    EXPECT_EQ(std::string(got), Small);
-    ::close(reader);
-    EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::fifo);
+// A FIFO is written as a stream, and stays a FIFO: its reader may be there first or come later (the
+// open waits for it, as a shell's redirection does).
+TEST_F(OutputFileTest, AFifoIsAStream) {
+    for (const bool readerFirst : {true, false}) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path path = Make(Before::Fifo);
+        std::string got;
+        std::thread reader([&] {
+            if (!readerFirst) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            std::ifstream in(path, std::ios::binary);
+            got.assign(std::istreambuf_iterator<char>(in), {});
+        });
+        if (readerFirst) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::string error;
+        EXPECT_TRUE(signals::WriteOutputFile(path.string(), Small, error)) << error;
+        reader.join();
+        EXPECT_EQ(got, Small);
+        EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::fifo);
+    }
 }
 
 // An output abandoned before it is finished (the run failed elsewhere) goes if this run made it; an
