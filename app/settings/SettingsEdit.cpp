@@ -96,6 +96,31 @@ std::vector<std::string> Replaced(std::string_view text, const std::map<Key, std
 
 }  // namespace
 
+Settings MergedChanges(const Settings& onDisk, const Settings& base, const Settings& current) {
+    const auto was = Entries(FormatSettings(base));
+    std::vector<std::string> sections;
+    const auto now = Entries(FormatSettings(current), &sections);
+    auto merged = Entries(FormatSettings(onDisk), &sections);
+    for (const auto& [key, lines] : now)
+        if (const auto it = was.find(key); it == was.end() || it->second != lines)
+            merged[key] = lines;
+    for (const auto& entry : was)
+        if (now.count(entry.first) == 0)
+            merged.erase(entry.first);
+    std::string text;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (std::find(sections.begin(), sections.begin() + static_cast<std::ptrdiff_t>(i), sections[i]) !=
+            sections.begin() + static_cast<std::ptrdiff_t>(i))
+            continue;  // each section once
+        text += "[" + sections[i] + "]\n";
+        for (const auto& [key, lines] : merged)
+            if (key.first == sections[i])
+                text += lines;
+    }
+    ParsedSettings parsed = ParseSettings(text);
+    return parsed.error ? current : std::move(parsed.settings);
+}
+
 std::optional<std::string> EditedSettingsText(std::string_view text, const Settings& before,
                                               const Settings& after) {
     if (before.userTunings != after.userTunings)

@@ -35,12 +35,6 @@ SaveResult Failure(const fs::path& dir, const std::string& why, const std::strin
     return result;
 }
 
-// Each member in `Members` that this run changed, from `current`.
-template <auto... Members>
-void TakeChanged(Settings& into, const Settings& base, const Settings& current) {
-    ((current.*Members == base.*Members ? void() : void(into.*Members = current.*Members)), ...);
-}
-
 // The file as it is now: its settings when it parses (else nothing). False with the result's error when
 // it must not be replaced.
 bool ReadForSaving(const fs::path& dir, const fs::path& target, disk::FileText& file,
@@ -150,19 +144,6 @@ LoadedSettings LoadSettings(const fs::path& dir) {
 
 bool NeedsSaving(const LoadedSettings& loaded, const Settings& current) {
     return !(current == loaded.settings);
-}
-
-// Every member of Settings is in the list below, or a change to it would be lost at a save: a new member
-// changes the record's size, which stops the build here until it is listed (and the size updated).
-static_assert(sizeof(Settings) == 224, "a new setting: add it to MergedChanges");
-
-Settings MergedChanges(const Settings& onDisk, const Settings& base, const Settings& current) {
-    Settings merged = onDisk;
-    TakeChanged<&Settings::view, &Settings::a4, &Settings::instrument, &Settings::temperament,
-                &Settings::temperamentRoot, &Settings::keyboardMap, &Settings::transposition,
-                &Settings::inputDevice, &Settings::windowWidth, &Settings::windowHeight,
-                &Settings::pitchPipeVolume, &Settings::userTunings>(merged, base, current);
-    return merged;
 }
 
 SaveResult SaveChanges(const Settings& base, const Settings& current, const fs::path& dir) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/settings/Settings.h"
+#include "app/settings/SettingsEdit.h"  // MergedChanges
 
 namespace settings {
 
@@ -48,10 +49,6 @@ LoadedSettings LoadSettings(const std::filesystem::path& dir);
 
 // Whether `current` differs from what was loaded.
 bool NeedsSaving(const LoadedSettings& loaded, const Settings& current);
-
-// `onDisk` with each setting that differs between `base` (what this run started from) and `current`
-// taken from `current`: what another program saved meanwhile in the other settings stays.
-Settings MergedChanges(const Settings& onDisk, const Settings& base, const Settings& current);
 
 struct SaveResult {
     std::string error;   // one line: why nothing was saved (the old file is intact); empty on success
