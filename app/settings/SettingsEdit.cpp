@@ -118,7 +118,9 @@ Settings MergedChanges(const Settings& onDisk, const Settings& base, const Setti
                 text += lines;
     }
     ParsedSettings parsed = ParseSettings(text);
-    return parsed.error ? current : std::move(parsed.settings);
+    if (parsed.error)
+        return current;
+    return std::move(parsed.settings);
 }
 
 std::optional<std::string> EditedSettingsText(std::string_view text, const Settings& before,
