@@ -109,12 +109,15 @@ AudioStatus Sdl2Audio::OpenPulseCapture(const AudioFormat& format) {
         });
     const char* error = "";
     if (!pulseCapture_->Open(format.sampleRate, kCaptureCallbackSamples, sources_.Chosen(), &error)) {
-        std::fprintf(stderr, "vellora: sound: cannot open the recording device: %s; %s\n", error,
-                     kSoundCheckHint);
+        if (!captureOpenFailureReported_)
+            std::fprintf(stderr, "vellora: sound: cannot open the recording device: %s; %s\n", error,
+                         kSoundCheckHint);
+        captureOpenFailureReported_ = true;
         pulseCapture_.reset();
         capture_.reset();
         return AudioStatus::NoDevice;
     }
+    captureOpenFailureReported_ = false;
     return AudioStatus::Ok;
 }
 

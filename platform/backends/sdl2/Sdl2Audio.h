@@ -148,7 +148,8 @@ class Sdl2Audio final : public AudioDevices {
     std::atomic<int64_t> captureSince_{0};  // steady micros of the start or of the last delivery
     bool captureStalled_ = false;           // the GUI thread's: the loss was a stall
 
-    bool captureLossReported_ = false;  // the boxes say the rest; stderr says it once
+    bool captureLossReported_ = false;         // the boxes say the rest; stderr says it once
+    bool captureOpenFailureReported_ = false;  // the tuner's retries fail alike: said once till one works
     bool playbackLossReported_ = false;
     std::unique_ptr<Stream> playback_;  // the output's queue, kept while its SDL device sleeps
     std::unique_ptr<Output> output_;    // the SDL device; null while it sleeps
