@@ -26,7 +26,8 @@
 
 namespace {
 
-// The exit code when there is no display to show the tuner on (the tuner itself always ends with 0).
+// The exit code when there is no display to show the tuner on (the tuner itself ends with 0, or with
+// ErrorBoxExitCode after an error box).
 constexpr int NoDisplay = 2;
 
 const char Usage[] =
