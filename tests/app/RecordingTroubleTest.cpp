@@ -223,9 +223,8 @@ TEST_P(InputMeter, ReadsEachBlock) {
     host.audio().SetSource(c.source());
     std::vector<PreciseSettings> at;
     host.SetFrameCallback([&](const platform::headless::Frame& frame) {
-        if (at.empty() && frame.time >= Seconds(0.8)) {
-            at.push_back(PreciseSettingsNow());
-        } else if (at.size() == 1 && frame.time >= Seconds(2.5)) {
+        const Micros next = at.empty() ? Seconds(0.8) : Seconds(2.5);
+        if (at.size() < 2 && frame.time >= next) {
             at.push_back(PreciseSettingsNow());
         }
     });

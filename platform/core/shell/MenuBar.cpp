@@ -133,7 +133,7 @@ void PaintPopup(HWND hwnd, const PopupState& popup, const RECT& client) {
 void PlacePage(PopupState& popup) {
     popup.rects.assign(popup.items.size(), RECT{});
     for (int row = 0; row < popup.pageRows; ++row) {
-        const size_t i = static_cast<size_t>(popup.first + row);
+        const size_t i = static_cast<size_t>(popup.first) + static_cast<size_t>(row);
         if (i >= popup.items.size())
             break;
         const LONG top = 2 + static_cast<LONG>(row + 1) * kItemHeight;
