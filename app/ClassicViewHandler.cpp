@@ -58,6 +58,7 @@ bool PrepareClassic(HWND window) {
 class ClassicView final : public ViewHandler {
   public:
     [[nodiscard]] int Menu() const override { return MainMenu; }
+    [[nodiscard]] bool DrawsAtWindowSize() const override { return false; }
 
     bool Start(HWND window) override { return Begin(window, false) != RecordingStart::Closed; }
 

@@ -56,6 +56,7 @@ bool ChosenDeviceGone() {
 class PreciseView final : public ViewHandler {
   public:
     [[nodiscard]] int Menu() const override { return PreciseMenu; }
+    [[nodiscard]] bool DrawsAtWindowSize() const override { return true; }
 
     bool Start(HWND window) override {
         StartPreciseAnalysis(PreciseCaptureRate);

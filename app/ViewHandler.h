@@ -16,6 +16,8 @@ class ViewHandler {
 
     // The resource id of the view's menu and menu-bar description.
     [[nodiscard]] virtual int Menu() const = 0;
+    // Whether the view draws at the window's own size (else on the fixed 240 x 320 screen, scaled).
+    [[nodiscard]] virtual bool DrawsAtWindowSize() const = 0;
     // Opens the recording the view needs and starts its cycle. False when the window is being closed
     // after an error dialog; a view that says a failed device on its own screen starts in any case.
     virtual bool Start(HWND window) = 0;
@@ -43,7 +45,8 @@ class ViewHandler {
     virtual void OnStylus(bool down, LPARAM position) { (void)down, (void)position; }
     // WM_INITMENUPOPUP: `place` is the pop-up's button on the menu bar.
     virtual void FillPopup(HMENU menu, LPARAM place) { (void)menu, (void)place; }
-    // Draws the view again from what it last read, so a change of the settings shows at once.
+    // Draws the view again from what it last read, so a change of the settings (or of the window's size)
+    // shows at once.
     virtual void Redraw(HWND window) { (void)window; }
 };
 
