@@ -93,10 +93,12 @@ RecordingStart StartRecording(HWND window, const RecordingPlan& plan, std::strin
         return RecordingStart::Closed;
     }
     if (CurrentOutputHeader() == nullptr) {
-        return DeviceFailed(plan, window, DlgRecordBufferError, why, "no output buffer could be prepared");
+        return DeviceFailed(plan, window, DlgRecordBufferError, why,
+                            "no output buffer could be prepared: check the sound server's output device");
     }
     if (StartCapture() != 0) {
-        return DeviceFailed(plan, window, DlgRecordBufferError, why, "the recording did not start");
+        return DeviceFailed(plan, window, DlgRecordBufferError, why,
+                            "the recording did not start: check the sound server and the microphone");
     }
     return RecordingStart::Started;
 }

@@ -51,8 +51,8 @@ struct RecordingPlan {
 enum class RecordingStart { Started, DeviceFailed, Closed };
 
 // Opens the link, allocates the capture block, runs the plan's preparation and starts recording. A
-// device failure in a quiet plan closes the link again and gives DeviceFailed with `why` (what failed,
-// for the view to show); any other failure shows its error dialog and closes the window.
+// device failure in a quiet plan closes the link again and gives DeviceFailed with `why` (what failed
+// and what to do, for the view to show); any other failure shows its error dialog and closes the window.
 RecordingStart StartRecording(HWND window, const RecordingPlan& plan, std::string& why);
 // Stops the recording and closes both devices.
 void StopRecording(HWND window);

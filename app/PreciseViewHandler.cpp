@@ -20,9 +20,9 @@ namespace {
 // While recording from a named device: whether it is still there, as often as the retries.
 constexpr UINT_PTR DeviceCheckTimer = 40103;
 
-std::string TroubleText(const std::string& cause) {
-    return cause + ": check the sound server and the microphone; trying again every " +
-           std::to_string(RetryPeriodMs / 1000) + " s";
+// What failed and what to do, then that the view goes on trying.
+std::string TroubleText(const std::string& why) {
+    return why + "; trying again every " + std::to_string(RetryPeriodMs / 1000) + " s";
 }
 
 bool IsKeysKey(WPARAM key) {
@@ -72,7 +72,7 @@ class PreciseView final : public ViewHandler {
 
     void OnCaptureLost(HWND window) override {
         Stop(window);
-        Trouble(window, "the recording stopped");
+        Trouble(window, "the recording stopped: check the sound server and the microphone");
     }
 
     void OnTimer(HWND window, UINT_PTR timer) override {

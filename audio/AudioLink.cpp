@@ -124,21 +124,22 @@ void ShowLinkError(const wchar_t* text) {
 std::string LinkFailureReason() {
     switch (g_failure.step) {
         case LinkStep::Output:
-            return "no sound output could be opened";
+            return "no sound output could be opened: check the sound server's output device";
         case LinkStep::Buffers:
-            return "the sound buffers could not be prepared";
+            return "the sound buffers could not be prepared: close other programs that play or record";
         case LinkStep::Input:
             break;
     }
     switch (g_failure.result) {
         case MMSYSERR_ALLOCATED:
-            return "the recording device is busy";
+            return "the recording device is busy: close the program that records from it";
         case MMSYSERR_BADDEVICEID:
-            return "the recording device is gone";
+            return "the recording device is gone: plug it in again or choose another under File";
         case WAVERR_BADFORMAT:
-            return "the recording device refuses 16-bit mono";
+            return "the recording device refuses 16-bit mono: choose another under File";
         default:
-            return "no recording device (no sound server?)";
+            return "no recording device: start the sound server (PulseAudio or PipeWire), plug in a "
+                   "microphone";
     }
 }
 

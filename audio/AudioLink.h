@@ -54,7 +54,7 @@ int TryOpenAudioLink(int play, int record, int loop, uint32_t sampleRate, uint32
                      const wchar_t*& failure);
 // The box OpenAudioLink shows for `text`.
 void ShowLinkError(const wchar_t* text);
-// Why the last failed open failed, for a screen: what could not be opened and the likely cause.
+// Why the last failed open failed, for a screen: what could not be opened, then what to do about it.
 std::string LinkFailureReason();
 // Closes the devices the last open asked for. Buffers stay allocated until the next open releases them,
 // so completion messages handled after the close still read valid headers. Returns 0.

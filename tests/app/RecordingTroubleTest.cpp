@@ -96,8 +96,8 @@ TEST_F(RecordingTrouble, PreciseViewWithoutADeviceSaysSoAndRecoversWhenOneAppear
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(
         seen.front().notice,
-        "no recording device (no sound server?): check the sound server and the microphone; trying again "
-        "every 3 s");
+        "no recording device: start the sound server (PulseAudio or PipeWire), plug in a microphone; trying "
+        "again every 3 s");
     std::vector<Micros> tries;
     for (const Seen& s : seen) {
         if (s.notice == seen.front().notice) {
