@@ -52,10 +52,13 @@ std::unique_ptr<CaptureEngine> Sdl2Audio::OpenEngine(const AudioFormat& format) 
         });
     const char* error = "";
     if (!pulse->Open(format.sampleRate, kCaptureCallbackSamples, sources_.Chosen(), &error)) {
-        std::fprintf(stderr, "vellora: sound: cannot open the recording device: %s; %s\n", error,
-                     kSoundCheckHint);
+        if (!captureOpenFailureReported_)
+            std::fprintf(stderr, "vellora: sound: cannot open the recording device: %s; %s\n", error,
+                         kSoundCheckHint);
+        captureOpenFailureReported_ = true;
         return nullptr;
     }
+    captureOpenFailureReported_ = false;
     return pulse;
 }
 

@@ -96,10 +96,11 @@ class Sdl2Audio final : public AudioDevices {
     SourceChoice sources_;
     std::unique_ptr<CaptureEngine> capture_;
     int captureChunk_ = kCaptureCallbackSamples;
-    bool captureStarted_ = false;       // StartCapture since the open
-    bool captureReopenFailed_ = false;  // a new piece size could not be set up: the stream is gone
-    bool captureStalled_ = false;       // the loss was a stall
-    bool captureLossReported_ = false;  // the boxes say the rest; stderr says it once
+    bool captureStarted_ = false;              // StartCapture since the open
+    bool captureReopenFailed_ = false;         // a new piece size could not be set up: the stream is gone
+    bool captureStalled_ = false;              // the loss was a stall
+    bool captureLossReported_ = false;         // the boxes say the rest; stderr says it once
+    bool captureOpenFailureReported_ = false;  // the tuner's retries fail alike: said once till one works
     Sdl2Output output_;
 };
 
