@@ -23,8 +23,9 @@ struct SizePlans {
 // hashed FFTW's problem again on every tracker and took a third of a short call's time. Executed on
 // each transform's own (equally aligned) buffers, they compute exactly what plans of its own would.
 SizePlans PlansFor(size_t size, double* real, fftw_complex* bins) {
-    static std::map<size_t, SizePlans> plans;
-    SizePlans& p = plans[size];
+    // Never destroyed: a transform may still run while the program's statics go (a thread's tracker).
+    static auto* const plans = new std::map<size_t, SizePlans>;
+    SizePlans& p = (*plans)[size];
     if (p.forward == nullptr) {
         const int n = static_cast<int>(size);
         // ESTIMATE: planning is quick and the same on every run; MEASURE would time the machine.

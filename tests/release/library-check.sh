@@ -71,7 +71,7 @@ fi
 grep -q 'needs C++20' "$tmp/cxx17.log" || fail "-std=c++17 does not say what the header needs: $(head -3 "$tmp/cxx17.log")"
 
 if cmake -S "$source/examples" -B "$tmp/example" -G Ninja -DCMAKE_PREFIX_PATH="$tmp/prefix" \
-  -DCMAKE_CXX_FLAGS="${flags[*]}" >"$tmp/cmake.log" 2>&1 &&
+  -DCMAKE_CXX_FLAGS="${flags[*]}" -DCMAKE_C_FLAGS="${flags[*]}" >"$tmp/cmake.log" 2>&1 &&
   cmake --build "$tmp/example" >>"$tmp/cmake.log" 2>&1; then
   check_output CMake "$tmp/example/tuner-readings"
   check_output "C with CMake" "$tmp/example/tuner-readings-c"
