@@ -29,7 +29,21 @@ class PreciseRow(C.Structure):
                 ("mean_sigma", C.c_double)]
 
 
+class ClassicRow(C.Structure):
+    _fields_ = [("block", C.c_uint64), ("first_sample", C.c_uint64), ("start_s", C.c_double),
+                ("peak_bin", C.c_int32), ("frequency_hz", C.c_float), ("quality", C.c_float),
+                ("semitone", C.c_int32), ("note_index", C.c_int32), ("note", C.c_char * 4), ("waiting", C.c_int),
+                ("neighbour_max", C.c_float), ("nb", C.c_float * 10), ("refined", C.c_int),
+                ("refined_hz", C.c_double), ("cents", C.c_double)]
+
+
 lib.vellora_default_settings.restype = Settings
+lib.vellora_classic_stream_new.argtypes = [C.c_int, C.POINTER(Settings), C.POINTER(C.c_void_p)]
+lib.vellora_classic_stream_push_float.argtypes = [C.c_void_p, C.POINTER(C.c_float), C.c_size_t]
+lib.vellora_classic_stream_finish.argtypes = [C.c_void_p]
+lib.vellora_classic_stream_next.argtypes = [C.c_void_p]
+lib.vellora_classic_stream_next.restype = C.POINTER(ClassicRow)
+lib.vellora_classic_stream_free.argtypes = [C.c_void_p]
 lib.vellora_last_error.restype = C.c_char_p
 lib.vellora_library_version.restype = C.c_char_p
 lib.vellora_precise_stream_new.argtypes = [C.c_int, C.POINTER(Settings), C.POINTER(C.c_void_p)]
@@ -60,10 +74,39 @@ def fields(r):
         "%.4f" % r.mean_hz] + [unsigned_zero("%.3f" % v) for v in (r.mean_cents, r.mean_sigma)]
 
 
+def classic_fields(r):
+    """The program's classic CSV fields after the file column, but start_s."""
+    g = lambda v: "%.9g" % v  # noqa: E731
+    return ([str(r.block), str(r.peak_bin), g(r.frequency_hz), g(r.quality), str(r.semitone), str(r.note_index),
+             r.note.decode(), str(r.waiting), g(r.neighbour_max)] + [g(v) for v in r.nb] +
+            ([g(r.refined_hz), g(r.cents)] if r.refined else ["", ""]))
+
+
+def classic_check(path, samples, rate):
+    """The classic stream of the file's samples in 10 ms pushes, against the program's rows."""
+    done = subprocess.run([program, "--hop", "2000", path], capture_output=True, text=True, check=True)
+    expected = [r[1:2] + r[3:] for r in list(csv.reader(io.StringIO(done.stdout)))[1:]]
+    settings = lib.vellora_default_settings()
+    settings.hop = 2000
+    stream = C.c_void_p()
+    assert lib.vellora_classic_stream_new(rate, C.byref(settings), C.byref(stream)) == 0
+    got = []
+    for at in range(0, len(samples), 441):
+        piece = (C.c_float * len(samples[at:at + 441]))(*[v / 32768 for v in samples[at:at + 441]])
+        assert lib.vellora_classic_stream_push_float(stream, piece, len(piece)) == 0
+        while r := lib.vellora_classic_stream_next(stream):
+            got.append(classic_fields(r.contents))
+    assert lib.vellora_classic_stream_finish(stream) == 0
+    while r := lib.vellora_classic_stream_next(stream):
+        got.append(classic_fields(r.contents))
+    lib.vellora_classic_stream_free(stream)
+    return [] if got == expected and got else [f"classic stream: {len(got)} rows, the program's {len(expected)}"]
+
+
 def main():
     rate = 44100
     samples = [int(round(9000 * math.sin(2 * math.pi * 196.5 * i / rate) * (i > rate // 5)))
-               for i in range(rate)]
+               for i in range(2 * rate)]
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "g3.wav")
@@ -104,6 +147,8 @@ def main():
             failures.append(f"a push after finish: {status} {lib.vellora_last_error()}")
         lib.vellora_precise_stream_free(stream)
 
+        failures += classic_check(path, samples, rate)
+
         bad = C.c_void_p()
         status = lib.vellora_precise_stream_new(999, None, C.byref(bad))
         if status != 1 or b"sample rate 999 Hz" not in lib.vellora_last_error() or bad.value is not None:
@@ -120,7 +165,8 @@ def main():
     for f in failures:
         print("ctypes_check:", f, file=sys.stderr)
     if not failures:
-        print(f"ctypes_check: {len(expected)} readings, file and stream as the program's (library "
+        print(f"ctypes_check: {len(expected)} readings (file and stream) and the classic stream's rows as the "
+              f"program's (library "
               f"{lib.vellora_library_version().decode()})")
     return 1 if failures else 0
 
