@@ -15,6 +15,7 @@
 #include "GoldenImage.h"
 #include "TunerHarness.h"
 #include "VelloraVersion.h"
+#include "app/Commands.h"
 #include "backends/headless/Png.h"
 #include "core/kernel32/AllocFaults.h"
 #include "core/winmm/WaveFaults.h"
@@ -356,7 +357,8 @@ TEST(RenderTone, APressAtX120PlaysItsToneIntoTheOutputAndTheReleaseStopsIt) {
     fs::remove_all(dir);
 }
 
-// The command line's fault options: the boxes come up among the frames, Enter dismisses them, exit 0.
+// The command line's fault options: the boxes come up among the frames, Enter dismisses them, and the
+// run ends with the error box's exit code.
 TEST(RenderFaults, NoInputDeviceShowsTheBoxAndDialog106InTheFrames) {
     fs::path dir = TempDir("faults");
     fs::create_directories(dir);
@@ -364,7 +366,7 @@ TEST(RenderFaults, NoInputDeviceShowsTheBoxAndDialog106InTheFrames) {
     Command c = RunRender("--no-input-device --input tone:440 --duration 5 --events " +
                               (dir / "ok.txt").string() + " --frames " + (dir / "frames").string(),
                           dir);
-    ASSERT_EQ(c.exitCode, 0) << c.errors;
+    ASSERT_EQ(c.exitCode, ErrorBoxExitCode) << c.errors;
     platform::headless::PngImage box;
     platform::headless::PngImage dialog;
     const std::string goldens = std::string(VELLORA_SOURCE_DIR) + "/tests/golden/app/";
@@ -426,7 +428,7 @@ class StartFaults : public testing::TestWithParam<StartFault> {
     }
 };
 
-TEST_P(StartFaults, ShowTheirBoxesAndEndWithZero) {
+TEST_P(StartFaults, ShowTheirBoxesAndEndWithTheErrorCode) {
     const StartFault& f = GetParam();
     platform::headless::HeadlessHost host;
     f.arrange(host);
@@ -434,7 +436,7 @@ TEST_P(StartFaults, ShowTheirBoxesAndEndWithZero) {
         host.PressKey(Seconds(i), VK_RETURN);
     }
     host.SetEndTime(Seconds(10));
-    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_EQ(RunTuner(host), ErrorBoxExitCode);
     EXPECT_LT(host.Now(), Seconds(f.presses + 1));
     EXPECT_EQ(DialogIds(), std::vector<int>{f.dialog});
     const auto* dialog = LastWithTitle(host, L"ZEPO Error");
