@@ -101,7 +101,7 @@ OptionSpec Flag(std::string_view name, bool& field) {
 }
 
 // An option naming a file or folder: any value but the empty one.
-OptionSpec Name(std::string_view name, std::string& field, std::string emptyMessage) {
+OptionSpec Name(std::string_view name, std::string& field, const std::string& emptyMessage) {
     return {name, true, [&field, emptyMessage](const std::string& value) {
                 field = value;
                 return value.empty() ? emptyMessage : std::string();
