@@ -9,7 +9,9 @@
 // Errors: a bad setting (a rate outside kMinimumRate..kMaximumRate, a hop of 0 or above kMaximumHop,
 // a non-positive or non-finite A4) and samples that are NaN or infinite throw std::invalid_argument;
 // a file that cannot be read to its end is reported by the returned reason, never by an exception.
-// Nothing here keeps global state; separate objects may be used from separate threads at once.
+// Nothing here keeps state between calls that could change a row (the process keeps the estimator's
+// FFT plans, each thread its spare rate converters: caches only); separate objects may be used from
+// separate threads at once.
 #pragma once
 
 #if __cplusplus < 202002L

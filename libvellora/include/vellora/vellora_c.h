@@ -5,7 +5,8 @@
  * message (in English, naming the problem) until the calling thread's next call into the library.
  * Rows are the library's: a pointer returned stays valid until the next call on the same handle (a
  * stream) or until the rows are freed (a table). Handles may be used from one thread at a time each;
- * separate handles from separate threads at once. Nothing here keeps global state besides the message.
+ * separate handles from separate threads at once. Besides each thread's message, the library keeps only
+ * caches that change no row (see <vellora/vellora.h>).
  *
  * The structs below only grow at their ends (see docs/ABI.md): vellora_settings carries its own size,
  * and rows are only ever read through the pointers the library gives.
