@@ -5,8 +5,9 @@ import numpy as np
 
 from . import metrics
 
-TOOLS = ("vellora", "yin", "praat", "swipe")
-HEAD = {"vellora": "Vellora precise", "yin": "aubio yin", "praat": "Praat ac", "swipe": "SPTK SWIPE′"}
+TOOLS = ("vellora", "yin", "praat", "swipe", "oracle")
+HEAD = {"vellora": "Vellora precise", "yin": "aubio yin", "praat": "Praat ac", "swipe": "SPTK SWIPE′",
+        "oracle": "truth 10 ms late"}
 
 
 def table(title, note, header, rows):
@@ -149,10 +150,11 @@ def passage_cell(cases, readings, idx, tool):
     if not per:
         return "–"
     best = None
-    for k in range(len(metrics.DELAYS)):
+    for k in range(len(metrics.DELAYS)):  # the best share; of equal ones, the fewest notes not played
         shares = np.concatenate([p[k][2] for p in per])
-        if best is None or np.mean(shares) > best[0]:
-            best = (np.mean(shares), k, shares)
+        key = (round(float(np.mean(shares)), 6), -sum(p[k][3] for p in per))
+        if best is None or key > best[0]:
+            best = (key, k, shares)
     _, k, shares = best
     shown = sum(p[k][0] for p in per)
     n = sum(p[k][1] for p in per)
@@ -248,7 +250,7 @@ def _case_figure(case, r):
         lat = np.array(metrics.changes(case, r))
         return " ".join(_ms(x) for x in lat) + " ms"
     if kind == "passages":
-        best = max(_passage(case, r), key=lambda p: np.mean(p[2]))
+        best = max(_passage(case, r), key=lambda p: (round(float(np.mean(p[2])), 6), -p[3]))
         return "%d/%d; %.0f %%; %d" % (best[0], best[1], 100 * np.mean(best[2]), best[3])
     n = metrics.note_counts(case, r)
     if kind == "outside":

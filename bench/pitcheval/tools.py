@@ -16,6 +16,8 @@ import subprocess
 
 import numpy as np
 
+from . import synth
+
 PRAAT_SCRIPT = """form Pitch
   sentence file
   real ceiling 5000
@@ -87,6 +89,14 @@ def swipe(wav, rate):
     hz = np.frombuffer(f0, dtype="<f4").astype(float)
     hz[hz <= 0] = np.nan
     return Readings(np.arange(len(hz)) * shift / rate, hz)
+
+
+def oracle(case, delay=0.010, step=0.01):
+    """The truth itself, 10 ms late, 100 readings a second: the scoring's own check (every figure of
+    this column is what a perfect tracker with that delay would score)."""
+    t = np.arange(step, case["grid_t"][-1], step)
+    hz = synth.at(t - delay, case["grid_t"], case["grid_hz"])
+    return Readings(t, hz, mean_hz=None)
 
 
 def run(tool, wav, rate, analyse, script):
