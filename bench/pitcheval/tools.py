@@ -8,7 +8,10 @@ their frame, so they use audio up to half a window after it.
 Settings: aubio yin with a window of at least 75 ms (two periods of A0) and a 10 ms hop; Praat's
 To Pitch (ac) with a 25 Hz floor, 10 ms steps and its other defaults, ceiling 5 kHz (below Nyquist);
 SPTK's SWIPE' (pitch -a 1) from 25 Hz to 5 kHz (3 kHz at 8 kHz: higher ceilings make it read 25 Hz
-everywhere), 10 ms shift, its default voicing threshold 0.3."""
+everywhere), 10 ms shift, its default voicing threshold 0.3. Debian 12's sptk (SPTK 3.9) has no swipe
+command of its own: its commands live in /usr/libexec/sptk/bin (`sptk pitch` is the same program).
+Its SWIPE' reads on a coarse grid: a steady 220 Hz sine reads 7 c sharp at 44.1 kHz and 19 c sharp at
+8 kHz, 440 Hz 5 c sharp, so its cents figures are its grid's; its notes are not affected."""
 import csv
 import io
 import os
