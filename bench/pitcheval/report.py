@@ -73,7 +73,10 @@ def vibrato(cases, readings):
     return table("Vibrato 5.5 Hz ±30 c (centre 7 c sharp)",
                  "Depth of the readings / the true depth: median (range over the notes); centre: the worst "
                  "error of the fitted centre. Readings from 0.5 s after the onset (soundfonts: after the "
-                 "vibrato's first 0.5 s); readings more than 150 c off are left out of the fit.", head, rows)
+                 "vibrato's first 0.5 s); readings more than 150 c off are left out of the fit. Some "
+                 "soundfont samples waver by themselves (with every tool TimGM6mb's trumpet reads 0.1 to 0.15 "
+                 "less depth than the others, its clarinet 0.1 more): the synthesis rows are exact.",
+                 head, rows)
 
 
 def vibrato_cell(cases, readings, idx, tool):
@@ -193,7 +196,8 @@ TARGETS = [
     ("glides (5 glides, 4 timbres) (≤ 5 c, ≥ 98 %)", "moving", lambda c: c["group"].startswith("glide"), "moving"),
     ("bends ±2, synthesis and soundfonts (≤ 5 c, ≥ 98 %)", "moving", lambda c: c["group"].startswith("bend"),
      "moving"),
-    ("vibrato: depth ratio (0.9–1.1)", "vibrato", lambda c: True, "vibrato"),
+    ("vibrato, synthesis: depth ratio (0.9–1.1)", "vibrato", lambda c: "synth" in c["group"], "vibrato"),
+    ("vibrato, soundfont bends: depth ratio (0.9–1.1)", "vibrato", lambda c: "synth" not in c["group"], "vibrato"),
     ("vibrato: mean_hz − centre at the end (within 1 c)", "vibrato", lambda c: True, "mean"),
     ("legato change shown (≤ 40 ms)", "changes", lambda c: c["group"].startswith("legato"), "changes"),
     ("plucked change shown (≤ 40 ms)", "changes", lambda c: c["group"].startswith("plucked"), "changes"),
