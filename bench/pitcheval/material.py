@@ -84,6 +84,8 @@ def specs(quick):
     for m in range(103, 109):
         for t in ("flute", "sine"):
             out.append(dict(kind="range_top", midi=m, timbre=t))
+    for m in (84, 89, 96, 99, 102, 105, 108) if not quick else (84, 96, 108):
+        out.append(dict(kind="onset_high", midi=m))
     for f, t in ((16.0, "sine"), (16.35, "string"), (6000.0, "sine"), (6000.0, "flute"), (5500.0, "sine")):
         out.append(dict(kind="outside", freq=f, timbre=t))
     for snr in (20, 10, 5, 0):
@@ -344,8 +346,7 @@ def _single(spec, stem, table, group, target, make, dur=1.5, snr=None):
 def _build_range_string(spec, stem):
     m, v = spec["midi"], spec["variant"]
     if v == "mid":
-        # a piano's inharmonicity: wound strings up to C3, then rising a hundredfold to C8
-        b, weak, strike, decay = 1.5e-4 * 10 ** (2 * max(m - 48, 0) / 60), 1.0, 1 / 8.5, 3.0
+        b, weak, strike, decay = piano_b(m), 1.0, 1 / 8.5, 3.0
         group = "F1–F#7 (string model, every 5th note)"
     else:
         b, weak, strike, decay = STRING_VARIANTS[v]
@@ -368,6 +369,27 @@ def _build_range_top(spec, stem):
     m, t = spec["midi"], spec["timbre"]
     return _single(spec, stem, "range", "G7–C8 (%s)" % t, m,
                    lambda rate, dur: hz(m) if rate is None else _tone(hz(m), t, rate, dur))
+
+
+def piano_b(m):
+    """A piano's inharmonicity: wound strings up to C3, then rising a hundredfold to C8."""
+    return 1.5e-4 * 10 ** (2 * max(m - 48, 0) / 60)
+
+
+def _build_onset_high(spec, stem):
+    """A struck high string; the truth is its first partial, f0 sqrt(1 + B)."""
+    m = spec["midi"]
+    b, decay = piano_b(m), 3.0 * 2 ** (-(m - 60) / 24)
+    f1 = hz(m) * np.sqrt(1 + b)
+
+    def make(rate, dur):
+        if rate is None:
+            return f1
+        return synth.stiff_string(hz(m), dur, rate, b=b, weak_fundamental=1.0, strike=1 / 8.5, decay_s=decay, seed=m)
+    cases = _single(spec, stem, "onsets", "C6–C8 (piano string model)", m, make, dur=1.0)
+    for c in cases:
+        c["span"] = (LEAD, LEAD + 0.6)
+    return cases
 
 
 def _build_outside(spec, stem):

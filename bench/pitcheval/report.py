@@ -208,6 +208,7 @@ TARGETS = [
      "passage"),
     ("A0–E1 strings (≥ 95 %)", "range", lambda c: c["group"].startswith("A0"), "range"),
     ("G7–C8 flutes and sines (≥ 95 %)", "range", lambda c: c["group"].startswith("G7"), "range"),
+    ("high notes: within 2 c of the first partial 100 ms after the onset", "onsets", lambda c: True, "onset"),
     ("out of range 16 Hz–6 kHz (never a wrong note)", "outside", lambda c: True, "outside"),
     ("sines at 0 dB whole-band SNR (≥ 95 %)", "noise", lambda c: c["group"] == "sines A2–E6 0 dB", "noise"),
     ("E1 at 10 dB, sine and string (≥ 95 %)", "noise",
@@ -233,6 +234,8 @@ def targets(cases, readings):
                 cells = [changes_cell(cases, readings, idx, t) for t in tools]
             elif kind == "passage":
                 cells = [passage_cell(cases, readings, idx, t) for t in tools]
+            elif kind == "onset":
+                cells = [onset_cell(cases, readings, idx, t) for t in tools]
             else:
                 cells = [counts_cell(cases, readings, idx, t, kind) for t in tools]
             rows.append([label, _rate(rate)] + cells)
@@ -253,6 +256,9 @@ def _case_figure(case, r):
     if kind == "changes":
         lat = np.array(metrics.changes(case, r))
         return " ".join(_ms(x) for x in lat) + " ms"
+    if kind == "onsets":
+        o = metrics.onset(case, r)
+        return "%s c at 100 ms; %.0f %% ≤ 2 c" % (_c(o["first"]), 100 * np.mean(o["within"]))
     if kind == "passages":
         best = max(_passage(case, r), key=lambda p: (round(float(np.mean(p[2])), 6), -p[3]))
         return "%d/%d; %.0f %%; %d" % (best[0], best[1], 100 * np.mean(best[2]), best[3])
@@ -271,3 +277,24 @@ def per_case(cases, readings):
     return table("Every file", "moving: median error / within 25 c at the file's best delay; changes: the "
                  "latency of each change; passages: shown/notes, share on the note, not played.",
                  ["table", "file", "rate"] + [HEAD[t] for t in tools], rows)
+
+
+def onset_cell(cases, readings, idx, tool):
+    res = [metrics.onset(cases[i], readings[i][tool]) for i in idx if tool in readings[i]]
+    if not res:
+        return "–"
+    first = np.array([x["first"] for x in res])
+    within = np.concatenate([x["within"] for x in res])
+    return "%s c at 100 ms (worst %s c); %.0f %% ≤ 2 c" % (_c(np.median(first)), _c(np.max(first)),
+                                                          100 * np.mean(within))
+
+
+def onsets(cases, readings):
+    tools = _tools(readings)
+    rows = [[group, _rate(rate)] + [onset_cell(cases, readings, idx, t) for t in tools]
+            for (group, rate), idx in _groups(cases, "onsets")]
+    return table("High notes from their onset",
+                 "Struck strings C6, F6, C7, D#7, F#7, A7, C8 (B 3e-3 to 1.5e-2, partial 1 decaying in 0.75 "
+                 "to 1.5 s) against their first partial: the median (worst) error of the first reading from "
+                 "100 ms after the onset, and the share of readings within 2 c from 100 to 600 ms.",
+                 ["material", "rate"] + [HEAD[t] for t in tools], rows)
