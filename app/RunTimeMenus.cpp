@@ -8,6 +8,7 @@
 #include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
 #include "audio/InputChoice.h"
+#include "platform/WideText.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -33,11 +34,7 @@ std::wstring Cut(std::wstring text) {
 }
 
 std::wstring Widen(const std::string& text) {
-    std::wstring wide;
-    for (unsigned char c : text) {
-        wide.push_back(c < 0x80 ? static_cast<wchar_t>(c) : L'?');
-    }
-    return wide;
+    return platform::WidenUtf8(text);
 }
 
 void FillDevices(HMENU menu) {

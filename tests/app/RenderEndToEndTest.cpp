@@ -223,20 +223,20 @@ TEST(Render440, GivesTheFrameOfTheRoadOfOneNote) {
 }
 
 // The precise view's readings: the columns of vellora-analyse --precise, one row per 256-sample buffer
-// in virtual time, "no pitch" (the last five empty) until the first reading, then A4 near 440 Hz.
+// in virtual time, "no pitch" (the fields after time_s empty) until the first reading, then A4 near 440 Hz.
 TEST(RenderPrecise, WritesOneRowPerReadingWithTheColumnsOfThePreciseAnalysis) {
     fs::path dir = TempDir("precise");
     Command c = RunRender(
         "--view precise --input tone:440 --duration 2 --readings " + (dir / "readings.csv").string(), dir);
     ASSERT_EQ(c.exitCode, 0) << c.errors;
     Readings r = ReadCsv(dir / "readings.csv");
-    EXPECT_EQ(r.header,
-              (Row{"file", "time_s", "note", "midi", "frequency_hz", "cents", "cents_sigma", "clarity"}));
+    EXPECT_EQ(r.header, (Row{"file", "time_s", "note", "midi", "frequency_hz", "cents", "cents_sigma",
+                             "clarity", "mean_hz", "mean_cents", "mean_sigma"}));
     ASSERT_GE(r.rows.size(), 60u) << "31.25 readings a second for 2 s";
-    EXPECT_EQ(r.rows.front(), (Row{"tone:440", r.rows.front()[1], "", "", "", "", "", ""}));
+    EXPECT_EQ(r.rows.front(), (Row{"tone:440", r.rows.front()[1], "", "", "", "", "", "", "", "", ""}));
     double previous = 0;
     for (const Row& row : r.rows) {
-        ASSERT_EQ(row.size(), 8u);
+        ASSERT_EQ(row.size(), 11u);
         EXPECT_EQ(row[0], "tone:440");
         const double time = std::stod(row[1]);
         EXPECT_GE(time, previous);
