@@ -93,6 +93,11 @@ def specs(quick):
             out.append(dict(kind="noise", midi=m, timbre="sine", snr=snr))
         out.append(dict(kind="noise", midi=28, timbre="sine", snr=snr))
         out.append(dict(kind="noise", midi=28, timbre="string", snr=snr))
+    for level in (-40, -60):
+        for m in (45, 69) if quick else (28, 45, 57, 69, 81):
+            out.append(dict(kind="quiet", midi=m, level=level))
+    for colour in ("white", "pink"):
+        out.append(dict(kind="noise_alone", colour=colour))
     return out
 
 
@@ -316,8 +321,9 @@ STRING_VARIANTS = {  # B, weak fundamental, striking point, decay of partial 1
 }
 
 
-def _single(spec, stem, table, group, target, make, dur=1.5, snr=None):
-    """One note from LEAD to LEAD + dur, scored from LEAD + 0.15 s to its end."""
+def _single(spec, stem, table, group, target, make, dur=1.5, snr=None, peak=None):
+    """One note from LEAD to LEAD + dur, scored from LEAD + 0.15 s to its end (0.3 s in noise); its
+    peak at -3 dBFS (-1 with noise) unless given."""
     cases = []
     end = LEAD + dur + 0.3
     f_true = make(None, None)
@@ -331,13 +337,13 @@ def _single(spec, stem, table, group, target, make, dur=1.5, snr=None):
         y = make(rate, dur)
         at = int(LEAD * rate)
         x[at:at + len(y)] = y[:n - at]
-        peak = -3.0
+        level = -3.0 if peak is None else peak
         if snr is not None:
             p = np.mean(y ** 2)
             x = x + synth.white_noise(n, rate, p / 10 ** (snr / 10), seed=int(f_true * 10) + snr)
-            peak = -1.0
+            level = -1.0 if peak is None else peak
         wav = "%s-%d.wav" % (stem, rate)
-        synth.write_wav(wav, x, rate, peak)
+        synth.write_wav(wav, x, rate, level)
         cases.append(_case(spec, table, group, rate, wav, grid, target=target,
                            span=(LEAD + (0.3 if snr is not None else 0.15), LEAD + dur)))
     return cases
@@ -404,6 +410,39 @@ def _build_outside(spec, stem):
         return _tone(f, t, rate, dur)
     label = "%g Hz (%s)" % (f, t)
     cases = [c for c in _single(spec, stem, "outside", label, target, make) if f < 0.45 * c["rate"]]
+    return cases
+
+
+def _build_quiet(spec, stem):
+    """A sine at a low peak level with its own 16-bit rounding as the only noise, and a quiet floor
+    (white noise 60 dB under the sine's peak) so that the input is not digital silence."""
+    m, level = spec["midi"], spec["level"]
+
+    def make(rate, dur):
+        if rate is None:
+            return hz(m)
+        return _tone(hz(m), "sine", rate, dur)
+    return _single(spec, stem, "noise", "sines E1–A5 at %d dBFS" % level, m, make, snr=57, peak=level)
+
+
+def _build_noise_alone(spec, stem):
+    """Loud noise and no note: every reading with a pitch is wrong."""
+    colour = spec["colour"]
+
+    def make(rate, dur):
+        if rate is None:
+            return 440.0  # only places the scored span; the file holds no tone
+        x = synth.white_noise(int(dur * rate), rate, 1.0, seed=7)
+        if colour == "pink":  # 1/f power: the white spectrum scaled by 1/sqrt(f)
+            spec_ = np.fft.rfft(x)
+            f = np.fft.rfftfreq(len(x), 1 / rate)
+            spec_[1:] /= np.sqrt(f[1:])
+            spec_[0] = 0
+            x = np.fft.irfft(spec_, len(x))
+        return x
+    cases = _single(spec, stem, "outside", "%s noise alone at -10 dBFS peak" % colour, -100, make, peak=-10.0)
+    for c in cases:
+        c["grid_hz"] = np.full_like(c["grid_hz"], np.nan)
     return cases
 
 

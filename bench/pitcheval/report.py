@@ -209,10 +209,13 @@ TARGETS = [
     ("A0–E1 strings (≥ 95 %)", "range", lambda c: c["group"].startswith("A0"), "range"),
     ("G7–C8 flutes and sines (≥ 95 %)", "range", lambda c: c["group"].startswith("G7"), "range"),
     ("high notes: within 2 c of the first partial 100 ms after the onset", "onsets", lambda c: True, "onset"),
-    ("out of range 16 Hz–6 kHz (never a wrong note)", "outside", lambda c: True, "outside"),
+    ("out of range 16 Hz–6 kHz (never a wrong note)", "outside", lambda c: "noise" not in c["group"], "outside"),
     ("sines at 0 dB whole-band SNR (≥ 95 %)", "noise", lambda c: c["group"] == "sines A2–E6 0 dB", "noise"),
     ("E1 at 10 dB, sine and string (≥ 95 %)", "noise",
      lambda c: c["group"].startswith("E1") and " 10 dB" in c["group"], "noise"),
+    ("quiet sines at −40 and −60 dBFS (read)", "noise", lambda c: "dBFS" in c["group"], "noise"),
+    ("loud white and pink noise alone (reads nothing)", "outside", lambda c: "noise alone" in c["group"],
+     "outside"),
 ]
 
 
