@@ -69,6 +69,8 @@ def specs(quick):
             out.append(dict(kind="fbend", font=font, program=prog, instrument=name, midi=69))
             out.append(dict(kind="fvibrato", font=font, program=prog, instrument=name, midi=69))
             out.append(dict(kind="fsteps", font=font, program=prog, instrument=name, midi=67))
+            for p in ("trill", "chromatic"):
+                out.append(dict(kind="flegato", font=font, program=prog, instrument=name, midi=67, passage=p))
         for prog, name in melodic:
             for p in ("scale", "trill"):
                 out.append(dict(kind="fpassage", font=font, program=prog, instrument=name, passage=p))
@@ -296,6 +298,30 @@ def _build_fsteps(spec, stem):
         pts += [(end, None), (end + 0.5, None)]
         return synth.curve(pts, end + 0.5), dict(notes=notes)
     return _fluid_cases(spec, stem, mid, "changes", _fgroup("legato bend steps", spec), truth)
+
+
+BEND_PASSAGES = {"trill": [0, 2] * 12, "chromatic": [-2, -1, 0, 1, 2, 1, 0, -1, -2, -1, 0, 1, 2, 1, 0]}
+
+
+def _build_flegato(spec, stem):
+    """A 125 ms passage played legato on one held note by bend steps (no new onset), after 0.6 s
+    unbent (where the sample's own pitch is measured; that lead is not scored)."""
+    m, steps = spec["midi"], BEND_PASSAGES[spec["passage"]]
+    start = LEAD + 0.6
+    end = start + len(steps) * STEP
+    bends = [(start + i * STEP, fluid.bend_value(s)) for i, s in enumerate(steps)]
+    mid = fluid.midi_file(spec["program"], [(LEAD, end, m, 100)], bends, end_s=end + 0.5)
+
+    def truth(x, rate):
+        f = fluid.calibrate(x, rate, LEAD + 0.15, hz(m))
+        notes = [(start + i * STEP, start + (i + 1) * STEP, m + s) for i, s in enumerate(steps)]
+        pts = [(0, None), (LEAD, None), (LEAD, f), (start, f)]
+        for on, off, n in notes:
+            pts += [(on, f * 2 ** ((n - m) / 12)), (off, f * 2 ** ((n - m) / 12))]
+        pts += [(end, None), (end + 0.5, None)]
+        return synth.curve(pts, end + 0.5), dict(notes=notes)
+    group = "%s, legato bend steps (%s)" % (spec["passage"], spec["font"])
+    return _fluid_cases(spec, stem, mid, "passages", group, truth)
 
 
 def _build_fpassage(spec, stem):
