@@ -27,6 +27,7 @@ TickObserver g_tickObserver = nullptr;
 
 LRESULT OnCreate(HWND window) {
     MainWindow = window;
+    SetScreenFollowsWindow(IsPreciseView());  // the precise view draws at the window's own size
     MenuBarWindow = CreateMenuBar(window, IsPreciseView() ? PreciseMenu : MainMenu);
     CreateDrawingSurface(window);
     Running = 0;
@@ -40,6 +41,14 @@ LRESULT OnDestroy() {
         DestroyWindow(MenuBarWindow);
     }
     PostQuitMessage(0);
+    return 0;
+}
+
+// The precise view's screen follows the window's size: a new surface, and the view drawn on it at once.
+LRESULT OnSize(HWND window) {
+    if (ResizeDrawingSurface(window) && IsPreciseView()) {
+        RedrawPreciseView(window);
+    }
     return 0;
 }
 
@@ -136,6 +145,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return OnDestroy();
         case WM_PAINT:
             return PaintFromSurface(window);
+        case WM_SIZE:
+            return OnSize(window);
         case WM_SETTINGCHANGE:
             SHHandleWMSettingChange(window, wParam, lParam, &ShellActivateInfo);
             return 0;

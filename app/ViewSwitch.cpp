@@ -44,6 +44,7 @@ void SwitchView(HWND window) {
     settings::Settings remembered = CurrentSettings();
     remembered.view = g_view == TunerView::Precise ? settings::View::Precise : settings::View::Classic;
     ChangeSettings(remembered);
+    SetScreenFollowsWindow(g_view == TunerView::Precise);  // the classic view keeps its fixed screen
     SwapMenuBar(window);
     ClearSurface();
 }
