@@ -6,10 +6,11 @@
 
 #include <cstdint>
 
+#include "win32/aygshell.h"  // SHELL_TOPBAR_HEIGHT
 #include "win32/windef.h"
 
 // The rows the device screen's top bar takes above the client area, so the layout knows the window's height.
-inline constexpr int32_t TopBarAllowance = 26;
+inline constexpr int32_t TopBarAllowance = SHELL_TOPBAR_HEIGHT;
 // A window at least this much wider than its client area is tall puts the strip beside the note.
 inline constexpr double WideAspect = 1.25;
 // The note's cell is at least this share of the window's height: its capitals and digits are 0.63 of the

@@ -13,7 +13,7 @@
 namespace precise {
 namespace {
 
-constexpr double LevelFloorDb = -60.0;  // the meter's left end; its ticks every 20 dB
+constexpr double LevelFloorDb = -60.0;  // the meter's left end; its ticks at -40 and -20 dB
 constexpr COLORREF OverlayBackground = RGB(16, 16, 44);
 
 constexpr COLORREF StripBackground = RGB(20, 20, 20);
@@ -117,7 +117,7 @@ void DrawLevel(const PreciseLayout& l, const Fonts& fonts, const PreciseSettings
     const auto filled = static_cast<LONG>(std::lround(share * (r.right - r.left)));
     const COLORREF colour = settings.inputClipping ? Red : db > -6.0 ? Yellow : Green;
     Fill(r.left, r.top, r.left + filled, r.bottom, colour);
-    for (double tick = -40.0; tick < 0.0; tick += 20.0) {
+    for (const double tick : {-40.0, -20.0}) {
         const auto x = r.left + static_cast<LONG>(
                                     std::lround((tick - LevelFloorDb) / -LevelFloorDb * (r.right - r.left)));
         Fill(x, r.top, x + 1, r.bottom, RGB(0, 0, 0));

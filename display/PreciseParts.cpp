@@ -78,7 +78,9 @@ void DrawStrobe(const PreciseLayout& l, double phase, COLORREF colour) {
     Fill(left, l.StrobeRect.top, right, l.StrobeRect.bottom, DarkGrey);
     const double period = std::max(2.0, (right - left) / StrobeStripes);
     const double shift = (phase - std::floor(phase)) * period;
-    for (double x = left - period + shift; x < right; x += period) {
+    const auto stripes = static_cast<int>(std::ceil((right - left) / period)) + 1;
+    for (int k = 0; k <= stripes; ++k) {
+        const double x = left - period + shift + k * period;
         const LONG a = std::max(static_cast<LONG>(std::floor(x)), left);
         const LONG b = std::min(static_cast<LONG>(std::floor(x + period / 2)), right);
         if (b > a) {

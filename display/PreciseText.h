@@ -14,10 +14,10 @@ inline constexpr wchar_t FigureSpace = L'\u2007';
 // Characters drawn in cells as wide as the widest digit, whatever the font's own advance.
 bool IsTabular(wchar_t c);
 
-// "+ 3.2 ± 0.4 ¢": the cents with their sign and two integer places, one decimal, two once the error bar
-// is below a tenth of a cent; the error bar the same. A value that shows as zero has no sign (a figure
-// space in its place), and an error bar below the last digit reads "<0.01". Within an error-bar class the
-// text has the same characters in the same places, so tabular digits keep its width.
+// "_+3.2 ± _0.4 ¢" (_ a figure space): the cents with their sign, padded to two integer places, one
+// decimal, two once the error bar is below a tenth of a cent; the error bar the same. A value that shows as
+// zero has no sign (a figure space in its place), and an error bar below the last digit reads "<0.01". Within
+// an error-bar class the text has the same characters in the same places, so tabular digits keep its width.
 std::wstring CentsText(double cents, double sigma);
 // "centre − 2.3 ¢" with the same decimals as the cents of that error bar.
 std::wstring CentreText(double centre, double sigma);

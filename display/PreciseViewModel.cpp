@@ -87,8 +87,10 @@ void UpdatePreciseView(PreciseViewState& state, const pitch::PitchReading& readi
     std::string stringName;
     double stringCents = 0.0;
     TuneWay way = TuneWay::None;
-    if (!tuning.instrument.strings.empty()) {
-        const auto nearest = tuning::ReadFrequency(reading.frequency_hz, tuning);
+    const auto nearest = tuning.instrument.strings.empty()
+                             ? std::nullopt
+                             : tuning::ReadFrequency(reading.frequency_hz, tuning);
+    if (nearest) {
         string = nearest->stringNumber;
         stringName = nearest->stringName;
         stringCents = nearest->cents;
