@@ -78,6 +78,31 @@ void DrawReading(const PreciseViewState& state, const PreciseLayout& l, const Fo
     Text(TargetText(state), l.TargetRect, fonts.small, ink, DT_CENTER | DT_VCENTER);
 }
 
+// The background under the rows that change; the whole client above the menu bar when the surface, the
+// layout or the overlay changed since the last frame. The strip fills its own. A 1920 x 1080 frame is
+// 8 MB, and at 31 frames a second every pass over it is a share of a core.
+void ClearBackground(const PreciseLayout& l, bool overlay) {
+    struct Drawn {
+        HDC surface = nullptr;
+        RECT usable{};
+        RECT note{}, strip{};
+        bool overlay = false;
+    };
+    static Drawn last;
+    const auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    const bool whole = last.surface != DrawingSurface || !same(last.usable, l.UsableRect) ||
+                       !same(last.note, l.NoteRect) || !same(last.strip, l.StripRect) || last.overlay ||
+                       overlay;
+    last = {DrawingSurface, l.UsableRect, l.NoteRect, l.StripRect, overlay};
+    const LONG right = l.wide ? l.NoteRect.right : l.UsableRect.right + 1;
+    const RECT area =
+        whole ? RECT{l.UsableRect.left, l.UsableRect.top, l.UsableRect.right + 1, l.UsableRect.bottom}
+              : RECT{l.UsableRect.left, l.NoteRect.top, right, l.SettingsRect.bottom};
+    FillRect(DrawingSurface, &area, Brush(PreciseBackground));
+}
+
 }  // namespace
 
 PreciseLayout PreciseLayoutFor(const RECT& client, const PreciseSettings& settings) {
@@ -87,8 +112,7 @@ PreciseLayout PreciseLayoutFor(const RECT& client, const PreciseSettings& settin
 void DrawPreciseView(const PreciseViewState& state, const PreciseSettings& settings, const RECT& client) {
     const PreciseLayout l = PreciseLayoutFor(client, settings);
     const Fonts& fonts = FontsFor(l);
-    const RECT usable{client.left, client.top, client.right + 1, l.UsableRect.bottom};
-    FillRect(DrawingSurface, &usable, Brush(PreciseBackground));
+    ClearBackground(l, settings.keyOverlay);
 
     const NoteShade shade = ShadeOf(state);
     const bool live = shade == NoteShade::Live;
