@@ -57,6 +57,31 @@ TEST(PreciseWindowSize, FramesAreTheWindowsSizeAndFollowAResize) {
     EXPECT_GE(NoteRows(tall), 0.11 * 780);
 }
 
+// vellora-render --screen 1000x700 (a screen of that size) and a live window of 1000 x 700 (a 240 x 320
+// screen that follows its window) present the same precise frames.
+TEST(PreciseWindowSize, ARenderedScreenOfASizeIsTheLiveWindowOfThatSize) {
+    std::vector<std::vector<uint32_t>> frames[2];
+    for (int live = 0; live < 2; ++live) {
+        platform::headless::HeadlessHost host =
+            live == 1 ? platform::headless::HeadlessHost() : platform::headless::HeadlessHost(1000, 700);
+        if (live == 1) {
+            host.SetWindowSize(1000, 700);
+        }
+        host.audio().SetSource(signals::MakeTone(196.0));
+        host.SetEndTime(Seconds(1.5));
+        SetStartView(TunerView::Precise);
+        EXPECT_EQ(RunTuner(host), 0);
+        for (const auto& frame : host.Frames()) {
+            EXPECT_EQ(frame.width, 1000);
+            frames[live].push_back(frame.pixels);
+        }
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    for (size_t i = 0; i < frames[0].size(); ++i) {
+        EXPECT_TRUE(frames[0][i] == frames[1][i]) << "frame " << i;
+    }
+}
+
 // The same classic run with and without a window of another size: the same frames; switched to the
 // precise view the screen takes the window's size, and back in the classic view its 240 x 320 again.
 TEST(PreciseWindowSize, TheClassicViewKeepsItsScreenInAnyWindow) {
