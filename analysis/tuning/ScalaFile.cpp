@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "records/ShortText.h"
+
 namespace tuning {
 namespace {
 
@@ -135,8 +137,11 @@ Parsed<Scale> ParseScala(std::string_view text, std::string_view name) {
     return {std::move(scale), {}};
 }
 
+// A path is named whole in messages up to this length (a real one is rarely longer; PATH_MAX is 4096).
+constexpr size_t MaxPathInMessage = 256;
+
 Parsed<std::string> ReadTuningFile(const std::filesystem::path& path, std::string_view kind) {
-    const std::string where = path.string() + ": ";
+    const std::string where = ShortText(path.string(), MaxPathInMessage) + ": ";
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (status.type() == std::filesystem::file_type::directory)

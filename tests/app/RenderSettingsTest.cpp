@@ -122,12 +122,17 @@ TEST_F(RenderSettings, ABrokenFileIsNamedKeptAndReplacedOnlyByAChange) {
 // A read-only folder: the run goes on, the failed save is one line on stderr, and the run that lost a
 // change ends with 1.
 TEST_F(RenderSettings, AFolderThatCannotBeWrittenIsSaidAndTheRunGoesOn) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
+    // Root writes into read-only folders: under root the run is nobody's, for whom the folder is too.
+    const char* setpriv = "/usr/bin/setpriv";
+    if (geteuid() == 0 && !fs::exists(setpriv)) {
+        GTEST_SKIP() << "root writes into read-only folders, and there is no setpriv to be nobody";
     }
+    const std::string as =
+        geteuid() == 0 ? std::string(setpriv) + " --reuid=65534 --regid=65534 --clear-groups" : "";
     fs::create_directories(Config());
-    fs::permissions(Config(), fs::perms::owner_read | fs::perms::owner_exec);
-    const Command run = Run(ConfigOption() + " --view precise", "1 key up\n");
+    fs::permissions(Config(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+    const Command run = Run(ConfigOption() + " --view precise", "1 key up\n", as);
     fs::permissions(Config(), fs::perms::owner_all);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors.rfind("vellora-render: cannot save the settings in " + Config().string(), 0), 0u)

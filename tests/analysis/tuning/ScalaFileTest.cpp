@@ -231,6 +231,11 @@ TEST(TuningFiles, MissingUnreadableAndNotRegularAreToldApart) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "as nobody";
     }
+    // A path far too long for the system is named by its start only.
+    const std::string error = LoadScalaFile(dir / (std::string(5000, 'p') + ".scl")).error;
+    EXPECT_NE(error.find("...: cannot read the scale file: File name too long"), std::string::npos)
+        << error.substr(0, 300);
+    EXPECT_LT(error.size(), 400u);
     fs::remove_all(dir);
 }
 
