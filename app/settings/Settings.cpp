@@ -90,6 +90,10 @@ bool IsSettingOption(std::string_view option) {
     return false;
 }
 
+std::span<const std::string_view> SettingOptionNames() {
+    return Options;
+}
+
 std::string ApplyOption(Settings& s, std::string_view option, std::string_view value) {
     if (!IsSettingOption(option))
         return Prefixed(option, "not a setting");

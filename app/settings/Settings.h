@@ -2,7 +2,9 @@
 // passed down as values.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/tuning/Instruments.h"
@@ -51,5 +53,8 @@ std::string ApplyOption(Settings& settings, std::string_view option, std::string
 
 // Whether ApplyOption knows the option (so a program can hand it every option of this family).
 bool IsSettingOption(std::string_view option);
+
+// Every option ApplyOption knows, for a program's option table.
+std::span<const std::string_view> SettingOptionNames();
 
 }  // namespace settings

@@ -90,3 +90,39 @@ TEST(RenderOptions, RefusesBadUsageWithAMessageThatNamesTheProblem) {
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "expected: " << c.expected << "\nactual: " << error;
     }
 }
+
+// The shared parser's spellings on the renderer's own table: abbreviations, '=', "--", and an
+// abbreviation of two options refused with both named; the settings' options kept in their order.
+TEST(RenderOptions, TakesAbbreviationsAndRefusesAmbiguousOnes) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // empty: accepted
+        const char* input;
+        unsigned outputDevices;
+    };
+    const Case cases[] = {
+        {{"--input=tone:220", "--output-d=2"}, "", "tone:220", 2},
+        {{"--input", "silence", "--output-dev", "0"}, "", "silence", 0},
+        {{"--inp", "x"}, "option '--inp' is ambiguous (--input, --input-device)", "demo", 1},
+        {{"--"}, "", "demo", 1},
+        {{"--", "--input"}, "unknown option '--input'", "demo", 1},
+        {{"--in", "x"}, "option '--in' is ambiguous (--input, --instrument, --input-device)", "demo", 1},
+        {{"--out", "x"}, "option '--out' is ambiguous (--output-devices, --output)", "demo", 1},
+        {{"--list"}, "option '--list' is ambiguous (--list-instruments, --list-temperaments)", "demo", 1},
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        o.outputDevices = 1;
+        std::string error;
+        EXPECT_EQ(ParseRenderOptions(c.args, o, error), *c.error == '\0') << c.args[0] << ": " << error;
+        EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.args[0];
+        EXPECT_EQ(o.input, c.input) << c.args[0];
+        EXPECT_EQ(o.outputDevices, c.outputDevices) << c.args[0];
+    }
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseRenderOptions({"--a4=442", "--tra", "Bb", "--view", "precise", "--a4", "441"}, o, error))
+        << error;
+    const settings::OptionValues expected = {{"--a4", "442"}, {"--transpose", "Bb"}, {"--a4", "441"}};
+    EXPECT_EQ(o.settingOptions, expected);
+}

@@ -223,7 +223,7 @@ TEST_F(ToolTest, UsageErrors) {
         {{"--precise", "--transpose", "A", wav}, "--transpose"},
         {{"--instrument", "guitar", wav}, "--instrument needs --precise"},
         {{"--list", wav}, "option '--list' is ambiguous (--list-instruments, --list-temperaments)"},
-        {{"--json=yes", wav}, "option --json takes no value"},
+        {{"--json=yes", wav}, "--json takes no value"},
     };
     for (const auto& c : cases) {
         const ToolRun r = Run(c.args);

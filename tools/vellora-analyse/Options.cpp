@@ -5,12 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "CommandLine.h"
 #include "app/settings/Settings.h"
 #include "app/settings/SettingsFile.h"
+#include "records/CommandLine.h"
 
 namespace analyse {
 namespace {
+
+using cli::Flag;
+using cli::Name;
+using cli::OptionSpec;
 
 bool ParseUnsigned(const std::string& text, uint32_t low, uint32_t high, uint32_t& out) {
     if (text.empty() || text[0] < '0' || text[0] > '9') {
@@ -56,8 +60,7 @@ void LoadUserTunings(Options& o, std::string& warning) {
 
 // The precise rows' tuning from A4 and the tuning options in their order; the message of the first
 // value that cannot be used.
-std::string MakeTuning(Options& o, const std::vector<std::pair<std::string, std::string>>& tuningOptions,
-                       const std::string& a4Text) {
+std::string MakeTuning(Options& o, const cli::NamedValues& tuningOptions, const std::string& a4Text) {
     if (!o.precise) {
         return tuningOptions.empty() ? "" : tuningOptions.front().first + " needs --precise";
     }
@@ -88,25 +91,9 @@ std::string MakeTuning(Options& o, const std::vector<std::pair<std::string, std:
 
 // What the options say beyond the Options record itself, for the checks after them.
 struct Collected {
-    std::vector<std::pair<std::string, std::string>> tuningOptions;  // in their order
+    cli::NamedValues tuningOptions;  // in their order
     std::string a4Text;
 };
-
-// A flag: sets `field`.
-OptionSpec Flag(std::string_view name, bool& field) {
-    return {name, false, [&field](const std::string&) {
-                field = true;
-                return std::string();
-            }};
-}
-
-// An option naming a file or folder: any value but the empty one.
-OptionSpec Name(std::string_view name, std::string& field, const std::string& emptyMessage) {
-    return {name, true, [&field, emptyMessage](const std::string& value) {
-                field = value;
-                return value.empty() ? emptyMessage : std::string();
-            }};
-}
 
 // Every option of vellora-analyse; a new one is one more entry here.
 std::vector<OptionSpec> OptionTable(Options& o, Collected& c) {
@@ -148,10 +135,7 @@ std::vector<OptionSpec> OptionTable(Options& o, Collected& c) {
     };
     for (const char* name :
          {"--instrument", "--temperament", "--temperament-root", "--keyboard-map", "--transpose"}) {
-        table.push_back({name, true, [&c, name](const std::string& v) {
-                             c.tuningOptions.emplace_back(name, v);
-                             return std::string();
-                         }});
+        table.push_back(cli::Collect(name, c.tuningOptions));
     }
     return table;
 }
@@ -162,7 +146,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
     Collected c;
-    r.error = ParseCommandLine(args, OptionTable(o, c), o.files);
+    r.error = cli::ParseCommandLine(args, OptionTable(o, c), o.files);
     const auto& tuningOptions = c.tuningOptions;
     const std::string& a4Text = c.a4Text;
     const bool listing = o.listInstruments || o.listTemperaments;

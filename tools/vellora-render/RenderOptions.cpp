@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "records/CommandLine.h"
+
 namespace vellora::render {
 namespace {
 
@@ -42,118 +44,94 @@ bool ValidInput(const std::string& input) {
     return !input.empty();
 }
 
-// Applies one option that takes a value; an empty result means it was accepted.
-std::string TakeValue(const std::string& name, const std::string& value, RenderOptions& o) {
-    if (name == "--input") {
-        o.input = value;
-        return ValidInput(value) ? "" : "--input needs FILE, demo, tone:HZ (HZ > 0) or silence";
-    }
-    if (name == "--duration") {
-        double seconds = 0;
-        if (!ParseDouble(value, seconds) || seconds <= 0 || seconds > 1e6) {
-            return "--duration needs a number of seconds above 0 (at most 1000000)";
-        }
-        o.durationSeconds = seconds;
-        return "";
-    }
-    if (name == "--screen") {
-        return ParseScreen(value, o.screenWidth, o.screenHeight)
-                   ? ""
-                   : "--screen needs WxH, from 120x160 to 4096x4096";
-    }
-    if (name == "--config-dir") {
-        o.configDir = value;
-        return value.empty() ? "--config-dir needs a folder name" : "";
-    }
-    if (name == "--view") {
-        o.precise = value == "precise";
-        o.viewGiven = true;
-        return value == "precise" || value == "classic" ? "" : "--view needs classic or precise";
-    }
-    if (name == "--output-devices") {
-        unsigned n = 0;
-        if (!ParseUnsigned(value, 64, n)) {
-            return "--output-devices needs a count from 0 to 64";
-        }
-        o.outputDevices = n;
-        return "";
-    }
-    if (name == "--fail-alloc") {
-        return ParseUnsigned(value, 1000000, o.failAlloc) && o.failAlloc > 0
-                   ? ""
-                   : "--fail-alloc needs the number of the allocation to fail, from 1";
-    }
-    std::string* target = name == "--frames"     ? &o.framesDir
-                          : name == "--output"   ? &o.outputWav
-                          : name == "--readings" ? &o.readingsCsv
-                                                 : &o.eventsFile;
-    *target = value;
-    return value.empty() ? name + " needs a file or folder name" : "";
+// A count from 0 to `max` into `field`, else `message`.
+cli::OptionSpec Count(std::string_view name, unsigned long max, std::optional<unsigned>& field,
+                      const char* message) {
+    return {name, true, [&field, max, message](const std::string& value) {
+                unsigned n = 0;
+                if (!ParseUnsigned(value, max, n)) {
+                    return std::string(message);
+                }
+                field = n;
+                return std::string();
+            }};
 }
 
-bool TakesValue(const std::string& name) {
-    for (const char* n : {"--input", "--duration", "--frames", "--output", "--readings", "--events",
-                          "--screen", "--view", "--output-devices", "--fail-alloc", "--config-dir"}) {
-        if (name == n) {
-            return true;
+// Every option of vellora-render; a new one is one more entry here. The settings' options (but --view,
+// the renderer's own) are checked with the settings file's values once that is read.
+std::vector<cli::OptionSpec> OptionTable(RenderOptions& o) {
+    std::vector<cli::OptionSpec> table = {
+        {"--input", true,
+         [&o](const std::string& value) {
+             o.input = value;
+             return ValidInput(value) ? "" : "--input needs FILE, demo, tone:HZ (HZ > 0) or silence";
+         }},
+        {"--duration", true,
+         [&o](const std::string& value) {
+             double seconds = 0;
+             if (!ParseDouble(value, seconds) || seconds <= 0 || seconds > 1e6) {
+                 return "--duration needs a number of seconds above 0 (at most 1000000)";
+             }
+             o.durationSeconds = seconds;
+             return "";
+         }},
+        {"--screen", true,
+         [&o](const std::string& value) {
+             return ParseScreen(value, o.screenWidth, o.screenHeight)
+                        ? ""
+                        : "--screen needs WxH, from 120x160 to 4096x4096";
+         }},
+        {"--view", true,
+         [&o](const std::string& value) {
+             o.precise = value == "precise";
+             o.viewGiven = true;
+             return value == "precise" || value == "classic" ? "" : "--view needs classic or precise";
+         }},
+        Count("--output-devices", 64, o.outputDevices, "--output-devices needs a count from 0 to 64"),
+        {"--fail-alloc", true,
+         [&o](const std::string& value) {
+             return ParseUnsigned(value, 1000000, o.failAlloc) && o.failAlloc > 0
+                        ? ""
+                        : "--fail-alloc needs the number of the allocation to fail, from 1";
+         }},
+        cli::Name("--config-dir", o.configDir, "--config-dir needs a folder name"),
+        cli::Name("--frames", o.framesDir, "--frames needs a file or folder name"),
+        cli::Name("--output", o.outputWav, "--output needs a file or folder name"),
+        cli::Name("--readings", o.readingsCsv, "--readings needs a file or folder name"),
+        cli::Name("--events", o.eventsFile, "--events needs a file or folder name"),
+        cli::Flag("--realtime", o.realtime),
+        cli::Flag("--list-instruments", o.listInstruments),
+        cli::Flag("--list-temperaments", o.listTemperaments),
+        cli::Flag("--loop", o.loop),
+        cli::Flag("--no-input-device", o.noInputDevice),
+        cli::Flag("-h", o.help),
+        cli::Flag("--help", o.help),
+        cli::Flag("--version", o.version),
+    };
+    for (std::string_view name : settings::SettingOptionNames()) {
+        if (name != "--view") {
+            table.push_back(cli::Collect(name, o.settingOptions));
         }
     }
-    return false;
+    return table;
 }
 
 }  // namespace
 
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> value;
-        if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        if (name != "--view" && settings::IsSettingOption(name)) {
-            // Checked with the settings file's own values once that is read.
-            if (!value && i + 1 >= args.size()) {
-                error = name + " needs a value";
-                return false;
-            }
-            options.settingOptions.emplace_back(name, value ? *value : args[++i]);
-            continue;
-        }
-        if (TakesValue(name)) {
-            if (!value) {
-                if (i + 1 >= args.size()) {
-                    error = name + " needs a value";
-                    return false;
-                }
-                value = args[++i];
-            }
-            error = TakeValue(name, *value, options);
-            if (!error.empty()) {
-                return false;
-            }
-            continue;
-        }
-        bool* flag = name == "--realtime"               ? &options.realtime
-                     : name == "--list-instruments"     ? &options.listInstruments
-                     : name == "--list-temperaments"    ? &options.listTemperaments
-                     : name == "--loop"                 ? &options.loop
-                     : name == "--no-input-device"      ? &options.noInputDevice
-                     : name == "--help" || name == "-h" ? &options.help
-                     : name == "--version"              ? &options.version
-                                                        : nullptr;
-        if (flag == nullptr || value) {
-            error = flag == nullptr ? "unknown option '" + args[i] + "'" : name + " takes no value";
-            return false;
-        }
-        *flag = true;
+    std::vector<std::string> operands;
+    error = cli::ParseCommandLine(args, OptionTable(options), operands);
+    if (error.empty() && !operands.empty()) {
+        error = "unknown option '" + operands.front() + "'";  // the renderer takes no operands
     }
-    return true;
+    return error.empty();
 }
 
 std::string RenderUsage() {
     return "Usage: vellora-render [OPTION]...\n"
            "Runs the Vellora tuner on a simulated device with a virtual clock.\n"
+           "A long option may be shortened while it stays unambiguous (--dur for --duration); a value\n"
+           "follows as --name=VALUE or as the next word.\n"
            "\n"
            "  --view classic|precise    the view shown first (default: classic)\n"
            "  --input FILE|demo|tone:HZ|silence  what the microphone hears (default: demo);\n"

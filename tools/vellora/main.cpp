@@ -13,6 +13,7 @@
 
 #include "IconPicture.h"
 #include "InstalledGuide.h"
+#include "StartOptions.h"
 #include "VelloraVersion.h"
 #include "analysis/tuning/Instruments.h"
 #include "analysis/tuning/Tuning.h"
@@ -52,6 +53,8 @@ const char Usage[] =
     "instrument, T the next temperament, R its root a semitone up, K the next transposition; its menus\n"
     "A4, Strings and Tuning hold the same. F1 or ? lists every key of the view. F10 or Alt opens the\n"
     "menu bar from the keyboard.\n"
+    "A long option may be shortened while it stays unambiguous (--inst for --instrument); a value\n"
+    "follows as --name=VALUE or as the next word.\n"
     "A change is saved at once; the command line's settings are saved with it. A run whose last save\n"
     "failed exits with 1 (the view and stderr said so). Other arguments are named on stderr and\n"
     "ignored. A run that ended on an error box exits with 3.\n"
@@ -107,64 +110,6 @@ void NameInstalledGuide() {
     SetGuidePath(wide);
 }
 
-// The value of an option at argv[i], given as --name=VALUE or as the next argument (i moves over it);
-// nothing when it is missing.
-std::optional<std::string> TakeValue(int argc, char** argv, int& i, const std::string& name) {
-    const std::string argument = argv[i];
-    if (argument.size() > name.size() && argument.compare(0, name.size() + 1, name + "=") == 0) {
-        return argument.substr(name.size() + 1);
-    }
-    if (i + 1 < argc) {
-        return std::string(argv[++i]);
-    }
-    return std::nullopt;
-}
-
-// "--a4=442" -> "--a4"; other arguments as they are.
-std::string OptionName(const char* argument) {
-    const std::string text = argument;
-    const size_t eq = text.find('=');
-    return text.rfind("--", 0) == 0 && eq != std::string::npos ? text.substr(0, eq) : text;
-}
-
-struct CommandLine {
-    settings::OptionValues settings;
-    std::string configDir;
-    bool listInstruments = false;
-    bool listTemperaments = false;
-    std::vector<const char*> ignored;
-};
-
-// False, with the message written, for an option without its value.
-bool ReadCommandLine(int argc, char** argv, CommandLine& line) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = OptionName(argv[i]);
-        if (settings::IsSettingOption(name) || name == "--config-dir") {
-            const auto value = TakeValue(argc, argv, i, name);
-            if (!value) {
-                std::fprintf(stderr, "vellora: %s needs a value\nTry 'vellora --help'.\n", name.c_str());
-                return false;
-            }
-            if (name == "--view" && *value != "classic" && *value != "precise") {
-                std::fprintf(stderr, "vellora: --view needs classic or precise\nTry 'vellora --help'.\n");
-                return false;
-            }
-            if (name == "--config-dir") {
-                line.configDir = *value;
-            } else {
-                line.settings.emplace_back(name, *value);
-            }
-        } else if (name == "--list-instruments") {
-            line.listInstruments = true;
-        } else if (name == "--list-temperaments") {
-            line.listTemperaments = true;
-        } else {
-            line.ignored.push_back(argv[i]);
-        }
-    }
-    return true;
-}
-
 // The window's size as it was when the tuner ended, remembered when the user resized it (only a change
 // is saved, so an unusable settings file stays as it is after a run that changed nothing).
 void RememberWindowSize(const platform::sdl2::Sdl2Host& host, int startWidth, int startHeight) {
@@ -181,18 +126,15 @@ void RememberWindowSize(const platform::sdl2::Sdl2Host& host, int startWidth, in
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("vellora %s\n", VELLORA_VERSION);
-            return 0;
-        }
+    vellora::StartOptions line;
+    const std::string error = vellora::ParseStartOptions({argv + 1, argv + argc}, line);
+    if (line.answer != nullptr) {
+        const bool help = std::strcmp(line.answer, "--help") == 0;
+        help ? std::fputs(Usage, stdout) : std::printf("vellora %s\n", VELLORA_VERSION);
+        return 0;
     }
-    CommandLine line;
-    if (!ReadCommandLine(argc, argv, line)) {
+    if (!error.empty()) {
+        std::fprintf(stderr, "vellora: %s\nTry 'vellora --help'.\n", error.c_str());
         return 1;
     }
     const settings::StartSettings start = settings::ResolveStartSettings(line.configDir, line.settings);
@@ -209,19 +151,18 @@ int main(int argc, char** argv) {
                    stdout);
         return 0;
     }
-    const std::vector<const char*>& ignored = line.ignored;
     // The tuner still starts, as a launcher's stray argument should not stop it, but a typo is named.
-    for (const char* argument : ignored) {
+    for (const std::string& argument : line.ignored) {
         std::fprintf(stderr, "vellora: ignoring %s '%s' (vellora --help lists the options)\n",
-                     argument[0] == '-' ? "unknown option" : "argument", argument);
+                     argument.starts_with('-') ? "unknown option" : "argument", argument.c_str());
     }
-    std::string error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    std::string hostError = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     std::unique_ptr<platform::sdl2::Sdl2Host> host =
-        HasDisplay() ? platform::sdl2::Sdl2Host::Create(error) : nullptr;
+        HasDisplay() ? platform::sdl2::Sdl2Host::Create(hostError) : nullptr;
     if (!host) {
         std::fprintf(stderr,
                      "vellora: no display to show the tuner on (%s); vellora-render runs it without one\n",
-                     error.c_str());
+                     hostError.c_str());
         return NoDisplay;
     }
     host->SetIcon(WindowIcons());
