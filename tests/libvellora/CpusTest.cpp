@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Cpus.h"
+#include "libvellora/src/Cpus.h"
 #include "tests/support/TempDir.h"
 #include "vellora/vellora.h"
 

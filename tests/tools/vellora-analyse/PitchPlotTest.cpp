@@ -8,10 +8,10 @@
 #include <cmath>
 #include <string>
 
-#include "PitchPlot.h"
-#include "ToolFixture.h"
 #include "backends/headless/Png.h"
 #include "tests/support/FileLimit.h"
+#include "tests/tools/vellora-analyse/ToolFixture.h"
+#include "tools/vellora-analyse/PitchPlot.h"
 
 namespace {
 

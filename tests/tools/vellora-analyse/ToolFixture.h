@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Analyse.h"
+#include "tools/vellora-analyse/Analyse.h"
 
 struct ToolRun {
     int status = -1;

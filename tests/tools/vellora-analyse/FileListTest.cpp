@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Progress.h"
-#include "ToolFixture.h"
+#include "tests/tools/vellora-analyse/ToolFixture.h"
+#include "tools/vellora-analyse/Progress.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The device shell: the menu bar from its description, the top bar, dialogs drawn from their templates.
-#include "Fixture.h"
-#include "TestResources.h"
 #include "core/gdi32/Surface.h"
 #include "core/user32/Screen.h"
+#include "tests/platform/core/Fixture.h"
+#include "tests/platform/core/TestResources.h"
 
 namespace coretest {
 namespace {

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "BlockReading.h"
-#include "Engine.h"
-#include "PreciseRate.h"
-#include "ThreadPool.h"
 #include "analysis/NoteDetection.h"
 #include "analysis/pitch/PitchTracker.h"
+#include "libvellora/src/BlockReading.h"
+#include "libvellora/src/Engine.h"
+#include "libvellora/src/PreciseRate.h"
+#include "libvellora/src/ThreadPool.h"
 #include "signals/AudioInput.h"
 #include "signals/Conversion.h"
 

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "GoldenImage.h"
-#include "TunerHarness.h"
 #include "VelloraVersion.h"
 #include "app/Commands.h"
 #include "backends/headless/Png.h"
@@ -21,6 +19,8 @@
 #include "core/winmm/WaveFaults.h"
 #include "display/ScreenLayout.h"
 #include "records/SharedTypes.h"
+#include "tests/app/TunerHarness.h"
+#include "tests/support/GoldenImage.h"
 
 using namespace tuner_test;
 namespace fs = std::filesystem;

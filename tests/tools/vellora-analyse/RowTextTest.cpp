@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "PreciseRows.h"
-#include "Readings.h"
-#include "TunedRows.h"
+#include "tools/vellora-analyse/PreciseRows.h"
+#include "tools/vellora-analyse/Readings.h"
+#include "tools/vellora-analyse/TunedRows.h"
 #include "vellora/columns.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "EventScript.h"
+#include "tools/vellora-render/EventScript.h"
 
 using namespace std::string_literals;
 using vellora::render::ParseEventScript;

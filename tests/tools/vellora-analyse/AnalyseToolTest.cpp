@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Readings.h"
-#include "Rows.h"
-#include "ToolFixture.h"
 #include "analysis/NoteDetection.h"
+#include "libvellora/src/Rows.h"
+#include "tests/tools/vellora-analyse/ToolFixture.h"
+#include "tools/vellora-analyse/Readings.h"
 
 namespace {
 

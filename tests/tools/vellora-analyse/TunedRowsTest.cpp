@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "TunedRows.h"
+#include "tools/vellora-analyse/TunedRows.h"
 
 namespace analyse {
 namespace {

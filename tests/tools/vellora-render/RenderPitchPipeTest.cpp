@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ToneMeasure.h"
 #include "VelloraVersion.h"
 #include "app/settings/SettingsFile.h"
+#include "tests/support/ToneMeasure.h"
 
 namespace fs = std::filesystem;
 

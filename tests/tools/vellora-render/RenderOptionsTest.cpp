@@ -1,7 +1,7 @@
 // The command line of vellora-render: values in both spellings, defaults, and clear refusals.
 #include <gtest/gtest.h>
 
-#include "RenderOptions.h"
+#include "tools/vellora-render/RenderOptions.h"
 
 using vellora::render::ParseRenderOptions;
 using vellora::render::RenderOptions;
