@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "EventScript.h"
+#include "tools/vellora-render/EventScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<vellora::render::ScriptEvent> events;

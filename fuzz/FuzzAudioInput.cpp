@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Engine.h"
+#include "libvellora/src/Engine.h"
 #include "signals/AudioInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

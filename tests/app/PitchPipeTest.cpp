@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "GoldenImage.h"
-#include "ToneMeasure.h"
 #include "TunerHarness.h"
 #include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
 #include "audio/PipeTone.h"
 #include "audio/PitchPipe.h"
 #include "signals/SignalSource.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/ToneMeasure.h"
 
 using namespace tuner_test;
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "GoldenImage.h"
 #include "TunerHarness.h"
 #include "analysis/tuning/Temperaments.h"
 #include "app/TunerSettings.h"
@@ -15,6 +14,7 @@
 #include "resources/ProgramResources.h"
 #include "resources/ResourceIds.h"
 #include "signals/SignalSource.h"
+#include "tests/support/GoldenImage.h"
 
 using namespace tuner_test;
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "GoldenImage.h"
-#include "PitchSignals.h"
 #include "TunerHarness.h"
 #include "app/ViewSwitch.h"
 #include "signals/SignalSource.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/PitchSignals.h"
 
 using namespace tuner_test;
 

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "GoldenImage.h"
 #include "TunerHarness.h"
 #include "app/PreciseMeasurement.h"
 #include "app/RunTimeMenus.h"
@@ -16,6 +15,7 @@
 #include "app/ViewSwitch.h"
 #include "app/settings/SettingsFile.h"
 #include "signals/SignalSource.h"
+#include "tests/support/GoldenImage.h"
 
 using namespace tuner_test;
 

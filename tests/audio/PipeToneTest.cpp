@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ToneMeasure.h"
 #include "audio/PipeTone.h"
+#include "tests/support/ToneMeasure.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // and the frames of A 440 and G#. The readings come from the detection of synthetic blocks.
 #include <string>
 
-#include "GoldenImage.h"
 #include "SurfaceFixture.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/Signals.h"
 
 namespace displaytest {

@@ -8,8 +8,8 @@
 #include <numbers>
 #include <string>
 
-#include "GoldenImage.h"
 #include "PreciseCanvas.h"
+#include "tests/support/GoldenImage.h"
 
 using namespace displaytest;
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "Analyse.h"
-#include "PreciseRows.h"
-#include "Readings.h"
 #include "tests/support/TempDir.h"
+#include "tools/vellora-analyse/Analyse.h"
+#include "tools/vellora-analyse/PreciseRows.h"
+#include "tools/vellora-analyse/Readings.h"
 #include "vellora/vellora.h"
 
 namespace {

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The folders are layers: each may include only the folders below it (docs/ARCHITECTURE.md draws them).
-# Checks every quoted include of the sources against that table, and that the FFT's kernels and stages
-# are included only inside analysis/fft. Prints each include that breaks a rule; exits 1 if there is one.
+# Checks every quoted include of the sources against that table, that a quoted include without a folder
+# names a file beside the including one (in every file, tests, benchmarks and fuzz targets too: such a
+# spelling must not resolve through another target's include folder), and that the FFT's kernels and
+# stages are included only inside analysis/fft. Prints each include that breaks a rule; exits 1 if there
+# is one.
 set -euo pipefail
 cd "${1:?usage: layers-check.sh SOURCE_DIR}"
 
 # What each folder of the program may include, besides itself. win32/ and platform/ are the public
 # platform headers (platform/include); core/ and backends/ are the platform's private roots.
-# vellora/ is the library's public header (libvellora/include).
+# vellora/ is the library's public header (libvellora/include). The programs (tools/) stand on all of it;
+# vellora-render's reading tap and vellora-analyse use the library's internals (libvellora/src).
 declare -A allowed=(
   [records]="" [cpu]="" [signals]=""
   [analysis]="cpu records"
@@ -17,19 +21,31 @@ declare -A allowed=(
   [audio]="display analysis records resources win32 platform"
   [app]="audio display analysis records resources win32 platform"
   [platform]="win32 platform core backends cpu signals"
+  [tools]="app audio display analysis libvellora vellora signals records resources cpu win32 platform core backends"
 )
+
+# Headers made by the build (in the build tree's generated/ folder), the only ones a bare spelling may
+# name without a file beside it. A system header is spelled <...>.
+generated=" VelloraVersion.h "
 
 problems=0
 while IFS= read -r -d '' file; do
   top=${file%%/*}
-  [ -n "${allowed[$top]+set}" ] || continue
   while IFS= read -r line; do
     target=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' <<<"$line")
     [ -n "$target" ] || continue
     case $target in
       */*) ;;
-      *) continue ;;  # a header beside the file
+      *)
+        if [ ! -e "$(dirname "$file")/$target" ] && [[ $generated != *" $target "* ]]; then
+          echo "layers: $file includes \"$target\": no such file beside it (spell it from the source" \
+               "root; a system header takes <>)" >&2
+          problems=$((problems + 1))
+        fi
+        continue
+        ;;
     esac
+    [ -n "${allowed[$top]+set}" ] || continue
     folder=${target%%/*}
     if [ "$folder" = .. ] || [ "$folder" = . ]; then
       echo "layers: $file includes \"$target\": a relative path, not one spelling from a root" >&2
@@ -42,7 +58,7 @@ while IFS= read -r -d '' file; do
       problems=$((problems + 1))
     fi
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
-done < <(git ls-files -z -- '*.h' '*.cpp' 2>/dev/null || find . -name '*.h' -o -name '*.cpp' -print0)
+done < <(git ls-files -z -- '*.h' '*.cpp' '*.c' 2>/dev/null || find . \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0)
 
 # The FFT's public faces are ComplexFft.h and, for tests and benchmarks, FftTesting.h.
 while IFS= read -r hit; do

@@ -1,5 +1,6 @@
 // The signal sources the simulated microphone hears: descriptions, the demo, sound files, raw files.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include "signals/Demo.h"
 #include "signals/SignalSource.h"
 #include "signals/WavFile.h"
-#include "sndfile.h"
 #include "tests/support/TempDir.h"
 
 namespace {

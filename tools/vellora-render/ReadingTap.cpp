@@ -3,15 +3,15 @@
 #include <cerrno>
 #include <vector>
 
-#include "BlockReading.h"
-#include "PreciseRows.h"
-#include "Rows.h"
-#include "TunedRows.h"
 #include "app/MainWindow.h"
 #include "app/PreciseMeasurement.h"
 #include "app/TunerSettings.h"
+#include "libvellora/src/BlockReading.h"
+#include "libvellora/src/Rows.h"
 #include "platform/Runtime.h"
 #include "records/MeasurementRecords.h"
+#include "tools/vellora-analyse/PreciseRows.h"
+#include "tools/vellora-analyse/TunedRows.h"
 #include "vellora/columns.h"
 
 namespace vellora::render {

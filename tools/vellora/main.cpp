@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "IconPicture.h"
 #include "InstalledGuide.h"
 #include "StartOptions.h"
 #include "VelloraVersion.h"
@@ -24,6 +23,7 @@
 #include "backends/sdl2/Sdl2Host.h"
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
+#include "tools/vellora-icons/IconPicture.h"
 
 namespace {
 

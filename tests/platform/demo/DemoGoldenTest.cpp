@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Demo.h"
-#include "GoldenImage.h"
 #include "backends/headless/HeadlessHost.h"
+#include "tests/support/GoldenImage.h"
 
 namespace {
 

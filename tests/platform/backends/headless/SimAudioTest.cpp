@@ -1,5 +1,6 @@
 // The simulated devices' own behaviour: capture and playback timing, the recorded track.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +10,6 @@
 
 #include "backends/headless/SimAudio.h"
 #include "signals/WavFile.h"
-#include "sndfile.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Demo.h"
 #include "backends/sdl2/Sdl2Host.h"
+#include "tests/platform/demo/Demo.h"
 
 namespace {
 

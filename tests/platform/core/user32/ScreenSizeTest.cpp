@@ -1,8 +1,8 @@
 // A screen that follows its host window: the windows that covered the work area cover the new one with
 // one WM_SIZE, the menu bar moves to the new bottom row, other windows stay; the live resizes of the
 // window reach the windows when the loop wakes; a host without a window of its own keeps its screen.
-#include "Fixture.h"
-#include "TestResources.h"
+#include "tests/platform/core/Fixture.h"
+#include "tests/platform/core/TestResources.h"
 
 namespace coretest {
 namespace {
