@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/tuning/Notes.h"
+
 namespace {
 
 constexpr double FineCents = 5.0;
@@ -13,7 +15,7 @@ constexpr double LongestStep = 0.1;  // seconds: a gap in the readings does not 
 constexpr double NoCentre = std::numeric_limits<double>::quiet_NaN();
 
 double CentsAgainst(double hz, double target) {
-    return hz > 0.0 && target > 0.0 ? 1200.0 * std::log2(hz / target) : NoCentre;
+    return hz > 0.0 && target > 0.0 ? tuning::CentsBetween(hz, target) : NoCentre;
 }
 
 void Remember(PreciseViewState& state, const pitch::PitchReading& reading, double centre) {
@@ -63,7 +65,7 @@ const tuning::Tuning& Chromatic(const tuning::Tuning& tuning, tuning::Tuning& co
 
 void UpdatePreciseView(PreciseViewState& state, const pitch::PitchReading& reading) {
     // The estimator's cents are against its own equal-tempered note, so that note is the target.
-    const double target = reading.pitched ? reading.frequency_hz * std::exp2(-reading.cents / 1200.0) : 0.0;
+    const double target = reading.pitched ? tuning::HzAtCents(reading.frequency_hz, -reading.cents) : 0.0;
     Take(state, reading, reading.pitched ? target : state.shownTarget_hz);
 }
 
@@ -119,10 +121,6 @@ NoteShade ShadeOf(const PreciseViewState& state) {
 TuneState TuneOf(double cents) {
     const double size = std::fabs(cents);
     return size <= InTuneCents ? TuneState::InTune : size <= CloseCents ? TuneState::Close : TuneState::Out;
-}
-
-double TargetFrequency(int midi, double a4) {
-    return a4 * std::exp2((midi - 69) / 12.0);
 }
 
 int32_t MeterOffset(double cents, int32_t half) {

@@ -105,9 +105,6 @@ void UpdatePreciseView(PreciseViewState& state, const pitch::PitchReading& readi
 NoteShade ShadeOf(const PreciseViewState& state);
 TuneState TuneOf(double cents);
 
-// The equal-tempered frequency of a MIDI note at A4 = a4.
-double TargetFrequency(int midi, double a4);
-
 // The x offset of `cents` from the meter's centre over a half-width of `half` pixels: the inner five cents
 // take 40 % of the half-width, so a cent is a visible step; beyond 50 cents the needle stops at the end.
 int32_t MeterOffset(double cents, int32_t half);

@@ -78,12 +78,25 @@ double EqualTemperedHz(double midi, double a4) {
     return a4 * std::exp2((midi - MidiA4) / 12.0);
 }
 
+double SemitonesFromA4(double hz, double a4) {
+    return 12.0 * std::log2(hz / a4);
+}
+
 double MidiOf(double hz, double a4) {
-    return MidiA4 + 12.0 * std::log2(hz / a4);
+    return MidiA4 + SemitonesFromA4(hz, a4);
 }
 
 double CentsBetween(double hz, double reference) {
     return 1200.0 * std::log2(hz / reference);
+}
+
+double HzAtCents(double reference, double cents) {
+    return reference * std::exp2(cents / 1200.0);
+}
+
+double CentsFromNearestNote(double hz, double a4) {
+    const double semitones = SemitonesFromA4(hz, a4);
+    return 100.0 * (semitones - std::round(semitones));
 }
 
 std::string NoteNameOf(int midi) {

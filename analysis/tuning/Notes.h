@@ -37,6 +37,15 @@ double MidiOf(double hz, double a4);
 // Cents from `reference` to `hz` (positive when hz is sharp).
 double CentsBetween(double hz, double reference);
 
+// The frequency `cents` above `reference` (below when negative).
+double HzAtCents(double reference, double cents);
+
+// Semitones from A4 to `hz`, fractional: MidiOf without the note number of A4.
+double SemitonesFromA4(double hz, double a4);
+
+// Cents from the nearest equal-tempered note at the given A4, -50 to +50.
+double CentsFromNearestNote(double hz, double a4);
+
 // Scientific pitch notation with sharps: 60 -> "C4", 70 -> "A#4", 21 -> "A0", 11 -> "B-1".
 std::string NoteNameOf(int midi);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/tuning/Notes.h"
+
 namespace analyse {
 namespace {
 
@@ -35,17 +37,12 @@ double RefinedFrequency(const ComplexValue* spectrum, int32_t peakBin) {
     return bin * double(AnalysisRate) / double(FrameSamples);
 }
 
-double CentsFromNearestNote(double hz, double a4) {
-    const double semitones = 12.0 * std::log2(hz / a4);
-    return 100.0 * (semitones - std::round(semitones));
-}
-
 BlockRow AnalyseBlock(const int16_t* block, const double* hannTable, ComplexValue* spectrum, double a4) {
     BlockRow row;
     row.reading = DetectNoteIn(block, hannTable, spectrum, &row.peakBin);
     if (!row.reading.Waiting) {
         row.refinedHz = RefinedFrequency(spectrum, row.peakBin);
-        row.cents = CentsFromNearestNote(*row.refinedHz, a4);
+        row.cents = tuning::CentsFromNearestNote(*row.refinedHz, a4);
     }
     return row;
 }

@@ -21,9 +21,6 @@ struct BlockRow {
 // Sub-bin frequency of the peak around peakBin in a transformed block (see vellora-analyse --help).
 double RefinedFrequency(const ComplexValue* spectrum, int32_t peakBin);
 
-// Deviation in cents of hz from the nearest equal-tempered note with reference a4.
-double CentsFromNearestNote(double hz, double a4);
-
 // The reading of one block of FrameSamples samples; `spectrum` is FrameSamples of work space.
 BlockRow AnalyseBlock(const int16_t* block, const double* hannTable, ComplexValue* spectrum, double a4);
 

@@ -126,12 +126,6 @@ TEST(PreciseTune, GreenWithinACentYellowWithinFiveRedBeyond) {
     }
 }
 
-TEST(PreciseTarget, IsTheEqualTemperedNoteAtTheGivenA4) {
-    EXPECT_DOUBLE_EQ(TargetFrequency(69, 440.0), 440.0);
-    EXPECT_NEAR(TargetFrequency(40, 440.0), 82.4069, 1e-4);
-    EXPECT_NEAR(TargetFrequency(81, 415.0), 830.0, 1e-9);
-}
-
 // The texts with their figure spaces shown as '_' and their minus signs as '-'.
 std::wstring Readable(std::wstring text) {
     for (wchar_t& c : text) {

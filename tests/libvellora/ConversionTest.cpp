@@ -175,13 +175,6 @@ TEST(Readings, RefinedFrequencyWithinATenthOfACent) {
     RecordProperty("worst_cents", std::to_string(worst));
 }
 
-TEST(Readings, CentsFromTheNearestNote) {
-    EXPECT_NEAR(analyse::CentsFromNearestNote(440.0, 440.0), 0.0, 1e-9);
-    EXPECT_NEAR(analyse::CentsFromNearestNote(440.0 * std::pow(2.0, 0.3 / 12), 440.0), 30.0, 1e-9);
-    EXPECT_NEAR(analyse::CentsFromNearestNote(440.0 * std::pow(2.0, 0.7 / 12), 440.0), -30.0, 1e-9);
-    EXPECT_NEAR(analyse::CentsFromNearestNote(261.6256, 440.0), 0.0, 1e-3);  // middle C
-}
-
 }  // namespace
 
 namespace {

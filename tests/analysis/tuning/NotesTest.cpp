@@ -96,6 +96,20 @@ TEST(Frequencies, EqualTemperamentAndCentsAgreeWithTheTables) {
     EXPECT_NEAR(MidiOf(82.4069, 440.0), 40.0, 1e-5);
     EXPECT_NEAR(CentsBetween(441.0, 440.0), 3.9302, 1e-4);
     EXPECT_NEAR(CentsBetween(439.0, 440.0), -3.9392, 1e-4);
+    EXPECT_DOUBLE_EQ(EqualTemperedHz(69, 440.0), 440.0);
+    EXPECT_NEAR(EqualTemperedHz(40, 440.0), 82.4069, 1e-4);
+    EXPECT_NEAR(EqualTemperedHz(81, 415.0), 830.0, 1e-9);
+    EXPECT_NEAR(HzAtCents(440.0, 1200.0), 880.0, 1e-9);
+    EXPECT_NEAR(HzAtCents(441.0, -3.9302), 440.0, 1e-4);
+    EXPECT_NEAR(SemitonesFromA4(220.0, 440.0), -12.0, 1e-12);
+}
+
+TEST(Frequencies, CentsFromTheNearestNote) {
+    EXPECT_NEAR(CentsFromNearestNote(440.0, 440.0), 0.0, 1e-9);
+    EXPECT_NEAR(CentsFromNearestNote(440.0 * std::pow(2.0, 0.3 / 12), 440.0), 30.0, 1e-9);
+    EXPECT_NEAR(CentsFromNearestNote(440.0 * std::pow(2.0, 0.7 / 12), 440.0), -30.0, 1e-9);
+    EXPECT_NEAR(CentsFromNearestNote(261.6256, 440.0), 0.0, 1e-3);                             // middle C
+    EXPECT_NEAR(CentsFromNearestNote(445.0, 442.0), 1200.0 * std::log2(445.0 / 442.0), 1e-9);  // another A4
 }
 
 }  // namespace
