@@ -57,10 +57,9 @@ cli::OptionSpec Count(std::string_view name, unsigned long max, std::optional<un
             }};
 }
 
-// Every option of vellora-render; a new one is one more entry here. The settings' options (but --view,
-// the renderer's own) are checked with the settings file's values once that is read.
-std::vector<cli::OptionSpec> OptionTable(RenderOptions& o) {
-    std::vector<cli::OptionSpec> table = {
+// The options whose values are checked here, as they are taken.
+std::vector<cli::OptionSpec> CheckedOptions(RenderOptions& o) {
+    return {
         {"--input", true,
          [&o](const std::string& value) {
              o.input = value;
@@ -94,20 +93,29 @@ std::vector<cli::OptionSpec> OptionTable(RenderOptions& o) {
                         ? ""
                         : "--fail-alloc needs the number of the allocation to fail, from 1";
          }},
-        cli::Name("--config-dir", o.configDir, "--config-dir needs a folder name"),
-        cli::Name("--frames", o.framesDir, "--frames needs a file or folder name"),
-        cli::Name("--output", o.outputWav, "--output needs a file or folder name"),
-        cli::Name("--readings", o.readingsCsv, "--readings needs a file or folder name"),
-        cli::Name("--events", o.eventsFile, "--events needs a file or folder name"),
-        cli::Flag("--realtime", o.realtime),
-        cli::Flag("--list-instruments", o.listInstruments),
-        cli::Flag("--list-temperaments", o.listTemperaments),
-        cli::Flag("--loop", o.loop),
-        cli::Flag("--no-input-device", o.noInputDevice),
-        cli::Flag("-h", o.help),
-        cli::Flag("--help", o.help),
-        cli::Flag("--version", o.version),
     };
+}
+
+// Every option of vellora-render; a new one is one more entry here. The settings' options (but --view,
+// the renderer's own) are checked with the settings file's values once that is read.
+std::vector<cli::OptionSpec> OptionTable(RenderOptions& o) {
+    std::vector<cli::OptionSpec> table = CheckedOptions(o);
+    table.insert(table.end(),
+                 {
+                     cli::Name("--config-dir", o.configDir, "--config-dir needs a folder name"),
+                     cli::Name("--frames", o.framesDir, "--frames needs a file or folder name"),
+                     cli::Name("--output", o.outputWav, "--output needs a file or folder name"),
+                     cli::Name("--readings", o.readingsCsv, "--readings needs a file or folder name"),
+                     cli::Name("--events", o.eventsFile, "--events needs a file or folder name"),
+                     cli::Flag("--realtime", o.realtime),
+                     cli::Flag("--list-instruments", o.listInstruments),
+                     cli::Flag("--list-temperaments", o.listTemperaments),
+                     cli::Flag("--loop", o.loop),
+                     cli::Flag("--no-input-device", o.noInputDevice),
+                     cli::Flag("-h", o.help),
+                     cli::Flag("--help", o.help),
+                     cli::Flag("--version", o.version),
+                 });
     for (std::string_view name : settings::SettingOptionNames()) {
         if (name != "--view") {
             table.push_back(cli::Collect(name, o.settingOptions));

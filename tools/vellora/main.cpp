@@ -123,11 +123,10 @@ void RememberWindowSize(const platform::sdl2::Sdl2Host& host, int startWidth, in
     ChangeSettings(last);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    vellora::StartOptions line;
-    const std::string error = vellora::ParseStartOptions({argv + 1, argv + argc}, line);
+// What the command line asks of the program before a tuner starts: an answer (--help, --version, a
+// listing) or a refusal, with the exit code; nothing when the tuner is to start.
+std::optional<int> AnswerBeforeTheTuner(const vellora::StartOptions& line, const std::string& error,
+                                        const settings::StartSettings& start) {
     if (line.answer != nullptr) {
         const bool help = std::strcmp(line.answer, "--help") == 0;
         help ? std::fputs(Usage, stdout) : std::printf("vellora %s\n", VELLORA_VERSION);
@@ -137,7 +136,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vellora: %s\nTry 'vellora --help'.\n", error.c_str());
         return 1;
     }
-    const settings::StartSettings start = settings::ResolveStartSettings(line.configDir, line.settings);
     if (!start.warning.empty()) {
         std::fprintf(stderr, "vellora: %s\n", start.warning.c_str());
     }
@@ -150,6 +148,20 @@ int main(int argc, char** argv) {
                                         : tuning::TemperamentList().c_str(),
                    stdout);
         return 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vellora::StartOptions line;
+    const std::string error = vellora::ParseStartOptions({argv + 1, argv + argc}, line);
+    const bool answered = line.answer != nullptr || !error.empty();
+    const settings::StartSettings start =
+        answered ? settings::StartSettings{} : settings::ResolveStartSettings(line.configDir, line.settings);
+    if (const std::optional<int> code = AnswerBeforeTheTuner(line, error, start)) {
+        return *code;
     }
     // The tuner still starts, as a launcher's stray argument should not stop it, but a typo is named.
     for (const std::string& argument : line.ignored) {
