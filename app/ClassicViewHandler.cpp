@@ -24,16 +24,6 @@ constexpr UINT ClassicRetryMs = 30000;
 
 TickObserver g_tickObserver = nullptr;
 
-template <typename T>
-T* Reallocate(T*& block, SIZE_T bytes) {
-    if (block != nullptr) {
-        LocalFree(block);
-        block = nullptr;
-    }
-    block = static_cast<T*>(LocalAlloc(LMEM_ZEROINIT, bytes));
-    return block;
-}
-
 // The trace's columns and the transform's arrays, between the capture block and the capture's start.
 bool PrepareClassic(HWND window) {
     RECT client{};

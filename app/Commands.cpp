@@ -19,16 +19,6 @@ LRESULT Exit(HWND window) {
     return 0;
 }
 
-template <typename T>
-T* Reallocate(T*& block, SIZE_T bytes) {
-    if (block != nullptr) {
-        LocalFree(block);
-        block = nullptr;
-    }
-    block = static_cast<T*>(LocalAlloc(LMEM_ZEROINIT, bytes));
-    return block;
-}
-
 RecordingStart DeviceFailed(const RecordingPlan& plan, HWND window, int dialogId, std::string& why,
                             const char* what) {
     if (!plan.quiet) {

@@ -38,6 +38,18 @@ void ShowErrorAndClose(HWND window, int dialogId);
 int RunExitCode();
 void ResetRunExitCode();
 
+// Frees `block` and allocates it anew, zeroed, at `bytes`: a start's arrays for the view's plan. Null
+// (and `block` null) when the allocation fails.
+template <typename T>
+T* Reallocate(T*& block, SIZE_T bytes) {
+    if (block != nullptr) {
+        LocalFree(block);
+        block = nullptr;
+    }
+    block = static_cast<T*>(LocalAlloc(LMEM_ZEROINIT, bytes));
+    return block;
+}
+
 // How a view records: the rate, the samples per buffer, and whether a device that fails is its own to
 // say (quiet: no box, no dialog, the reason given back) or the program's dialogs'.
 struct RecordingPlan {

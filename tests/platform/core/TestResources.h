@@ -53,4 +53,14 @@ inline const platform::ResourceEntry kResources[] = {
     {RT_GROUP_ICON, kIconId, &kIcon, sizeof kIcon},
 };
 
+// The menu bar of kMenuId under `parent`, as a window makes it on WM_CREATE; null when that fails.
+inline HWND CreateTestMenuBar(HWND parent, HINSTANCE instance) {
+    SHMENUBARINFO info{};
+    info.cbSize = 32;
+    info.hwndParent = parent;
+    info.nToolBarId = kMenuId;
+    info.hInstRes = instance;
+    return SHCreateMenuBar(&info) ? info.hwndMB : nullptr;
+}
+
 }  // namespace coretest

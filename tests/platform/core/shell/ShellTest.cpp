@@ -12,12 +12,7 @@ struct Shell : Device {
         Device::SetUp();
         instance = platform::RegisterModule(kResources);
         hooks[WM_CREATE] = [this](HWND hwnd, WPARAM, LPARAM) -> LRESULT {
-            SHMENUBARINFO info{};
-            info.cbSize = 32;
-            info.hwndParent = hwnd;
-            info.nToolBarId = kMenuId;
-            info.hInstRes = instance;
-            menuBar = SHCreateMenuBar(&info) ? info.hwndMB : nullptr;
+            menuBar = CreateTestMenuBar(hwnd, instance);
             return 0;
         };
         hooks[WM_COMMAND] = [](HWND hwnd, WPARAM wParam, LPARAM) -> LRESULT {
