@@ -29,6 +29,7 @@ constexpr double kSkirtRatio = 10.0;
 // Frequency variance of one partial in unpadded bins squared, times its SNR (the Cramer-Rao bound of
 // the Hann-windowed fit is 0.1 / SNR; the rest is what decays and late starts cost).
 constexpr double kVarianceFactor = 0.15;
+constexpr double kOutlierSigmas = 4.0;
 constexpr double kSharedVariance = 100.0;  // a shared partial counts as one ten times less certain
 
 double Cents(double hz, double target) {
@@ -37,8 +38,8 @@ double Cents(double hz, double target) {
 
 }  // namespace
 
-std::vector<StringOutcome> JointFit::Explain(const WindowSpectrum& spectrum,
-                                             std::span<const double> targets) {
+std::vector<StringOutcome> JointFit::Explain(const WindowSpectrum& spectrum, std::span<const double> targets,
+                                             std::span<const StringOutcome> previous) {
     spectrum_ = &spectrum;
     residual_ = spectrum.bins;
     noise_.Measure(spectrum, residual_, spectrum.bins);
@@ -62,10 +63,11 @@ std::vector<StringOutcome> JointFit::Explain(const WindowSpectrum& spectrum,
     std::vector<size_t> order(targets.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::vector<double> score(targets.size());
-    for (const size_t s : order) score[s] = Search(strings_[s]);
+    const auto hint = [&](size_t s) { return previous.size() == targets.size() ? &previous[s] : nullptr; };
+    for (const size_t s : order) score[s] = Start(strings_[s], hint(s));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return score[a] > score[b]; });
     for (const size_t s : order) {
-        Search(strings_[s]);
+        Start(strings_[s], hint(s));
         FitPartials(strings_[s], true);
     }
     noise_.Measure(spectrum, residual_, spectrum.bins);
@@ -99,6 +101,25 @@ std::vector<StringOutcome> JointFit::Explain(const WindowSpectrum& spectrum,
     return out;
 }
 
+// Where a string was heard in the last analysis of this strum, it is looked for there (to three of
+// its sigmas, its stiffness known); otherwise searched for. The score orders the strings.
+double JointFit::Start(Estimate& e, const StringOutcome* previous) {
+    if (previous == nullptr || previous->verdict != Verdict::Heard)
+        return Search(e);
+    const double sigmaCents = std::max(0.5, 3.0 * kCentsPerRatio * previous->sigmaHz / previous->hz);
+    e.series = SeriesGuess(previous->hz, previous->b, sigmaCents, 2e-5);
+    const WindowSpectrum& g = *spectrum_;
+    double score = 0.0;
+    for (int k = 1; k <= std::min(kSearchPartials, e.maxK); ++k) {
+        const double hz = PartialHz(e.series.f0, e.series.b, k);
+        const auto m = static_cast<size_t>(std::lround(hz / g.HzPerBin()));
+        if (m >= residual_.size())
+            break;
+        score += std::log1p(std::min(std::norm(residual_[m]) / noise_.At(hz), 1e6));
+    }
+    return score;
+}
+
 // The best series within +-60 cents of the target: the summed log SNR of its first partials.
 double JointFit::Search(Estimate& e) {
     const WindowSpectrum& g = *spectrum_;
@@ -130,7 +151,7 @@ double JointFit::Search(Estimate& e) {
             }
             if (score > bestScore) {
                 bestScore = score;
-                e.series = SeriesGuess(f0 * std::sqrt(1.0 + b), b, step);
+                e.series = SeriesGuess(f0 * std::sqrt(1.0 + b), b, step, SeriesPrior{}.sigmaB / 2);
             }
         }
     return bestScore;
@@ -226,8 +247,27 @@ void JointFit::Refit(Estimate& e) {
         if (!p.shared || unshared < 2)
             observations_.push_back(
                 {p.k, p.fit.hz, kVarianceFactor * res * res / p.snr * (p.shared ? kSharedVariance : 1.0)});
-    if (const SeriesFit f = FitSeries(observations_); f.valid)
-        e.series = f;
+    // A partial four sigmas off the series the others agree on is another string's neighbour pulling
+    // it: left out, the worst first, while three or more remain.
+    SeriesFit fit = FitSeries(observations_);
+    for (int drop = 0; drop < 3 && fit.valid && observations_.size() > 3; ++drop) {
+        size_t worst = 0;
+        double worstZ = 0.0;
+        for (size_t i = 0; i < observations_.size(); ++i) {
+            const PartialObservation& o = observations_[i];
+            const double z = std::abs(o.hz - PartialHz(fit.f0, fit.b, o.k)) / std::sqrt(o.varianceHz2);
+            if (z > worstZ) {
+                worstZ = z;
+                worst = i;
+            }
+        }
+        if (worstZ < kOutlierSigmas)
+            break;
+        observations_.erase(observations_.begin() + static_cast<std::ptrdiff_t>(worst));
+        fit = FitSeries(observations_);
+    }
+    if (fit.valid)
+        e.series = fit;
 }
 
 StringOutcome JointFit::Outcome(const Estimate& e) const {

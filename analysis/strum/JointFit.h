@@ -34,8 +34,11 @@ struct StringOutcome {
 
 class JointFit {
   public:
-    // `targets` in Hz, in the instrument's order; the outcomes in the same order.
-    std::vector<StringOutcome> Explain(const WindowSpectrum& spectrum, std::span<const double> targets);
+    // `targets` in Hz, in the instrument's order; the outcomes in the same order. `previous` (empty, or
+    // one per string): the last analysis of the same strum, whose heard strings are looked for again
+    // where they were instead of by the search.
+    std::vector<StringOutcome> Explain(const WindowSpectrum& spectrum, std::span<const double> targets,
+                                       std::span<const StringOutcome> previous = {});
 
   private:
     struct Partial {
@@ -58,6 +61,7 @@ class JointFit {
     };
 
     double Search(Estimate& e);
+    double Start(Estimate& e, const StringOutcome* previous);
     void FitPartials(Estimate& e, bool ladder);
     static bool Heard(const Estimate& e);
     void GiveBack(Estimate& e);

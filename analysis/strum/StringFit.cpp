@@ -61,7 +61,7 @@ double PartialSigmaHz(const SeriesFit& fit, int k) {
     return y > 0.0 ? k * std::sqrt(std::max(var, 0.0)) / (2.0 * std::sqrt(y)) : 0.0;
 }
 
-SeriesFit SeriesGuess(double f1, double b, double sigmaCents, const SeriesPrior& prior) {
+SeriesFit SeriesGuess(double f1, double b, double sigmaCents, double sigmaB) {
     SeriesFit fit;
     fit.valid = true;
     fit.b = b;
@@ -70,7 +70,7 @@ SeriesFit SeriesGuess(double f1, double b, double sigmaCents, const SeriesPrior&
     const double c0 = fit.f0 * fit.f0;
     fit.sigmaF1 = f1 * sigmaCents / 1731.234;
     fit.v00 = std::pow(2.0 * c0 * sigmaCents / 1731.234, 2);
-    fit.v11 = std::pow(c0 * prior.sigmaB / 2, 2);
+    fit.v11 = std::pow(c0 * sigmaB, 2);
     return fit;
 }
 

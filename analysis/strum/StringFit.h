@@ -34,8 +34,8 @@ struct SeriesPrior {
 double PartialHz(double f0, double b, int k);
 // One standard deviation of PartialHz(fit.f0, fit.b, k) under the fit's covariance, in Hz.
 double PartialSigmaHz(const SeriesFit& fit, int k);
-// A series at f1 with B unknown within the prior: what a search that found f1 to `sigmaCents` knows.
-SeriesFit SeriesGuess(double f1, double b, double sigmaCents, const SeriesPrior& prior = {});
+// A series at f1 known to `sigmaCents` and B to `sigmaB`: what a search or the last analysis knows.
+SeriesFit SeriesGuess(double f1, double b, double sigmaCents, double sigmaB);
 
 SeriesFit FitSeries(std::span<const PartialObservation> partials, const SeriesPrior& prior = {});
 

@@ -25,6 +25,8 @@ constexpr double kSilence = 100.0;
 constexpr double kGuardSeconds = 0.01;
 constexpr double kMinWindowSeconds = 0.12;
 constexpr double kIntervalSeconds = 0.05;
+constexpr int kHoldAnalyses = 6;
+constexpr int kHoldAfter = 3;  // analyses heard in a row before a loss is held
 
 std::string Check(const StrumConfig& c) {
     if (!std::isfinite(c.rate) || c.rate < 4000.0 || c.rate > 192000.0)
@@ -54,6 +56,8 @@ StrumTracker::StrumTracker(StrumConfig config) : config_(std::move(config)) {
     interval_ = static_cast<int>(kIntervalSeconds * config_.rate);
     ring_.assign(static_cast<size_t>(window_), 0.0);
     last_.assign(config_.strings.size(), {});
+    held_.assign(config_.strings.size(), 0);
+    heardRun_.assign(config_.strings.size(), 0);
     ffts_.resize(32);
 }
 
@@ -109,8 +113,25 @@ void StrumTracker::Analyse() {
         std::fill(last_.begin(), last_.end(), StringReading{});
         return;
     }
-    const std::vector<StringOutcome> outcomes = fit_.Explain(spectrum_, targets_);
+    if (previousOnset_ != onset_) {
+        previous_.clear();
+        std::fill(held_.begin(), held_.end(), 0);
+        std::fill(heardRun_.begin(), heardRun_.end(), 0);
+    }
+    previousOnset_ = onset_;
+    std::vector<StringOutcome> outcomes = fit_.Explain(spectrum_, targets_, previous_);
     for (size_t s = 0; s < outcomes.size(); ++s) {
+        // A string heard in this strum that the analysis loses (its partials now judged shared, its
+        // series off) keeps its last reading for up to 300 ms.
+        if (outcomes[s].verdict != Verdict::Heard && !previous_.empty() &&
+            previous_[s].verdict == Verdict::Heard && held_[s] < kHoldAnalyses &&
+            heardRun_[s] >= kHoldAfter) {
+            outcomes[s] = previous_[s];
+            ++held_[s];
+            continue;
+        }
+        held_[s] = 0;
+        heardRun_[s] = outcomes[s].verdict == Verdict::Heard ? heardRun_[s] + 1 : 0;
         const StringOutcome& o = outcomes[s];
         StringReading r;
         r.clarity = o.clarity;
@@ -125,6 +146,7 @@ void StrumTracker::Analyse() {
         }
         last_[s] = r;
     }
+    previous_ = std::move(outcomes);
 }
 
 // The Hann-windowed transform of the samples from `start` on, centred; false when they are silent.

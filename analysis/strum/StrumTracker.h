@@ -96,6 +96,10 @@ class StrumTracker {
     WindowSpectrum spectrum_;
     JointFit fit_;
     std::vector<StringReading> last_;
+    std::vector<StringOutcome> previous_;  // the last analysis of this strum
+    std::vector<int> held_;                // analyses a lost string's reading has been held
+    std::vector<int> heardRun_;            // analyses in a row a string has been heard
+    int64_t previousOnset_ = -1;
     std::deque<StrumReading> readings_;
 };
 
