@@ -30,6 +30,7 @@ constexpr double kSkirtRatio = 10.0;
 // the Hann-windowed fit is 0.1 / SNR; the rest is what decays and late starts cost).
 constexpr double kVarianceFactor = 0.15;
 constexpr double kOutlierSigmas = 4.0;
+constexpr double kMaxSigmaCents = 5.0;
 constexpr double kSharedVariance = 100.0;  // a shared partial counts as one ten times less certain
 
 double Cents(double hz, double target) {
@@ -277,7 +278,10 @@ StringOutcome JointFit::Outcome(const Estimate& e) const {
     o.b = e.series.b;
     const double total = e.unique + e.shared;
     o.clarity = total > 0.0 ? e.unique / total * (1.0 - std::exp(-e.unique / kHeardEvidence)) : 0.0;
-    if (e.heard)
+    // A series its partials cannot place within 5 cents (two partials far up, B unknown) is no reading.
+    if (e.heard && o.sigmaHz * kCentsPerRatio / o.hz > kMaxSigmaCents)
+        o.verdict = Verdict::Hidden;
+    else if (e.heard)
         o.verdict = std::abs(Cents(o.hz, e.target)) > 50.0 ? Verdict::FarOff : Verdict::Heard;
     else
         o.verdict = e.shared >= kHeardEvidence ? Verdict::Hidden : Verdict::Quiet;
