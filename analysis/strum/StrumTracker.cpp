@@ -26,6 +26,9 @@ constexpr double kGuardSeconds = 0.01;
 constexpr double kMinWindowSeconds = 0.12;
 constexpr double kIntervalSeconds = 0.05;
 constexpr int kHoldAnalyses = 6;
+// What the partials' noise does not explain: the neighbours' leakage and the decays bias a reading by
+// about this much (the steady rows of the synthetic strums; see DESIGN.md).
+constexpr double kSigmaFloorCents = 0.2;
 constexpr int kHoldAfter = 3;  // analyses heard in a row before a loss is held
 
 std::string Check(const StrumConfig& c) {
@@ -142,7 +145,7 @@ void StrumTracker::Analyse() {
         if (r.Heard()) {
             r.frequency_hz = o.hz;
             r.cents = 1200.0 * std::log2(o.hz / targets_[s]);
-            r.cents_sigma = 1200.0 / std::numbers::ln2 * o.sigmaHz / o.hz;
+            r.cents_sigma = std::hypot(1200.0 / std::numbers::ln2 * o.sigmaHz / o.hz, kSigmaFloorCents);
         }
         last_[s] = r;
     }
