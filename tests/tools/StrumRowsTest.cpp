@@ -75,6 +75,18 @@ TEST_F(StrumRows, TheCapoAndA4MoveTheTargetsAndJsonHasNulls) {
     EXPECT_NE(first.find("\"frequency_hz\":null"), std::string::npos) << first;
 }
 
+TEST_F(StrumRows, AFileThatEndsEarlyKeepsTheRowsBeforeItsEndAndFails) {
+    std::ifstream in(Strum(), std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const std::string cut = WriteBytes("cut.wav", bytes.substr(0, bytes.size() / 2));
+    const ToolRun r = Run({"--strum", "--instrument", "guitar", cut});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cut.wav"), std::string::npos) << r.err;
+    const auto rows = Rows(r.out);
+    ASSERT_GT(rows.size(), 6u * 20);  // a second and a half of the three seconds
+    EXPECT_GT(std::stod(rows.back()[1]), 1.4);
+}
+
 TEST_F(StrumRows, CommandLinesItCannotServeAreRefused) {
     const std::string file = Strum();
     const std::pair<std::vector<std::string>, const char*> bad[] = {
