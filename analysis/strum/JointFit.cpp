@@ -14,6 +14,7 @@ constexpr double kCentsPerRatio = 1731.234;  // 1200 / ln 2: cents of a small re
 constexpr double kReadCents = 60.0;
 constexpr double kFarCents = 100.0;
 constexpr int kSearchPartials = 8;
+constexpr double kRelockScore = 5.0;
 constexpr double kSearchB[] = {0.0, 1.5e-4};
 constexpr int kMaxPartials = 48;
 constexpr double kTopHz = 2400.0;
@@ -113,8 +114,10 @@ std::vector<StringOutcome> JointFit::Explain(const WindowSpectrum& spectrum, std
 // Where a string was heard in the last analysis of this strum, it is looked for there (to three of
 // its sigmas, its stiffness known); otherwise searched for. The score orders the strings.
 double JointFit::Start(Estimate& e, const StringOutcome* previous) {
+    const double searched = Search(e);
     if (previous == nullptr || previous->verdict != Verdict::Heard)
-        return Search(e);
+        return searched;
+    const SeriesFit found = e.series;
     const double sigmaCents = std::max(0.5, 3.0 * kCentsPerRatio * previous->sigmaHz / previous->hz);
     e.series = SeriesGuess(previous->hz, previous->b, sigmaCents, 2e-5);
     const WindowSpectrum& g = *spectrum_;
@@ -125,6 +128,11 @@ double JointFit::Start(Estimate& e, const StringOutcome* previous) {
         if (m >= residual_.size())
             break;
         score += std::log1p(std::min(std::norm(residual_[m]) / noise_.At(hz), 1e6));
+    }
+    // The search may find the string elsewhere, clearly better: the last analysis had it wrong.
+    if (searched > score + kRelockScore) {
+        e.series = found;
+        return searched;
     }
     return score;
 }
