@@ -1,4 +1,5 @@
-"""The readings of one file as vellora-analyse writes them (CSV or JSON lines), and its summary line."""
+"""The readings of one file as vellora-analyse writes them (CSV or JSON lines), and its summary line;
+whole, or piece by piece as the rows come (ReadingsText, Tally)."""
 
 import math
 
@@ -112,3 +113,59 @@ def summary(rows, precise, in_tune_cents, min_readings):
         "median_cents": float(np.median(cents)) if len(cents) else math.nan,
         "in_tune_share": float(np.mean(np.abs(cents) <= in_tune_cents)) if len(cents) else math.nan,
     }
+
+
+class ReadingsText:
+    """The program's output for one file made piece by piece: the CSV header before the first piece
+    (or alone, for a file without rows), then each piece's lines."""
+
+    def __init__(self, file, precise, json_lines):
+        self.file, self.precise, self.json_lines = file, precise, json_lines
+        self.started = False
+
+    def piece(self, rows):
+        text = readings_text(rows, self.file, self.precise, self.json_lines)
+        if self.started and not self.json_lines:
+            text = text.partition("\n")[2]  # the header once
+        self.started = True
+        return text
+
+    def end(self):
+        """What is left to write once the rows are over: the header of a file without rows."""
+        if self.started or self.json_lines:
+            return ""
+        self.started = True
+        return (PRECISE_HEADER if self.precise else CLASSIC_HEADER) + "\n"
+
+
+class Tally:
+    """summary() of a file's rows added piece by piece. It keeps the counts and, for the median, the
+    cents of the pitched readings (8 bytes each), not the rows."""
+
+    def __init__(self, precise, in_tune_cents, min_readings):
+        self.precise, self.in_tune, self.min_readings = precise, in_tune_cents, min_readings
+        self.readings, self.heard, self.counts, self.cents = 0, [], {}, []
+
+    def add(self, rows):
+        if self.precise:
+            pitched = rows[rows["note"] != ""]
+            notes = pitched["note"]
+        else:
+            pitched = rows[~rows["waiting"]]
+            notes = [NOTE_NAMES[s % 12] + str((s + 21) // 12 - 1) for s in pitched["semitone"]]
+        self.readings += len(rows)
+        for n in notes:
+            self.counts[n] = self.counts.get(n, 0) + 1
+            if self.counts[n] == self.min_readings:
+                self.heard.append(n)
+        self.cents.append(np.asarray(pitched["cents"], dtype=np.float64))
+
+    def line(self):
+        cents = np.concatenate(self.cents) if self.cents else np.zeros(0)
+        return {
+            "readings": int(self.readings),
+            "pitched": int(len(cents)),
+            "notes": " ".join(self.heard),
+            "median_cents": float(np.median(cents)) if len(cents) else math.nan,
+            "in_tune_share": float(np.mean(np.abs(cents) <= self.in_tune)) if len(cents) else math.nan,
+        }
