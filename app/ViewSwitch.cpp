@@ -4,7 +4,6 @@
 #include "app/TunerSettings.h"
 #include "display/DrawingSurface.h"
 #include "resources/Dialogs.h"
-#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ void SwapMenuBar(HWND window) {
         return;  // the shell could not make one at the start: none now either
     }
     DestroyWindow(MenuBarWindow);
-    MenuBarWindow = CreateMenuBar(window, g_view == TunerView::Precise ? PreciseMenu : MainMenu);
+    MenuBarWindow = CreateMenuBar(window, CurrentViewHandler().Menu());
 }
 
 }  // namespace
@@ -36,6 +35,10 @@ void SetStartView(TunerView view) {
 
 TunerView CurrentView() {
     return g_view;
+}
+
+ViewHandler& CurrentViewHandler() {
+    return g_view == TunerView::Precise ? PreciseViewHandler() : ClassicViewHandler();
 }
 
 void SwitchView(HWND window) {

@@ -252,7 +252,9 @@ Options:
   --files-from LIST
                  also analyse the files named in LIST, one a line ('-': standard input), in one
                  process (empty lines are skipped; a name may not hold a line break)
-  --threads N    analyse with N threads (default: one per core)
+  --threads N    analyse with N threads (default: the CPUs this process may run on, by its affinity
+                 and its control group's CPU quota); several files are analysed at once, the rows of
+                 each written whole and in order, the same whatever N
   --demo         analyse a built-in demo (a few guitar notes) instead of files
   --plot FILE    with --precise and one input: also draw its pitch over time as a PNG (see below)
   -h, --help     show this help and exit
@@ -274,19 +276,24 @@ With --precise the columns are file, time_s (the end of the audio the reading us
 of the file), note (with its octave in scientific pitch notation: E2, A#4), midi (69 is A4),
 frequency_hz (the fundamental, also when it is weak or missing), cents (from the nearest
 equal-tempered note at --a4), cents_sigma (one standard deviation of cents: the truth lies within two
-of them in about 95 % of steady readings) and clarity (0 to 1: how periodic the sound is). Without a
-pitch (silence, noise, the sound has stopped) all fields after time_s are empty (JSON null). The
+of them in about 95 % of steady readings), clarity (0 to 1: how periodic the sound is), then the
+note's centre: mean_hz (its mean pitch since the onset, the middle of a vibrato), mean_cents (mean_hz
+from the nearest equal-tempered note at --a4) and mean_sigma (one standard deviation of mean_cents).
+Without a pitch (silence, noise, the sound has stopped) all fields after time_s are empty (JSON null). The
 estimator finds the period of a short frame, checks its octave against the spectrum, then fits the
 phases of the first harmonics over a window that starts at the onset and grows while the note holds:
 the first reading comes about 50 ms after an onset, and the cents get finer the longer the note lasts.
+Its range is A0 (27.5 Hz) to C8 (4186 Hz) when it analyses 16000 samples/s or more; this version
+analyses every input at 8000 samples/s, where the range ends at about 2400 Hz (above C7).
 
 With --precise and any of --instrument, --temperament, --temperament-root, --keyboard-map or
 --transpose, note, midi and cents are read against the tuning: note is the written note (for a
 transposing instrument, the note its part shows), cents are against the target (the nearest open
-string of the instrument in the temperament, else the temperament's nearest degree), and two columns
+string of the instrument in the temperament, else the temperament's nearest degree), mean_cents
+against the same target, and two columns
 follow: string (the string's number, 1 the highest, and its written note, "6 E2"; empty without an
 instrument) and target_hz (the target's sounding frequency). Both are empty (JSON null) without a
-pitch. cents_sigma is unchanged: the target moves the cents by a constant.
+pitch. cents_sigma and mean_sigma are unchanged: the target moves the cents by a constant.
 
 --plot draws the precise readings against time (seconds): the height is the cents from the nearest
 note (-50 to +50), the band of +-5 cents is shaded, each note's name stands along the top above the
