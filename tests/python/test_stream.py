@@ -37,14 +37,17 @@ def arrival_lags(rate, push, precise):
 
 
 @pytest.mark.parametrize("precise", [False, True])
-@pytest.mark.parametrize("rate", [8000])
-def test_each_reading_comes_with_the_push_that_completes_it(rate, precise):
+@pytest.mark.parametrize("rate", [8000, 16000, 22050, 44100, 48000, 96000])
+def test_each_reading_comes_as_soon_as_its_audio_is_pushed(rate, precise):
+    # The library's rule (vellora.h): at 8000/s with the push that completes the reading, at other rates
+    # once the converter's look-ahead (under 0.2 s) has been pushed too.
     push = rate // 100  # 10 ms
     lags, after_finish = arrival_lags(rate, push, precise)
     hop = (80 if precise else 8192) / 8000
-    assert len(lags) > 0 and after_finish <= 1
+    look_ahead = 0.0 if rate == 8000 else 0.2
+    assert len(lags) > 0 and after_finish <= look_ahead / hop + 1
     assert (lags >= -1e-9).all()  # never before its audio
-    assert lags.max() <= hop + push / rate + 1e-9
+    assert lags.max() <= look_ahead + hop + push / rate + 1e-9
 
 
 def test_pushing_other_types_empty_arrays_and_after_finish():

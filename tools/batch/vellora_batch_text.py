@@ -7,7 +7,7 @@ import numpy as np
 
 CLASSIC_HEADER = ("file,block,start_s,peak_bin,frequency_hz,quality,semitone,note_index,note,waiting,"
                   "neighbour_max," + ",".join(f"nb{j}" for j in range(10)) + ",refined_hz,cents")
-PRECISE_HEADER = "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity"
+PRECISE_HEADER = "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity,mean_hz,mean_cents,mean_sigma"
 NOTE_NAMES = ["A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#"]
 
 
@@ -67,12 +67,14 @@ def _fixed(format, value):
 
 def _precise_fields(row, json_lines):
     f = [("time_s", "%.6f" % row["time_s"])]
-    names = ["note", "midi", "frequency_hz", "cents", "cents_sigma", "clarity"]
+    names = ["note", "midi", "frequency_hz", "cents", "cents_sigma", "clarity", "mean_hz", "mean_cents",
+             "mean_sigma"]
     if row["note"] == "":
         return f + [(n, "null" if json_lines else "") for n in names]
     note = f'"{row["note"]}"' if json_lines else row["note"]
     values = [note, str(row["midi"]), "%.4f" % row["frequency_hz"], _fixed("%.3f", row["cents"]),
-              "%.3f" % row["cents_sigma"], "%.3f" % row["clarity"]]
+              "%.3f" % row["cents_sigma"], "%.3f" % row["clarity"], "%.4f" % row["mean_hz"],
+              _fixed("%.3f", row["mean_cents"]), _fixed("%.3f", row["mean_sigma"])]
     return f + list(zip(names, values))
 
 
@@ -158,7 +160,7 @@ class Tally:
             self.counts[n] = self.counts.get(n, 0) + 1
             if self.counts[n] == self.min_readings:
                 self.heard.append(n)
-        self.cents.append(np.asarray(pitched["cents"], dtype=np.float64))
+        self.cents.append(np.array(pitched["cents"], dtype=np.float64, copy=True))  # not a view of the rows
 
     def line(self):
         cents = np.concatenate(self.cents) if self.cents else np.zeros(0)

@@ -10,6 +10,7 @@ import subprocess
 import sys
 import time
 
+import numpy as np
 import psutil
 import pytest
 
@@ -262,3 +263,42 @@ def test_the_local_cluster_listens_on_loopback_only_and_serves_no_dashboard(tmp_
         assert raised.value.code == 404
     finally:
         cluster.close()
+
+
+class Recorder:
+    """The queue's stand-in: keeps what a task sends."""
+
+    def __init__(self):
+        self.messages = []
+
+    def put(self, message, timeout=None):
+        self.messages.append(message)
+
+
+@pytest.mark.parametrize("precise", [False, True])
+def test_a_long_file_travels_in_pieces_and_its_rows_are_not_kept(tmp_path, program, precise):
+    import tracemalloc
+    from types import SimpleNamespace
+
+    seconds = 1200.0 if precise else 3600.0
+    t = np.arange(int(8000 * seconds)) / 8000
+    held = 0.5 * np.sin(2 * np.pi * 196.0 * t) + 0.2 * np.sin(4 * np.pi * 196.0 * t)  # a note held throughout
+    path = write_wav(tmp_path / "long.wav", to_int16(held), 8000)
+    settings = SimpleNamespace(precise=precise, hop=None, a4=440.0, json=False, in_tune=5.0,
+                               min_readings=10 if precise else 1, timeout=0)
+    queue = Recorder()
+    tracemalloc.start()
+    error, line = vellora_batch.analyse_one([0, path, path], settings, queue, "a", "w")
+    peak = tracemalloc.get_traced_memory()[1]
+    tracemalloc.stop()
+    assert error is None
+    pieces = [m[3] for m in queue.messages]
+    assert b"".join(pieces).decode() == subprocess.run([program, *(["--precise"] if precise else []), path],
+                                                       capture_output=True, text=True, check=True).stdout
+    rows = line["readings"]
+    assert line["pitched"] > 0.9 * rows
+    assert len(pieces) == -(-rows // vellora_batch.PIECE_ROWS)
+    # What the worker holds besides the messages: a piece of rows and its text, and 8 bytes of cents per
+    # pitched reading for the median; not the file's rows (about 100 bytes each).
+    sent = sum(len(p) for p in pieces) + 200 * len(pieces)
+    assert peak - sent < 4_000_000 + 16 * rows
