@@ -57,10 +57,10 @@ endif()
 # One target builds everything the rules above install: `scripts/run` builds it, and the installation
 # names it when something is missing.
 add_custom_target(vellora_installables)
-foreach(part vellora vellora-render vellora-analyse vellora_python vellora_icon_pngs)
+foreach(part vellora vellora-render vellora-analyse vellora_python vellora_python_reference vellora_icon_pngs)
   if(TARGET ${part})
     add_dependencies(vellora_installables ${part})
-    if(NOT part STREQUAL "vellora_icon_pngs")
+    if(NOT part MATCHES "^(vellora_icon_pngs|vellora_python_reference)$")
       string(APPEND vellora_install_needs "$<TARGET_FILE:${part}>\n")
     endif()
   endif()

@@ -330,8 +330,13 @@ class Output:
     def discard(self, index):
         f, target = self.parts.pop(index, (None, None))
         if f is not None:
-            f.close()
-            os.remove(target + ".part")
+            try:
+                f.close()
+                os.remove(target + ".part")
+            except FileNotFoundError:
+                pass
+            except OSError as e:
+                raise output_error(e, target + ".part") from None
 
     def finish(self, index, item, line):
         """The readings file made whole, then its line in the summary."""
@@ -702,6 +707,10 @@ def batch(args, settings, version):
             raise
         except OSError as e:  # the scheduler went away
             stop = Stop(f"lost the scheduler: {e}", EXIT_CLUSTER)
+            stop.run, stop.inputs, stop.out = run, inputs, out
+            raise stop from None
+        except KeyboardInterrupt:
+            stop = Stop("interrupted", 130)
             stop.run, stop.inputs, stop.out = run, inputs, out
             raise stop from None
         finally:

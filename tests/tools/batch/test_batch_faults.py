@@ -247,22 +247,36 @@ def test_output_that_cannot_be_written_is_one_line_and_its_own_status(tmp_path, 
             assert (out / line["output"]).exists()
 
 
-def test_the_local_cluster_listens_on_loopback_only_and_serves_no_dashboard(tmp_path):
-    args = vellora_batch.parse(["--out", str(tmp_path), "--workers", "2", "x.wav"])
-    cluster = vellora_batch.local_cluster(args)
+LISTENING = """
+import json, sys, urllib.error, urllib.request
+import psutil, vellora_batch
+if __name__ == "__main__":
+    cluster = vellora_batch.local_cluster(vellora_batch.parse(sys.argv[1:]))
+    me = psutil.Process()
+    listening = sorted({c.laddr for p in [me, *me.children(recursive=True)] for c in p.connections("inet")
+                        if c.status == psutil.CONN_LISTEN})
+    [port] = {s.getsockname()[1] for s in cluster.scheduler.http_server._sockets.values()}
     try:
-        me = psutil.Process()
-        addresses = {c.laddr for p in [me, *me.children(recursive=True)] for c in p.connections("inet")
-                     if c.status == psutil.CONN_LISTEN}
-        assert addresses and {a.ip for a in addresses} == {"127.0.0.1"}
-        import urllib.error
-        import urllib.request
-        [port] = {s.getsockname()[1] for s in cluster.scheduler.http_server._sockets.values()}
-        with pytest.raises(urllib.error.HTTPError) as raised:
-            urllib.request.urlopen(f"http://127.0.0.1:{port}/status", timeout=10)
-        assert raised.value.code == 404
-    finally:
-        cluster.close()
+        status = urllib.request.urlopen(f"http://127.0.0.1:{port}/status", timeout=10).status
+    except urllib.error.HTTPError as e:
+        status = e.code
+    print(json.dumps({"listening": [a.ip for a in listening], "status": status}))
+    cluster.close()
+"""
+
+
+@pytest.mark.parametrize("dashboard", [False, True])
+def test_the_local_cluster_listens_on_loopback_only_and_serves_a_dashboard_only_when_asked(tmp_path, dashboard):
+    # In a process of its own: an earlier cluster with a dashboard changes Dask's routes for later ones.
+    (tmp_path / "listening.py").write_text(LISTENING)
+    args = ["--out", str(tmp_path), "--workers", "2", *(["--dashboard", "0"] if dashboard else []), "x.wav"]
+    done = subprocess.run([sys.executable, str(tmp_path / "listening.py"), *args], capture_output=True, text=True,
+                          check=True, timeout=120)
+    seen = __import__("json").loads(done.stdout.splitlines()[-1])
+    assert len(seen["listening"]) >= 3 and set(seen["listening"]) == {"127.0.0.1"}
+    # Without python3-bokeh the dashboard asked for is a page that says it needs it.
+    assert seen["status"] == (200 if dashboard else 404)
+    assert ("the dashboard is at http://127.0.0.1:" in done.stderr) == dashboard
 
 
 class Recorder:
