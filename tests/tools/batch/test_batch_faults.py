@@ -18,6 +18,8 @@ import vellora_batch
 from sounds import to_int16, tone, write_wav
 
 PROGRAM = vellora_batch.__file__
+# Each Dask process serves HTTP (health, metrics) even without a dashboard, on every interface unless told.
+LOOPBACK_HTTP = ["--no-dashboard", "--dashboard-address", "127.0.0.1:0"]
 
 
 def batch(*args, cwd=None, timeout=180, limit_file_size=None):
@@ -187,8 +189,8 @@ def test_when_every_worker_is_lost_the_client_says_so_and_lists_the_files_left(t
     files = [write_wav(tmp_path / f"take-{i:02d}.wav", to_int16(tone(8000, 30.0, 220.0)), 8000) for i in range(40)]
     scheduler_file = tmp_path / "scheduler.json"
     env = {**os.environ, "DASK_DISTRIBUTED__SCHEDULER__ALLOWED_FAILURES": "0"}
-    scheduler = subprocess.Popen(["dask", "scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
-                                  "--scheduler-file", str(scheduler_file)], cwd=tmp_path, env=env,
+    scheduler = subprocess.Popen(["dask", "scheduler", "--host", "127.0.0.1", "--port", "0",
+                                  *LOOPBACK_HTTP, "--scheduler-file", str(scheduler_file)], cwd=tmp_path, env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     workers = []
     try:
@@ -197,7 +199,7 @@ def test_when_every_worker_is_lost_the_client_says_so_and_lists_the_files_left(t
         time.sleep(0.5)
         address = __import__("json").loads(scheduler_file.read_text())["address"]
         workers = [subprocess.Popen(["dask", "worker", address, "--host", "127.0.0.1", "--nthreads", "1",
-                                     "--no-nanny", "--no-dashboard"], cwd=tmp_path, env=env,
+                                     "--no-nanny", *LOOPBACK_HTTP], cwd=tmp_path, env=env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for _ in range(2)]
         client = subprocess.Popen([sys.executable, PROGRAM, "--precise", "--batch", "2", "--wait-workers", "3",
                                    "--scheduler", address, "--out", tmp_path / "out", *files],

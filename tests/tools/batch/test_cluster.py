@@ -14,6 +14,8 @@ import vellora_batch
 from sounds import to_int16, tone, write_wav
 
 PROGRAM = vellora_batch.__file__
+# Each Dask process serves HTTP (health, metrics) even without a dashboard, on every interface unless told.
+LOOPBACK_HTTP = ["--no-dashboard", "--dashboard-address", "127.0.0.1:0"]
 # The module's folder, for the workers that have it.
 MODULE_PATH = os.environ["PYTHONPATH"]
 
@@ -31,8 +33,8 @@ class Cluster:
         (root / "scheduler").mkdir()
         info = root / "scheduler" / "address.json"
         self.env = {**os.environ, "DASK_DISTRIBUTED__SCHEDULER__ALLOWED_FAILURES": "0"}
-        self.scheduler = self.start(["dask", "scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
-                                     "--scheduler-file", str(info)], root / "scheduler", self.env)
+        self.scheduler = self.start(["dask", "scheduler", "--host", "127.0.0.1", "--port", "0",
+                                     *LOOPBACK_HTTP, "--scheduler-file", str(info)], root / "scheduler", self.env)
         deadline = time.monotonic() + 60
         while not info.exists() or not info.read_text():
             assert time.monotonic() < deadline, "the scheduler did not start"
@@ -50,7 +52,7 @@ class Cluster:
         if not with_module:
             env["PYTHONPATH"] = "/nonexistent"
         self.workers.append(self.start(["dask", "worker", self.address, "--host", "127.0.0.1", "--nthreads", "1",
-                                        "--no-nanny", "--no-dashboard"], folder, env))
+                                        "--no-nanny", *LOOPBACK_HTTP], folder, env))
         return self.workers[-1]
 
     def close(self):
