@@ -8,12 +8,13 @@ Each input gets one file of readings under --out (the same text vellora-analyse 
 --json lines), named after its path below the folder given (or below the current folder) and the
 settings (take.wav.classic.csv, take.wav.precise-a442.jsonl), one line in --out/summary.csv (the notes
 heard, the median cents and the share of readings in tune) and its rows in the combined table
---out/all.SETTINGS.csv. Run it again with the same settings and the files already in the summary are
+--out/all.SETTINGS. Run it again with the same settings and the files already in the summary are
 skipped; other settings are analysed into their own files. Files that fail are listed in
 --out/failed.csv with their error (and tried again by the next run).
 
-Exit status: 0 every file done; 1 bad usage; 2 a file failed or was left undone; 3 the cluster could
-not be used (no scheduler, no worker, a worker without the module); 4 --out could not be written.
+Exit status: 0 every file done; 1 bad usage; 2 a file failed; 3 the cluster could not be used (no
+scheduler, no worker, a worker without the module; the files left are listed in failed.csv); 4 --out
+could not be written (not a folder, a full disk, another run writing there).
 """
 
 import argparse
@@ -656,6 +657,8 @@ def parse(argv):
         p.error("no inputs (give files, folders or --files-from LIST)")
     if args.batch < 1:
         p.error("--batch needs at least 1")
+    if args.workers < 0:
+        p.error("--workers needs a number of processes (0: one per core)")
     if args.hop is not None and not 1 <= args.hop <= 1 << 30:
         p.error(f"--hop needs a whole number of samples from 1 to {1 << 30}")
     if not args.a4 > 0 or args.a4 == float("inf"):

@@ -2,7 +2,6 @@
 lost workers, a broken disk, the cluster's open ports. Each run is the program as a separate process."""
 
 import csv
-import fcntl
 import os
 import resource
 import signal
@@ -11,7 +10,6 @@ import sys
 import time
 
 import numpy as np
-import psutil
 import pytest
 
 import vellora_batch
