@@ -114,3 +114,17 @@ def test_a_cut_file_in_pieces_raises_after_the_rows_read(tmp_path):
     assert str(raised.value) == str(whole.value)
     assert sum(len(p) for p in pieces) == len(whole.value.rows) > 0
     assert len(raised.value.rows) == 0
+
+
+def test_the_installed_example_prints_each_reading_as_its_audio_is_pushed(tmp_path):
+    import subprocess
+    import sys
+    from pathlib import Path
+
+    example = Path(__file__).parents[2] / "python" / "examples" / "live_readings.py"
+    path = write_wav(tmp_path / "a4.wav", to_int16(tone(48000, 2.0, 440.0)), 48000)
+    done = subprocess.run([sys.executable, str(example), path], capture_output=True, text=True, check=True)
+    lines = done.stdout.splitlines()
+    assert len(lines) > 100 and all(" A4 " in line for line in lines)
+    lags = [float(line.split("pushed to ")[1].split(" s")[0]) - float(line.split(" s ")[0]) for line in lines]
+    assert max(lags) <= 0.2 + 0.01 + 0.01 + 0.005  # look-ahead, one hop, one push, the print's rounding

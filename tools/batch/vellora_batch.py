@@ -20,6 +20,7 @@ could not be written (not a folder, a full disk, another run writing there).
 import argparse
 import csv
 import io
+import logging
 import os
 import stat
 import sys
@@ -557,6 +558,16 @@ class Run:
             self.fail(index, f"{self.inputs[index].given}: not analysed: {reason}")
 
 
+def quiet_dask():
+    """Dask's own log lines (a lost connection's tracebacks) would bury the one line that says what
+    happened; its configuration gives some loggers levels of their own, when it is first imported."""
+    import distributed  # noqa: F401
+
+    names = [n for n in logging.root.manager.loggerDict if n.split(".")[0] in ("distributed", "tornado")]
+    for name in names + ["distributed", "distributed.client", "tornado", "tornado.application", "asyncio"]:
+        logging.getLogger(name).setLevel(logging.CRITICAL)
+
+
 def ship_by_value():
     """The workers need only the vellora module: the batch's own code travels with its tasks."""
     import cloudpickle
@@ -573,6 +584,7 @@ def local_cluster(args):
 
     dashboard = args.dashboard is not None
     cluster = LocalCluster(n_workers=0, threads_per_worker=1, host="127.0.0.1", processes=True,
+                           silence_logs=logging.CRITICAL,
                            dashboard_address=f"127.0.0.1:{args.dashboard if dashboard else 0}",
                            scheduler_kwargs={"dashboard": dashboard}, worker_dashboard_address="127.0.0.1:0")
     cluster.new_spec["options"]["dashboard"] = False  # each worker's pages, never asked for here
@@ -698,6 +710,7 @@ def batch(args, settings, version):
     import dask
 
     ship_by_value()
+    quiet_dask()
     with dask.config.set(dask_config):
         client, cluster = connect(args)
         run = None
@@ -709,7 +722,9 @@ def batch(args, settings, version):
             stop.run, stop.inputs, stop.out = run, inputs, out
             raise
         except OSError as e:  # the scheduler went away
-            stop = Stop(f"lost the scheduler: {e}", EXIT_CLUSTER)
+            reason = str(e).rsplit(">: ", 1)[-1] or type(e).__name__  # without the connection's description
+            stop = Stop(f"lost the scheduler at {args.scheduler or client.scheduler.address}: {reason}",
+                        EXIT_CLUSTER)
             stop.run, stop.inputs, stop.out = run, inputs, out
             raise stop from None
         except KeyboardInterrupt:

@@ -169,3 +169,25 @@ def test_version_is_the_modules(tmp_path):
 
     done = subprocess.run([sys.executable, PROGRAM, "--version"], capture_output=True, text=True, check=False)
     assert done.returncode == 0 and done.stdout == f"vellora-batch {vellora.__version__}\n"
+
+
+def test_a_scheduler_lost_mid_run_is_one_line_and_the_files_left_are_listed(cluster, tmp_path):
+    long = tmp_path / "client"
+    long.mkdir()
+    for i in range(16):
+        write_wav(long / f"long-{i:02d}.wav", to_int16(tone(8000, 60.0, 196.0, seed=i)), 8000)
+    cluster.worker()
+    client = subprocess.Popen([sys.executable, PROGRAM, "--scheduler", cluster.address, "--precise", "--batch", "2",
+                               "--wait-workers", "5", "--out", "out", "."], cwd=long, stderr=subprocess.PIPE, text=True)
+    summary = long / "out" / "summary.csv"
+    while not summary.exists() or len(summary.read_text().splitlines()) < 2:
+        assert client.poll() is None
+        time.sleep(0.05)
+    cluster.scheduler.kill()
+    err = client.communicate(timeout=120)[1]
+    assert client.returncode == 3, err
+    assert err.splitlines() == [err.strip()], err  # one line
+    done = {r["file"] for r in rows(summary)}
+    failed = {r["file"] for r in rows(long / "out" / "failed.csv")}
+    assert done and failed and done | failed == {f"./long-{i:02d}.wav" for i in range(16)} and not done & failed
+    assert err.strip().splitlines()[-1].startswith("vellora-batch: lost the scheduler"), err
