@@ -561,7 +561,7 @@ class Run:
 def quiet_dask():
     """Dask's own log lines (a lost connection's tracebacks) would bury the one line that says what
     happened; its configuration gives some loggers levels of their own, when it is first imported."""
-    import distributed  # noqa: F401
+    import distributed  # noqa: F401 pylint: disable=unused-import
 
     names = [n for n in logging.root.manager.loggerDict if n.split(".")[0] in ("distributed", "tornado")]
     for name in names + ["distributed", "distributed.client", "tornado", "tornado.application", "asyncio"]:

@@ -251,7 +251,10 @@ LISTENING = """
 import json, sys, urllib.error, urllib.request
 import psutil, vellora_batch
 if __name__ == "__main__":
+    from distributed import Client
     cluster = vellora_batch.local_cluster(vellora_batch.parse(sys.argv[1:]))
+    client = Client(cluster)
+    client.wait_for_workers(2, timeout=60)
     me = psutil.Process()
     listening = sorted({c.laddr for p in [me, *me.children(recursive=True)] for c in p.connections("inet")
                         if c.status == psutil.CONN_LISTEN})
@@ -261,6 +264,7 @@ if __name__ == "__main__":
     except urllib.error.HTTPError as e:
         status = e.code
     print(json.dumps({"listening": [a.ip for a in listening], "status": status}))
+    client.close()
     cluster.close()
 """
 
@@ -273,7 +277,7 @@ def test_the_local_cluster_listens_on_loopback_only_and_serves_a_dashboard_only_
     done = subprocess.run([sys.executable, str(tmp_path / "listening.py"), *args], capture_output=True, text=True,
                           check=True, timeout=120)
     seen = __import__("json").loads(done.stdout.splitlines()[-1])
-    assert len(seen["listening"]) >= 3 and set(seen["listening"]) == {"127.0.0.1"}
+    assert len(seen["listening"]) >= 6 and set(seen["listening"]) == {"127.0.0.1"}  # scheduler, 2 workers
     # Without python3-bokeh the dashboard asked for is a page that says it needs it.
     assert seen["status"] == (200 if dashboard else 404)
     assert ("the dashboard is at http://127.0.0.1:" in done.stderr) == dashboard
