@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "vellora/columns.h"
 #include "vellora/vellora.h"
 
 namespace py = pybind11;
@@ -171,19 +172,39 @@ py::tuple AnalyseFile(const py::bytes& encodedPath, bool precise, uint32_t hop, 
     return py::make_tuple(Columns(r.rows), r.error);
 }
 
+vellora::Columns<ClassicRow> TableOf(const ClassicRow& /*row*/) {
+    return vellora::kClassicColumns;
+}
+vellora::Columns<PreciseRow> TableOf(const PreciseRow& /*row*/) {
+    return vellora::kPreciseColumns;
+}
+
+// The program's lines for the rows, made beside them: the file column's name and CSV or JSON.
+struct LineText {
+    std::string file;
+    bool json = false;
+};
+
 // Rows of a file handed to a Python callable in pieces of `pieceRows`, so that a long file never lives
-// in memory whole. The analysis runs without the GIL and takes it for each piece; the callable returns
-// False to stop, and an exception it raises stops the analysis and is raised again here.
+// in memory whole; with `text`, each piece's lines as vellora-analyse writes them come with it, made on
+// the analysis thread. The analysis runs without the GIL and takes it for each piece; the callable
+// returns False to stop, and an exception it raises stops the analysis and is raised again here.
 template <class Row>
 class PieceSink {
   public:
-    PieceSink(size_t pieceRows, py::function callback)
-        : pieceRows_(pieceRows), callback_(std::move(callback)) {
+    PieceSink(size_t pieceRows, py::function callback, std::optional<LineText> text)
+        : pieceRows_(pieceRows), callback_(std::move(callback)), text_(std::move(text)) {
         rows_.reserve(pieceRows_);
     }
 
     bool Take(const Row& row) {
         rows_.push_back(row);
+        if (text_) {
+            const auto file = vellora::CellsOf(vellora::kFileColumns, text_->file);
+            const auto cells = vellora::CellsOf(TableOf(row), row);
+            text_->json ? vellora::AppendJsonLine(lines_, file, cells)
+                        : vellora::AppendCsvLine(lines_, file, cells);
+        }
         return rows_.size() < pieceRows_ || Hand();
     }
 
@@ -202,9 +223,11 @@ class PieceSink {
     bool Hand() {
         py::gil_scoped_acquire gil;
         try {
-            const bool more = py::bool_(callback_(Columns(rows_)));
+            const py::object answer =
+                text_ ? callback_(Columns(rows_), py::bytes(lines_)) : callback_(Columns(rows_));
             rows_.clear();
-            return more;
+            lines_.clear();
+            return py::bool_(answer);
         } catch (py::error_already_set& e) {
             failure_.emplace(std::move(e));
             rows_.clear();
@@ -214,18 +237,29 @@ class PieceSink {
 
     size_t pieceRows_;
     py::function callback_;
+    std::optional<LineText> text_;
     std::vector<Row> rows_;
+    std::string lines_;
     std::optional<py::error_already_set> failure_;
 };
 
+// text: "" for the rows alone, "csv" or "json" for their lines too, with `name` in the file column.
 std::string AnalyseFilePieces(const py::bytes& encodedPath, bool precise, uint32_t hop, double a4,
-                              unsigned threads, size_t pieceRows, const py::function& callback) {
+                              unsigned threads, size_t pieceRows, const py::function& callback,
+                              const std::string& text, const py::bytes& name) {
     const std::string path = PathOf(encodedPath);
     const Settings s = MakeSettings(hop, a4, threads);
     pieceRows = std::max<size_t>(1, pieceRows);
+    if (!text.empty() && text != "csv" && text != "json") {
+        throw py::value_error("text must be None, 'csv' or 'json', not '" + text + "'");
+    }
+    std::optional<LineText> lines;
+    if (!text.empty()) {
+        lines = LineText{std::string(name), text == "json"};
+    }
     std::string error;
     if (precise) {
-        PieceSink<PreciseRow> sink(pieceRows, callback);
+        PieceSink<PreciseRow> sink(pieceRows, callback, lines);
         {
             py::gil_scoped_release release;
             error = vellora::AnalyseFilePrecise(path, s, [&](const PreciseRow& r) { return sink.Take(r); });
@@ -233,13 +267,18 @@ std::string AnalyseFilePieces(const py::bytes& encodedPath, bool precise, uint32
         sink.Finish();
         return error;
     }
-    PieceSink<ClassicRow> sink(pieceRows, callback);
+    PieceSink<ClassicRow> sink(pieceRows, callback, lines);
     {
         py::gil_scoped_release release;
         error = vellora::AnalyseFileClassic(path, s, [&](const ClassicRow& r) { return sink.Take(r); });
     }
     sink.Finish();
     return error;
+}
+
+std::string CsvHeader(bool precise) {
+    return precise ? vellora::CsvHeader(vellora::kFileColumns, vellora::kPreciseColumns)
+                   : vellora::CsvHeader(vellora::kFileColumns, vellora::kClassicColumns);
 }
 
 // Every row a streaming source has ready.
@@ -320,7 +359,9 @@ PYBIND11_MODULE(_vellora, m) {
     m.def("analyse_file", &pyvellora::AnalyseFile, py::arg("path"), py::arg("precise"), py::arg("hop"),
           py::arg("a4"), py::arg("threads"));
     m.def("analyse_file_pieces", &pyvellora::AnalyseFilePieces, py::arg("path"), py::arg("precise"),
-          py::arg("hop"), py::arg("a4"), py::arg("threads"), py::arg("piece_rows"), py::arg("callback"));
+          py::arg("hop"), py::arg("a4"), py::arg("threads"), py::arg("piece_rows"), py::arg("callback"),
+          py::arg("text") = "", py::arg("name") = py::bytes());
+    m.def("csv_header", &pyvellora::CsvHeader, py::arg("precise"));
     py::class_<pyvellora::Stream>(m, "Stream")
         .def(py::init<int, bool, uint32_t, double>(), py::arg("rate"), py::arg("precise"), py::arg("hop"),
              py::arg("a4"))

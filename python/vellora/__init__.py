@@ -60,7 +60,7 @@ import numpy as np
 
 from . import _vellora
 
-__all__ = ["analyse", "analyse_file", "analyse_file_pieces", "Stream", "FileError", "MINIMUM_RATE",
+__all__ = ["analyse", "analyse_file", "analyse_file_pieces", "csv_header", "Stream", "FileError", "MINIMUM_RATE",
            "MAXIMUM_RATE", "MAXIMUM_HOP"]
 __version__ = _vellora.VERSION
 
@@ -194,25 +194,38 @@ def analyse_file(path, precise=False, hop=None, a4=440.0, *, threads=1, frame=No
 
 
 def analyse_file_pieces(path, on_piece, piece_rows=4096, precise=False, hop=None, a4=440.0, *, threads=1,
-                        frame=None):
+                        frame=None, text=None, name=None):
     """The readings of a sound file in pieces, so that a long file never lives in memory whole.
 
     on_piece(table) is called with each piece of up to piece_rows rows, in order, as soon as they are
     read (the columns of analyse_file); when it returns False the analysis stops there. An exception it
     raises stops the analysis and is raised here. Raises FileError when the file cannot be read to its
     end, after the pieces read before (its .rows is then empty).
+
+    text="csv" or "json": on_piece(table, lines) also gets the piece's lines as vellora-analyse writes
+    them (bytes; CSV without its header, which csv_header gives, or JSON lines), with `name` (default:
+    the path) in their file column.
     """
     path = os.fsdecode(path)
     hop, a4, threads = _settings(hop, a4, threads)
     piece_rows = _whole(piece_rows, "piece_rows", 1, 1 << 30)
+    if text not in (None, "csv", "json"):
+        raise ValueError(f"text must be None, 'csv' or 'json', not {text!r}")
 
-    def hand(columns):
-        return on_piece(_table(columns, precise, frame, file=path)) is not False
+    def hand(columns, *lines):
+        return on_piece(_table(columns, precise, frame, file=path), *lines) is not False
 
-    error = _vellora.analyse_file_pieces(os.fsencode(path), bool(precise), hop, a4, threads, piece_rows, hand)
+    label = os.fsencode(path if name is None else os.fsdecode(name))
+    error = _vellora.analyse_file_pieces(os.fsencode(path), bool(precise), hop, a4, threads, piece_rows, hand,
+                                         text or "", label)
     if error:
         empty = _vellora.Stream(8000, bool(precise), 0, 440.0).finish()
         raise FileError(path, error, _table(empty, precise, frame, file=path))
+
+
+def csv_header(precise=False):
+    """The first line (with its line feed) of vellora-analyse's CSV: the file column, then the rows'."""
+    return _vellora.csv_header(bool(precise))
 
 
 class Stream:

@@ -40,9 +40,11 @@ def analyse_file(path: Path, precise: bool = ..., hop: Optional[int] = ..., a4: 
 @overload
 def analyse_file(path: Path, precise: bool = ..., hop: Optional[int] = ..., a4: float = ..., *, threads: int = ...,
                  frame: Optional[bool] = ...) -> Table: ...
-def analyse_file_pieces(path: Path, on_piece: Callable[[Table], Optional[bool]], piece_rows: int = ...,
+def analyse_file_pieces(path: Path, on_piece: Callable[..., Optional[bool]], piece_rows: int = ...,
                         precise: bool = ..., hop: Optional[int] = ..., a4: float = ..., *, threads: int = ...,
-                        frame: Optional[bool] = ...) -> None: ...
+                        frame: Optional[bool] = ..., text: Optional[Literal["csv", "json"]] = ...,
+                        name: Optional[Path] = ...) -> None: ...
+def csv_header(precise: bool = ...) -> str: ...
 
 class Stream:
     rate: int

@@ -128,3 +128,33 @@ def test_the_installed_example_prints_each_reading_as_its_audio_is_pushed(tmp_pa
     assert len(lines) > 100 and all(" A4 " in line for line in lines)
     lags = [float(line.split("pushed to ")[1].split(" s")[0]) - float(line.split(" s ")[0]) for line in lines]
     assert max(lags) <= 0.2 + 0.01 + 0.01 + 0.005  # look-ahead, one hop, one push, the print's rounding
+
+
+@pytest.mark.parametrize("precise", [False, True])
+@pytest.mark.parametrize("text", ["csv", "json"])
+def test_a_file_in_pieces_comes_with_the_programs_lines(tmp_path, program, precise, text):
+    import os
+    import subprocess
+
+    name = os.fsdecode(b'not utf-8 \xff, "quoted".wav')
+    path = write_wav(tmp_path / name, to_int16(tone(22050, 8.0, 146.83, vibrato_cents=20.0)), 22050)
+    args = [program, *(["--precise"] if precise else []), *(["--json"] if text == "json" else [])]
+    expected = subprocess.run([*args, os.fsencode(path)], capture_output=True, check=True).stdout
+    got, counts = [vellora.csv_header(precise).encode()] if text == "csv" else [], []
+    vellora.analyse_file_pieces(path, lambda rows, lines: got.append(lines) or counts.append(len(rows)),
+                                piece_rows=5, precise=precise, frame=False, text=text)
+    assert b"".join(got) == expected
+    assert sum(counts) == expected.count(b"\n") - (text == "csv")
+    # Another name in the file column, as the batch writes the path as given.
+    named = []
+    vellora.analyse_file_pieces(path, lambda rows, lines: named.append(lines), precise=precise, text=text,
+                                name="take.wav")
+    lines = b"".join(named).splitlines()
+    assert len(lines) == sum(counts)
+    assert all(line.startswith(b"take.wav," if text == "csv" else b'{"file":"take.wav",') for line in lines)
+
+
+def test_a_file_in_pieces_refuses_another_text(tmp_path):
+    path = write_wav(tmp_path / "a.wav", to_int16(tone(8000, 1.0, 440.0)), 8000)
+    with pytest.raises(ValueError, match="text must be None, 'csv' or 'json'"):
+        vellora.analyse_file_pieces(path, print, text="xml")

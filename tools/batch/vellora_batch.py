@@ -19,6 +19,7 @@ could not be written (not a folder, a full disk, another run writing there).
 
 import argparse
 import csv
+import importlib
 import io
 import logging
 import os
@@ -111,15 +112,15 @@ def analyse_one(item, settings, queue, attempt, worker):
     if not stat.S_ISREG(mode):
         kind = "a folder" if stat.S_ISDIR(mode) else "a FIFO" if stat.S_ISFIFO(mode) else "a device or socket"
         return f"{given}: not a regular file ({kind}); refused", None
-    text = vellora_batch_text.ReadingsText(given, settings.precise, settings.json)
     tally = vellora_batch_text.Tally(settings.precise, settings.in_tune, settings.min_readings)
     started = time.monotonic()
     late = []
+    if not settings.json:  # the CSV header, also for a file without rows
+        queue.put(["piece", attempt, index, vellora.csv_header(settings.precise).encode()], timeout=PUT_TIMEOUT)
 
-    def piece(rows):
+    def piece(rows, lines):
         tally.add(rows)
-        queue.put(["piece", attempt, index, text.piece(rows).encode("utf-8", "surrogateescape")],
-                  timeout=PUT_TIMEOUT)
+        queue.put(["piece", attempt, index, lines], timeout=PUT_TIMEOUT)
         if settings.timeout and time.monotonic() - started > settings.timeout:
             late.append(True)
             return False
@@ -127,16 +128,13 @@ def analyse_one(item, settings, queue, attempt, worker):
 
     try:
         vellora.analyse_file_pieces(path, piece, PIECE_ROWS, settings.precise, settings.hop, settings.a4,
-                                    frame=False)
+                                    frame=False, text="json" if settings.json else "csv", name=given)
     except vellora.FileError as e:
         return str(e).replace(path, given, 1), None
     except ValueError as e:
         return f"{given}: {e}", None
     if late:
         return f"{given}: took longer than {settings.timeout:g} s (--timeout); stopped", None
-    end = text.end()
-    if end:
-        queue.put(["piece", attempt, index, end.encode("utf-8")], timeout=PUT_TIMEOUT)
     return None, tally.line()
 
 
@@ -561,7 +559,7 @@ class Run:
 def quiet_dask():
     """Dask's own log lines (a lost connection's tracebacks) would bury the one line that says what
     happened; its configuration gives some loggers levels of their own, when it is first imported."""
-    import distributed  # noqa: F401 pylint: disable=unused-import
+    importlib.import_module("distributed")
 
     names = [n for n in logging.root.manager.loggerDict if n.split(".")[0] in ("distributed", "tornado")]
     for name in names + ["distributed", "distributed.client", "tornado", "tornado.application", "asyncio"]:

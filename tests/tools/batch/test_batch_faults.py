@@ -315,7 +315,7 @@ def test_a_long_file_travels_in_pieces_and_its_rows_are_not_kept(tmp_path, progr
                                                        capture_output=True, text=True, check=True).stdout
     rows = line["readings"]
     assert line["pitched"] > 0.9 * rows
-    assert len(pieces) == -(-rows // vellora_batch.PIECE_ROWS)
+    assert len(pieces) == 1 + -(-rows // vellora_batch.PIECE_ROWS)  # the CSV header, then the rows
     # What the worker holds besides the messages: a piece of rows and its text, and 8 bytes of cents per
     # pitched reading for the median; not the file's rows (about 100 bytes each).
     sent = sum(len(p) for p in pieces) + 200 * len(pieces)
