@@ -47,6 +47,9 @@ void SwitchView(HWND window) {
     settings::Settings remembered = CurrentSettings();
     remembered.view = g_view == TunerView::Precise ? settings::View::Precise : settings::View::Classic;
     ChangeSettings(remembered);
+    // A view that draws at the window's own size gets a screen that follows it; the classic view keeps its
+    // fixed 240 x 320 one.
+    SetScreenFollowsWindow(CurrentViewHandler().DrawsAtWindowSize() ? TRUE : FALSE);
     SwapMenuBar(window);
     ClearSurface();
 }
