@@ -64,8 +64,8 @@ struct Settings {
 /// The tuner's reading of one block of kBlockSamples samples at 8000/s.
 struct ClassicRow {
     uint64_t block = 0;                ///< from 0 in each input
-    uint64_t first_sample = 0;         ///< at 8000/s
-    double start_s = 0.0;              ///< first_sample / 8000
+    uint64_t first_sample = 0;         ///< the block's first sample, at 8000/s
+    double start_s = 0.0;              ///< first_sample / 8000, in seconds
     int32_t peak_bin = 0;              ///< centre bin of the strongest five-bin window
     float frequency_hz = 0.0f;         ///< peak bin times the bin width; 0 when waiting
     float quality = 0.0f;              ///< peak against the bins two places either side
@@ -81,9 +81,9 @@ struct ClassicRow {
 
 /// One reading of the precise estimator. Without a pitch only time_s is meaningful.
 struct PreciseRow {
-    double time_s = 0.0;        ///< end of the audio the reading used, from the first sample
+    double time_s = 0.0;        ///< end of the audio the reading used, in seconds from the first sample
     bool pitched = false;       ///< the sound has a pitch here; false: every field but time_s is empty
-    std::string note;           ///< with its octave: "E2", "A#4"; empty when not pitched
+    std::string note;           ///< the nearest note with its octave: "E2", "A#4"; empty when not pitched
     int midi = 0;               ///< MIDI number of the note: 69 is A4
     double frequency_hz = 0.0;  ///< the pitch now, in Hz
     double cents = 0.0;         ///< from the nearest equal-tempered note at a4
