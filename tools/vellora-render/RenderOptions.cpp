@@ -67,8 +67,9 @@ std::string TakeValue(const std::string& name, const std::string& value, RenderO
     }
     if (name == "--view") {
         o.precise = value == "precise";
+        o.strum = value == "strum";
         o.viewGiven = true;
-        return value == "precise" || value == "classic" ? "" : "--view needs classic or precise";
+        return settings::ViewOfName(value) ? "" : "--view needs classic, precise or strum";
     }
     if (name == "--output-devices") {
         unsigned n = 0;
@@ -155,7 +156,7 @@ std::string RenderUsage() {
     return "Usage: vellora-render [OPTION]...\n"
            "Runs the Vellora tuner on a simulated device with a virtual clock.\n"
            "\n"
-           "  --view classic|precise    the view shown first (default: classic)\n"
+           "  --view VIEW               classic, precise or strum: the view shown first (default: classic)\n"
            "  --input FILE|demo|tone:HZ|silence  what the microphone hears (default: demo);\n"
            "                            FILE through libsndfile, or raw s16 at 8000 Hz (.s16, .raw)\n"
            "  --loop                    play the demo or FILE again and again\n"

@@ -164,9 +164,12 @@ int RunRender(const RenderOptions& options, std::string& error) {
     RenderOptions o = options;
     if (!o.viewGiven) {
         o.precise = start.start.view == settings::View::Precise;
+        o.strum = start.start.view == settings::View::Strum;
     }
     settings::Settings first = start.start;
-    first.view = o.precise ? settings::View::Precise : settings::View::Classic;
+    first.view = o.precise ? settings::View::Precise
+                 : o.strum ? settings::View::Strum
+                           : settings::View::Classic;
     SetStartSettings(first, start.loaded, start.dir);
     HeadlessHost host(o.screenWidth, o.screenHeight);
     if (!SetUpAudio(o, host, error)) {
@@ -185,6 +188,10 @@ int RunRender(const RenderOptions& options, std::string& error) {
                                                                   : EndlessInputSeconds + AfterInputSeconds);
     host.SetEndTime(static_cast<Micros>(seconds * 1e6));
     FilePtr readings(nullptr, std::fclose);
+    if (!o.readingsCsv.empty() && o.strum) {
+        error = "--readings has no rows for the strum view; vellora-analyse --strum reads a strum";
+        return 1;
+    }
     if (!o.readingsCsv.empty()) {
         readings.reset(std::fopen(o.readingsCsv.c_str(), "w"));
         if (!readings) {
@@ -204,7 +211,7 @@ int RunRender(const RenderOptions& options, std::string& error) {
         platform::kernel32::FailNthAllocation(o.failAlloc);
     }
 
-    SetStartView(o.precise ? TunerView::Precise : TunerView::Classic);
+    SetStartView(TunerViewOf(first.view));
     int code = platform::RunWinMain(host, ProgramResources(), WinMain);
 
     error = FinishOutputs(o, host, readings, frameFailure);

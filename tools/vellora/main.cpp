@@ -31,7 +31,7 @@ namespace {
 constexpr int NoDisplay = 2;
 
 const char Usage[] =
-    "Usage: vellora [--view classic|precise] [SETTING]... [--config-dir DIR] [--help | --version]\n"
+    "Usage: vellora [--view classic|precise|strum] [SETTING]... [--config-dir DIR] [--help | --version]\n"
     "       vellora --list-instruments | --list-temperaments\n"
     "A chromatic instrument tuner: play a note near the microphone and it shows the note, its key on a\n"
     "one-octave keyboard, the frequency and a quality figure. Hold the mouse on the keyboard for a\n"
@@ -144,8 +144,9 @@ bool ReadCommandLine(int argc, char** argv, CommandLine& line) {
                 std::fprintf(stderr, "vellora: %s needs a value\nTry 'vellora --help'.\n", name.c_str());
                 return false;
             }
-            if (name == "--view" && *value != "classic" && *value != "precise") {
-                std::fprintf(stderr, "vellora: --view needs classic or precise\nTry 'vellora --help'.\n");
+            if (name == "--view" && !settings::ViewOfName(*value)) {
+                std::fprintf(stderr,
+                             "vellora: --view needs classic, precise or strum\nTry 'vellora --help'.\n");
                 return false;
             }
             if (name == "--config-dir") {
@@ -226,7 +227,7 @@ int main(int argc, char** argv) {
     host->SetIcon(WindowIcons());
     NameInstalledGuide();
     SetStartSettings(start.start, start.loaded, start.dir);
-    SetStartView(start.start.view == settings::View::Precise ? TunerView::Precise : TunerView::Classic);
+    SetStartView(TunerViewOf(start.start.view));
     if (start.start.windowWidth > 0 && start.start.windowHeight > 0) {
         host->SetWindowSize(start.start.windowWidth, start.start.windowHeight);
     }

@@ -48,7 +48,7 @@ TEST(SettingOptions, BadValuesAreRefusedWithTheOptionAndTheValidNames) {
         {"--temperament", "/nowhere/x.scl", "--temperament: /nowhere/x.scl: cannot open the scale file"},
         {"--temperament-root", "X", "--temperament-root: the temperament's root is a note name"},
         {"--transpose", "G", "--transpose: unknown transposition 'G'; the transpositions are: C, Bb, Eb, F"},
-        {"--view", "wide", "--view: the views are classic and precise, not 'wide'"},
+        {"--view", "wide", "--view: the views are classic, precise and strum, not 'wide'"},
         {"--tempo", "1", "--tempo: not a setting"},
     };
     for (const auto& c : cases) {
