@@ -58,6 +58,9 @@ bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& err
             case ScriptEvent::Kind::CtrlV:
                 host.PressKey(e.atMicros, 'V', true);
                 break;
+            case ScriptEvent::Kind::CtrlS:
+                host.PressKey(e.atMicros, 'S', true);
+                break;
             case ScriptEvent::Kind::Enter:
                 host.PressKey(e.atMicros, VK_RETURN);
                 break;
