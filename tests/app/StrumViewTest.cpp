@@ -24,6 +24,7 @@
 #include "app/TunerSettings.h"
 #include "app/ViewSwitch.h"
 #include "backends/headless/Png.h"
+#include "display/StrumViewModel.h"
 #include "signals/SignalSource.h"
 #include "tests/analysis/strum/StrumSynth.h"
 
@@ -259,6 +260,42 @@ TEST(StrumView, ReadsAGuitarForChromaticAndTheInstrumentOtherwise) {
     EXPECT_FALSE(StrumReadsGuitarInstead());
     EXPECT_EQ(StrumTuning().instrument.name, "bass-5");
     EXPECT_EQ(StrumTuning().a4, 441.0);
+}
+
+// The rows of the frame that differ between two runs.
+std::vector<int> RowsThatDiffer(const platform::headless::Frame& a, const platform::headless::Frame& b) {
+    std::vector<int> rows;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const auto i = static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x);
+            if (a.pixels[i] != b.pixels[i]) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// Under chromatic the view reads the same guitar strings as under guitar, and only its notice line
+// differs: it says so.
+TEST(StrumView, ChromaticDrawsTheGuitarAndSaysSo) {
+    std::vector<platform::headless::Frame> frames;
+    for (const char* instrument : {"guitar", "chromatic"}) {
+        platform::headless::HeadlessHost host;
+        host.audio().SetSource(StrumSource());
+        host.SetEndTime(Seconds(1.6));
+        SetStartSettings(SettingsOf({{"--instrument", instrument}}), settings::Settings{}, {});
+        SetStartView(TunerView::Strum);
+        EXPECT_EQ(RunTuner(host), 0);
+        frames.push_back(FrameAt(host, Seconds(1.5)));
+    }
+    const int top = 26;  // the top bar's rows
+    const StrumLayout l = ComputeStrumLayout({0, 0, 240, 320 - top}, 6);
+    const std::vector<int> rows = RowsThatDiffer(frames[0], frames[1]);
+    ASSERT_FALSE(rows.empty()) << "the fall-back is not said";
+    EXPECT_GE(rows.front(), top + l.notice.top);
+    EXPECT_LT(rows.back(), top + l.notice.bottom);
 }
 
 std::vector<strum::StrumReading> g_readings;
