@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "analysis/strum/StrumTracker.h"
 #include "analysis/tuning/Tuning.h"
@@ -27,6 +28,8 @@ void StartStrumAnalysis();
 void OnStrumBlock(HWND window, const int16_t* samples, uint32_t count);
 // What the strum view shows about the recording when it cannot record; empty when it records.
 void SetStrumTrouble(const std::string& text);
+// The line the view shows about the recording now (the trouble, else the device's notice).
+std::string StrumNoticeNow();
 
 // Called with every reading of the strum view, when set (tests count them). It must not change anything
 // the view reads.

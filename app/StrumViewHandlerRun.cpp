@@ -89,6 +89,10 @@ void SetStrumTrouble(const std::string& text) {
     g_run.trouble = text;
 }
 
+std::string StrumNoticeNow() {
+    return SettingsNow().notice;
+}
+
 void SetStrumReadingObserver(StrumReadingObserver observer) {
     g_observer = observer;
 }

@@ -337,4 +337,40 @@ TEST(StrumView, UpdatesAtLeastTwentyTimesASecond) {
     }
 }
 
+// No recording device at the start: the view's line says so and what to do, with no box; a device
+// plugged in after the retry at about 6 s is heard at the next one and the line goes.
+TEST(StrumView, WithoutADeviceSaysSoAndRecoversWhenOneAppears) {
+    g_readings.clear();
+    SetStrumReadingObserver(Keep);
+    platform::headless::HeadlessHost host;
+    host.audio().SetInputPresent(false);
+    pitchsignals::Tone tone;
+    tone.hz = Guitar[5];
+    tone.partials = {1.0, 0.5, 0.3, 0.2};
+    tone.seconds = 10.0;
+    const std::vector<double> wave = pitchsignals::Additive(tone);
+    host.audio().SetSource(signals::MakeRecording(std::vector<float>(wave.begin(), wave.end()), 8000, false));
+    std::vector<std::pair<Micros, std::string>> seen;
+    host.SetFrameCallback([&](const platform::headless::Frame& frame) {
+        seen.emplace_back(frame.time, StrumNoticeNow());
+        if (frame.time >= Seconds(4.0)) {
+            host.audio().SetInputPresent(true);
+        }
+    });
+    host.SetEndTime(Seconds(11.0));
+    SetStartSettings(SettingsOf({{"--instrument", "guitar"}}), settings::Settings{}, {});
+    SetStartView(TunerView::Strum);
+    EXPECT_EQ(RunTuner(host), 0);
+    SetStrumReadingObserver(nullptr);
+    EXPECT_TRUE(DialogIds().empty());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(
+        seen.front().second,
+        "no recording device: start the sound server (PulseAudio or PipeWire), plug in a microphone; trying "
+        "again every 3 s");
+    EXPECT_EQ(seen.back().second, "");
+    ASSERT_FALSE(g_readings.empty()) << "heard once the device works";
+    EXPECT_TRUE(g_readings.back().strings.back().Heard()) << "the high E string";
+}
+
 }  // namespace
