@@ -14,6 +14,7 @@ constexpr double kCentsPerRatio = 1731.234;  // 1200 / ln 2: cents of a small re
 constexpr double kReadCents = 60.0;
 constexpr double kFarCents = 100.0;
 constexpr int kSearchPartials = 8;
+constexpr double kRelockScore = 5.0;
 constexpr double kSearchB[] = {0.0, 1.5e-4};
 constexpr int kMaxPartials = 48;
 constexpr double kTopHz = 2400.0;
@@ -72,29 +73,37 @@ std::vector<StringOutcome> JointFit::Explain(const WindowSpectrum& spectrum, std
         FitPartials(strings_[s], true);
     }
     noise_.Measure(spectrum, residual_, spectrum.bins);
+    const std::vector<bool> all(strings_.size(), true);
     for (int pass = 0; pass < 2; ++pass)
         for (const size_t s : order) {
             GiveBack(strings_[s]);
             FitPartials(strings_[s], false);
-            MarkShared(s, false);
+            MarkShared(s, all);
             Refit(strings_[s]);
         }
+    // The decision in the same order: each string against the strings already heard, so a string not
+    // struck whose series runs through a struck one's partials finds them shared, and the struck one,
+    // judged first, never finds its own partials taken by such a series.
+    std::vector<bool> heard(strings_.size(), false);
     for (const size_t s : order) {
-        MarkShared(s, false);
-        strings_[s].heard = Heard(strings_[s]);
+        MarkShared(s, heard);
+        heard[s] = strings_[s].heard = Heard(strings_[s]);
     }
     for (const size_t s : order)
         if (!strings_[s].heard) {
             GiveBack(strings_[s]);
             strings_[s].candidate = false;
         }
+    std::vector<bool> before(strings_.size(), false);
     for (const size_t s : order)
         if (strings_[s].heard) {
             GiveBack(strings_[s]);
             FitPartials(strings_[s], false);
-            MarkShared(s, true);
+            MarkShared(s, heard);
             Refit(strings_[s]);
+            MarkShared(s, before);
             strings_[s].heard = Heard(strings_[s]);
+            before[s] = strings_[s].heard;
         }
     std::vector<StringOutcome> out;
     out.reserve(strings_.size());
@@ -105,8 +114,10 @@ std::vector<StringOutcome> JointFit::Explain(const WindowSpectrum& spectrum, std
 // Where a string was heard in the last analysis of this strum, it is looked for there (to three of
 // its sigmas, its stiffness known); otherwise searched for. The score orders the strings.
 double JointFit::Start(Estimate& e, const StringOutcome* previous) {
+    const double searched = Search(e);
     if (previous == nullptr || previous->verdict != Verdict::Heard)
-        return Search(e);
+        return searched;
+    const SeriesFit found = e.series;
     const double sigmaCents = std::max(0.5, 3.0 * kCentsPerRatio * previous->sigmaHz / previous->hz);
     e.series = SeriesGuess(previous->hz, previous->b, sigmaCents, 2e-5);
     const WindowSpectrum& g = *spectrum_;
@@ -117,6 +128,11 @@ double JointFit::Start(Estimate& e, const StringOutcome* previous) {
         if (m >= residual_.size())
             break;
         score += std::log1p(std::min(std::norm(residual_[m]) / noise_.At(hz), 1e6));
+    }
+    // The search may find the string elsewhere, clearly better: the last analysis had it wrong.
+    if (searched > score + kRelockScore) {
+        e.series = found;
+        return searched;
     }
     return score;
 }
@@ -211,7 +227,7 @@ void JointFit::GiveBack(Estimate& e) {
 
 // Shared: another candidate string's series puts a partial within 1.5 bins (whichever of the two holds
 // the power now), or a partial of it ten times stronger lies within 4 bins.
-void JointFit::MarkShared(size_t s, bool heardOnly) {
+void JointFit::MarkShared(size_t s, const std::vector<bool>& against) {
     const double res = spectrum_->Resolution();
     Estimate& e = strings_[s];
     e.unique = e.shared = 0.0;
@@ -219,7 +235,7 @@ void JointFit::MarkShared(size_t s, bool heardOnly) {
         p.shared = false;
         for (size_t o = 0; o < strings_.size() && !p.shared; ++o) {
             const Estimate& other = strings_[o];
-            if (o == s || !other.candidate || (heardOnly && !other.heard))
+            if (o == s || !other.candidate || !against[o])
                 continue;
             const int near = static_cast<int>(std::lround(p.fit.hz / other.series.f1));
             for (int k = std::max(1, near - 1); k <= std::min(other.maxK, near + 1) && !p.shared; ++k)

@@ -65,7 +65,7 @@ class JointFit {
     void FitPartials(Estimate& e, bool ladder);
     static bool Heard(const Estimate& e);
     void GiveBack(Estimate& e);
-    void MarkShared(size_t s, bool heardOnly);
+    void MarkShared(size_t s, const std::vector<bool>& against);
     void Refit(Estimate& e);
     StringOutcome Outcome(const Estimate& e) const;
 

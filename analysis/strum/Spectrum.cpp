@@ -101,7 +101,7 @@ PartialFit FitPartial(const WindowSpectrum& g, std::span<const std::complex<doub
         return fit;
     const double width = highHz - lowHz;
     const int count =
-        std::clamp(static_cast<int>(std::ceil(width / (kScanStep * g.Resolution()))), 4, kMaxScan);
+        std::clamp(static_cast<int>(std::ceil(width / (kScanStep * g.Resolution()))), 2, kMaxScan);
     const double step = width / count;
     int best = 0;
     double bestScore = -1.0;
@@ -170,7 +170,7 @@ void NoiseFloor::Measure(const WindowSpectrum& g, std::span<const std::complex<d
         scratch_.clear();
         const auto first = static_cast<size_t>(lo / g.HzPerBin());
         const auto last = std::min(bins.size(), static_cast<size_t>(hi / g.HzPerBin()));
-        for (size_t m = first; m < last; ++m) scratch_.push_back(std::norm(bins[m]));
+        for (size_t m = first; m < last; m += 2) scratch_.push_back(std::norm(bins[m]));
         double level = minimum;
         if (!scratch_.empty()) {
             auto at = scratch_.begin() + static_cast<std::ptrdiff_t>(kQuantile * (scratch_.size() - 1));

@@ -21,11 +21,16 @@ constexpr double kOnsetRatio = 2.5;
 // Below a mean square of 100 (an rms of 10 in 16-bit units, -70 dB) nothing is read.
 constexpr double kSilence = 100.0;
 // The attack's first 10 ms are left out; a window is read from 120 ms (the first partials of E2 and A2
-// are then four main lobes apart) and analysed at most every 50 ms.
+// are then four main lobes apart) and analysed at most every 50 ms, every 100 ms once it is a second
+// long (its readings then move by hundredths of a cent between analyses).
 constexpr double kGuardSeconds = 0.01;
 constexpr double kMinWindowSeconds = 0.12;
 constexpr double kIntervalSeconds = 0.05;
+constexpr double kSettledSeconds = 1.0;
 constexpr int kHoldAnalyses = 6;
+// What the partials' noise does not explain: the neighbours' leakage and the decays bias a reading by
+// about this much (the steady rows of the synthetic strums; see DESIGN.md).
+constexpr double kSigmaFloorCents = 0.2;
 constexpr int kHoldAfter = 3;  // analyses heard in a row before a loss is held
 
 std::string Check(const StrumConfig& c) {
@@ -54,6 +59,7 @@ StrumTracker::StrumTracker(StrumConfig config) : config_(std::move(config)) {
     guard_ = static_cast<int>(kGuardSeconds * config_.rate);
     minWindow_ = static_cast<int>(kMinWindowSeconds * config_.rate);
     interval_ = static_cast<int>(kIntervalSeconds * config_.rate);
+    settled_ = static_cast<int>(kSettledSeconds * config_.rate);
     ring_.assign(static_cast<size_t>(window_), 0.0);
     last_.assign(config_.strings.size(), {});
     held_.assign(config_.strings.size(), 0);
@@ -84,7 +90,9 @@ void StrumTracker::ProcessSample(double x) {
     if (++hopPhase_ < config_.hop)
         return;
     hopPhase_ = 0;
-    if (lastAnalysis_ < 0 || samples_ - lastAnalysis_ >= interval_)
+    // Once the window is a second long the reading moves slowly: an analysis every other interval.
+    const int64_t interval = samples_ - onset_ >= settled_ ? 2 * interval_ : interval_;
+    if (lastAnalysis_ < 0 || samples_ - lastAnalysis_ >= interval)
         Analyse();
     readings_.push_back({static_cast<double>(samples_) / config_.rate, last_});
 }
@@ -142,7 +150,7 @@ void StrumTracker::Analyse() {
         if (r.Heard()) {
             r.frequency_hz = o.hz;
             r.cents = 1200.0 * std::log2(o.hz / targets_[s]);
-            r.cents_sigma = 1200.0 / std::numbers::ln2 * o.sigmaHz / o.hz;
+            r.cents_sigma = std::hypot(1200.0 / std::numbers::ln2 * o.sigmaHz / o.hz, kSigmaFloorCents);
         }
         last_[s] = r;
     }

@@ -84,6 +84,7 @@ class StrumTracker {
     int guard_ = 0;      // samples skipped after an onset
     int minWindow_ = 0;  // the shortest window analysed
     int interval_ = 0;   // the least spacing of analyses
+    int settled_ = 0;    // window length from which analyses are twice as far apart
     std::vector<double> ring_;
     std::vector<double> frames_;  // the last frames' mean squares, for onsets
     int64_t samples_ = 0;

@@ -97,7 +97,7 @@ class Converted {
     explicit Converted(signals::Decoder& decoder)
         : decoder_(decoder), plan_(signals::PlanSegments(decoder.SampleRate())) {}
 
-    // The next segment's samples into `out`; false at the end (error set when it could not be read).
+    // The next segment's samples into `out`; false at the end, or with `error` when converting failed.
     bool Next(std::vector<int16_t>& out, std::string& error) {
         out.clear();
         if (done_)
@@ -110,10 +110,7 @@ class Converted {
                 ended_ = true;
             input_.insert(input_.end(), chunk, chunk + n);
         }
-        if (!decoder_.Error().empty()) {
-            error = decoder_.Error();
-            return false;
-        }
+        // A sound that ends early is read to where it ends; the caller reports why afterwards.
         const bool last = ended_ && first_ + input_.size() <= end;
         if (!signals::ConvertSegment(plan_, segment_, first_, input_, last, out, error))
             return false;
@@ -189,7 +186,7 @@ std::string AnalyseStrumFile(const Options& o, const std::string& file,
             return {};  // the output's own failure is reported once, by the caller
         rows.clear();
     }
-    return error;
+    return error.empty() ? decoder->Error() : error;
 }
 
 }  // namespace analyse
