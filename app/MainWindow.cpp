@@ -28,6 +28,7 @@ void CaptureLost(HWND window) {
 
 LRESULT OnCreate(HWND window) {
     MainWindow = window;
+    SetScreenFollowsWindow(CurrentViewHandler().DrawsAtWindowSize() ? TRUE : FALSE);
     MenuBarWindow = CreateMenuBar(window, CurrentViewHandler().Menu());
     CreateDrawingSurface(window);
     Running = 0;
@@ -46,6 +47,15 @@ LRESULT OnDestroy() {
         DestroyWindow(MenuBarWindow);
     }
     PostQuitMessage(RunExitCode());
+    return 0;
+}
+
+// The screen follows the window's size for a view that draws at it: a new surface, and the view drawn
+// on it at once.
+LRESULT OnSize(HWND window) {
+    if (ResizeDrawingSurface(window)) {
+        CurrentViewHandler().Redraw(window);
+    }
     return 0;
 }
 
@@ -108,6 +118,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return OnDestroy();
         case WM_PAINT:
             return PaintFromSurface(window);
+        case WM_SIZE:
+            return OnSize(window);
         case WM_SETTINGCHANGE:
             SHHandleWMSettingChange(window, wParam, lParam, &ShellActivateInfo);
             return 0;

@@ -103,7 +103,7 @@ PreciseSettings PreciseSettingsNow() {
     settings.tuning = CurrentTuning();
     settings.pipe = CurrentPitchPipe();
     const bool recording = g_run.trouble.empty();
-    settings.notice = recording ? InputDeviceNotice() : g_run.trouble;
+    settings.notice = WithSettingsNotice(recording ? InputDeviceNotice() : g_run.trouble);
     settings.input = recording ? ChosenInputName() : std::string();
     settings.inputDbfs = recording ? g_run.level.peakDbfs : SilentDbfs;
     settings.inputSilent = recording && IsSilent(g_run.level);

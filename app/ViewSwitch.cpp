@@ -87,6 +87,9 @@ void SwitchView(HWND window, TunerView to) {
     settings::Settings remembered = CurrentSettings();
     remembered.view = SettingsViewOf(g_view);
     ChangeSettings(remembered);
+    // A view that draws at the window's own size gets a screen that follows it; the classic view keeps its
+    // fixed 240 x 320 one.
+    SetScreenFollowsWindow(CurrentViewHandler().DrawsAtWindowSize() ? TRUE : FALSE);
     SwapMenuBar(window);
     ClearSurface();
 }

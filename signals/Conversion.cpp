@@ -31,6 +31,45 @@ Converter NewConverter(int rate, int outputRate, std::string& error) {
     return converter;
 }
 
+// The converters a thread has finished with, for the next segments at the same rates: a converter
+// cleared gives what a new one gives, and keeping its buffers spares the heap the growing and trimming
+// that cost a short call at 44.1 kHz a quarter of its time (bench/library_bench). A thread keeps
+// those of one pair of rates, as many as it has used at once (a live stream: two).
+struct SpareConverters {
+    int rate = 0;
+    int outputRate = 0;
+    std::vector<Converter> spare;
+};
+SpareConverters& Spares() {
+    thread_local SpareConverters spares;
+    return spares;
+}
+
+Converter TakeConverter(int rate, int outputRate, std::string& error) {
+    SpareConverters& spares = Spares();
+    if (spares.rate == rate && spares.outputRate == outputRate && !spares.spare.empty()) {
+        Converter c = std::move(spares.spare.back());
+        spares.spare.pop_back();
+        if (soxr_error_t e = soxr_clear(c.get()); e != nullptr) {
+            error = std::string("sample rate converter: ") + e;
+            return nullptr;
+        }
+        return c;
+    }
+    return NewConverter(rate, outputRate, error);
+}
+
+void GiveBack(Converter c, int rate, int outputRate) {
+    SpareConverters& spares = Spares();
+    if (spares.rate != rate || spares.outputRate != outputRate) {
+        spares = {rate, outputRate, {}};
+    }
+    constexpr size_t kMostSpare = 4;
+    if (c && spares.spare.size() < kMostSpare) {
+        spares.spare.push_back(std::move(c));
+    }
+}
+
 // One converter per thread and pair of rates: cleared, not rebuilt, between segments.
 soxr* ConverterFor(int rate, int outputRate, std::string& error) {
     thread_local Converter converter;
@@ -206,6 +245,9 @@ bool LiveConversion::Finish(std::vector<int16_t>& out, std::string& error) {
     if (!Retire(true, out, error)) {
         return false;
     }
+    for (auto& segment : live_) {
+        GiveBack(std::move(segment->converter), plan_.rate, plan_.outputRate);
+    }
     live_.clear();
     return true;
 }
@@ -219,7 +261,7 @@ bool LiveConversion::Start(std::string& error) {
     segment->keepFrom = nextSegment_ * plan_.outputPerSegment;
     segment->keepTo = segment->keepFrom + plan_.outputPerSegment;
     segment->inputEnd = start + plan_.inputPerSegment + plan_.context;
-    segment->converter = NewConverter(plan_.rate, plan_.outputRate, error);
+    segment->converter = TakeConverter(plan_.rate, plan_.outputRate, error);
     if (!segment->converter) {
         return false;
     }
@@ -239,6 +281,7 @@ bool LiveConversion::Retire(bool last, std::vector<int16_t>& out, std::string& e
         return false;
     }
     out.insert(out.end(), s.kept.begin(), s.kept.end());
+    GiveBack(std::move(s.converter), plan_.rate, plan_.outputRate);
     live_.pop_front();
     return true;
 }

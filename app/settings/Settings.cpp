@@ -4,6 +4,8 @@
 
 #include "analysis/tuning/KeyboardMap.h"
 #include "analysis/tuning/Temperaments.h"
+#include "app/settings/FreeText.h"
+#include "records/ShortText.h"
 
 namespace settings {
 namespace {
@@ -110,11 +112,16 @@ std::string ApplyOption(Settings& s, std::string_view option, std::string_view v
         const std::optional<View> view = ViewOfName(value);
         if (!view)
             return Prefixed(option,
-                            "the views are classic, precise and strum, not '" + std::string(value) + "'");
+                            "the views are classic, precise and strum, not '" + ShortText(value) + "'");
         s.view = *view;
         return {};
     }
     if (option == "--input-device") {
+        // The file keeps no longer name, and a name it could not read back would cost the whole file.
+        if (value.size() > MaxFreeTextBytes)
+            return Prefixed(option, "a name of " + std::to_string(value.size()) + " bytes ('" +
+                                        ShortText(value) + "') is longer than the " +
+                                        std::to_string(MaxFreeTextBytes) + " a device's name may have");
         s.inputDevice = value;
         return {};
     }

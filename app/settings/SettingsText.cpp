@@ -246,7 +246,7 @@ ParsedSettings ParseSettings(std::string_view text) {
 std::string FormatSettings(const Settings& s) {
     char a4[16];
     std::snprintf(a4, sizeof a4, "%.1f", s.a4);
-    std::string text = "; Vellora's settings, written by the program. Edit while it is not running.\n";
+    std::string text(SettingsHeader);
     text += "[tuner]\nview = " + std::string(ViewName(s.view)) + "\na4 = " + a4 +
             "\ninstrument = " + s.instrument + "\n" + FoldedLine("temperament", s.temperament, FoldWidth) +
             "temperament-root = " + tuning::PitchClassName(s.temperamentRoot) + "\n" +

@@ -69,6 +69,8 @@ def specs(quick):
             out.append(dict(kind="fbend", font=font, program=prog, instrument=name, midi=69))
             out.append(dict(kind="fvibrato", font=font, program=prog, instrument=name, midi=69))
             out.append(dict(kind="fsteps", font=font, program=prog, instrument=name, midi=67))
+            for p in ("trill", "chromatic"):
+                out.append(dict(kind="flegato", font=font, program=prog, instrument=name, midi=67, passage=p))
         for prog, name in melodic:
             for p in ("scale", "trill"):
                 out.append(dict(kind="fpassage", font=font, program=prog, instrument=name, passage=p))
@@ -84,6 +86,8 @@ def specs(quick):
     for m in range(103, 109):
         for t in ("flute", "sine"):
             out.append(dict(kind="range_top", midi=m, timbre=t))
+    for m in (84, 89, 96, 99, 102, 105, 108) if not quick else (84, 96, 108):
+        out.append(dict(kind="onset_high", midi=m))
     for f, t in ((16.0, "sine"), (16.35, "string"), (6000.0, "sine"), (6000.0, "flute"), (5500.0, "sine")):
         out.append(dict(kind="outside", freq=f, timbre=t))
     for snr in (20, 10, 5, 0):
@@ -91,6 +95,11 @@ def specs(quick):
             out.append(dict(kind="noise", midi=m, timbre="sine", snr=snr))
         out.append(dict(kind="noise", midi=28, timbre="sine", snr=snr))
         out.append(dict(kind="noise", midi=28, timbre="string", snr=snr))
+    for level in (-40, -60):
+        for m in (45, 69) if quick else (28, 45, 57, 69, 81):
+            out.append(dict(kind="quiet", midi=m, level=level))
+    for colour in ("white", "pink"):
+        out.append(dict(kind="noise_alone", colour=colour))
     return out
 
 
@@ -291,6 +300,30 @@ def _build_fsteps(spec, stem):
     return _fluid_cases(spec, stem, mid, "changes", _fgroup("legato bend steps", spec), truth)
 
 
+BEND_PASSAGES = {"trill": [0, 2] * 12, "chromatic": [-2, -1, 0, 1, 2, 1, 0, -1, -2, -1, 0, 1, 2, 1, 0]}
+
+
+def _build_flegato(spec, stem):
+    """A 125 ms passage played legato on one held note by bend steps (no new onset), after 0.6 s
+    unbent (where the sample's own pitch is measured; that lead is not scored)."""
+    m, steps = spec["midi"], BEND_PASSAGES[spec["passage"]]
+    start = LEAD + 0.6
+    end = start + len(steps) * STEP
+    bends = [(start + i * STEP, fluid.bend_value(s)) for i, s in enumerate(steps)]
+    mid = fluid.midi_file(spec["program"], [(LEAD, end, m, 100)], bends, end_s=end + 0.5)
+
+    def truth(x, rate):
+        f = fluid.calibrate(x, rate, LEAD + 0.15, hz(m))
+        notes = [(start + i * STEP, start + (i + 1) * STEP, m + s) for i, s in enumerate(steps)]
+        pts = [(0, None), (LEAD, None), (LEAD, f), (start, f)]
+        for on, off, n in notes:
+            pts += [(on, f * 2 ** ((n - m) / 12)), (off, f * 2 ** ((n - m) / 12))]
+        pts += [(end, None), (end + 0.5, None)]
+        return synth.curve(pts, end + 0.5), dict(notes=notes)
+    group = "%s, legato bend steps (%s)" % (spec["passage"], spec["font"])
+    return _fluid_cases(spec, stem, mid, "passages", group, truth)
+
+
 def _build_fpassage(spec, stem):
     notes = PASSAGES[spec["passage"]]
     seq = [(LEAD + i * STEP, LEAD + (i + 1) * STEP, n) for i, n in enumerate(notes)]
@@ -314,8 +347,9 @@ STRING_VARIANTS = {  # B, weak fundamental, striking point, decay of partial 1
 }
 
 
-def _single(spec, stem, table, group, target, make, dur=1.5, snr=None):
-    """One note from LEAD to LEAD + dur, scored from LEAD + 0.15 s to its end."""
+def _single(spec, stem, table, group, target, make, dur=1.5, snr=None, peak=None):
+    """One note from LEAD to LEAD + dur, scored from LEAD + 0.15 s to its end (0.3 s in noise); its
+    peak at -3 dBFS (-1 with noise) unless given."""
     cases = []
     end = LEAD + dur + 0.3
     f_true = make(None, None)
@@ -329,13 +363,13 @@ def _single(spec, stem, table, group, target, make, dur=1.5, snr=None):
         y = make(rate, dur)
         at = int(LEAD * rate)
         x[at:at + len(y)] = y[:n - at]
-        peak = -3.0
+        level = -3.0 if peak is None else peak
         if snr is not None:
             p = np.mean(y ** 2)
             x = x + synth.white_noise(n, rate, p / 10 ** (snr / 10), seed=int(f_true * 10) + snr)
-            peak = -1.0
+            level = -1.0 if peak is None else peak
         wav = "%s-%d.wav" % (stem, rate)
-        synth.write_wav(wav, x, rate, peak)
+        synth.write_wav(wav, x, rate, level)
         cases.append(_case(spec, table, group, rate, wav, grid, target=target,
                            span=(LEAD + (0.3 if snr is not None else 0.15), LEAD + dur)))
     return cases
@@ -344,8 +378,7 @@ def _single(spec, stem, table, group, target, make, dur=1.5, snr=None):
 def _build_range_string(spec, stem):
     m, v = spec["midi"], spec["variant"]
     if v == "mid":
-        # a piano's inharmonicity: wound strings up to C3, then rising a hundredfold to C8
-        b, weak, strike, decay = 1.5e-4 * 10 ** (2 * max(m - 48, 0) / 60), 1.0, 1 / 8.5, 3.0
+        b, weak, strike, decay = piano_b(m), 1.0, 1 / 8.5, 3.0
         group = "F1–F#7 (string model, every 5th note)"
     else:
         b, weak, strike, decay = STRING_VARIANTS[v]
@@ -370,6 +403,27 @@ def _build_range_top(spec, stem):
                    lambda rate, dur: hz(m) if rate is None else _tone(hz(m), t, rate, dur))
 
 
+def piano_b(m):
+    """A piano's inharmonicity: wound strings up to C3, then rising a hundredfold to C8."""
+    return 1.5e-4 * 10 ** (2 * max(m - 48, 0) / 60)
+
+
+def _build_onset_high(spec, stem):
+    """A struck high string; the truth is its first partial, f0 sqrt(1 + B)."""
+    m = spec["midi"]
+    b, decay = piano_b(m), 3.0 * 2 ** (-(m - 60) / 24)
+    f1 = hz(m) * np.sqrt(1 + b)
+
+    def make(rate, dur):
+        if rate is None:
+            return f1
+        return synth.stiff_string(hz(m), dur, rate, b=b, weak_fundamental=1.0, strike=1 / 8.5, decay_s=decay, seed=m)
+    cases = _single(spec, stem, "onsets", "C6–C8 (piano string model)", m, make, dur=1.0)
+    for c in cases:
+        c["span"] = (LEAD, LEAD + 0.6)
+    return cases
+
+
 def _build_outside(spec, stem):
     f, t = spec["freq"], spec["timbre"]
     target = int(round(69 + 12 * np.log2(f / 440)))
@@ -382,6 +436,39 @@ def _build_outside(spec, stem):
         return _tone(f, t, rate, dur)
     label = "%g Hz (%s)" % (f, t)
     cases = [c for c in _single(spec, stem, "outside", label, target, make) if f < 0.45 * c["rate"]]
+    return cases
+
+
+def _build_quiet(spec, stem):
+    """A sine at a low peak level with its own 16-bit rounding as the only noise, and a quiet floor
+    (white noise 60 dB under the sine's peak) so that the input is not digital silence."""
+    m, level = spec["midi"], spec["level"]
+
+    def make(rate, dur):
+        if rate is None:
+            return hz(m)
+        return _tone(hz(m), "sine", rate, dur)
+    return _single(spec, stem, "noise", "sines E1–A5 at %d dBFS" % level, m, make, snr=57, peak=level)
+
+
+def _build_noise_alone(spec, stem):
+    """Loud noise and no note: every reading with a pitch is wrong."""
+    colour = spec["colour"]
+
+    def make(rate, dur):
+        if rate is None:
+            return 440.0  # only places the scored span; the file holds no tone
+        x = synth.white_noise(int(dur * rate), rate, 1.0, seed=7)
+        if colour == "pink":  # 1/f power: the white spectrum scaled by 1/sqrt(f)
+            spec_ = np.fft.rfft(x)
+            f = np.fft.rfftfreq(len(x), 1 / rate)
+            spec_[1:] /= np.sqrt(f[1:])
+            spec_[0] = 0
+            x = np.fft.irfft(spec_, len(x))
+        return x
+    cases = _single(spec, stem, "outside", "%s noise alone at -10 dBFS peak" % colour, -100, make, peak=-10.0)
+    for c in cases:
+        c["grid_hz"] = np.full_like(c["grid_hz"], np.nan)
     return cases
 
 

@@ -125,3 +125,13 @@ def note_counts(case, r):
     lead = (r.t >= 0.05) & (r.t <= a - 0.3 - 0.05)
     return dict(n=len(m), right=right, octave=octave, other=len(m) - right - octave - none, none=none,
                 lead_n=int(lead.sum()), lead_pitch=int(np.sum(np.isfinite(r.hz[lead]))))
+
+
+def onset(case, r):
+    """Readings in the first 0.6 s after the onset against the truth (the first partial): the error
+    of the first reading from 100 ms on, and the share within 2 c from 100 ms on (no pitch: outside)."""
+    on = case["span"][0]
+    m = (r.t >= on + 0.1) & (r.t <= case["span"][1])
+    err = np.abs(cents(r.hz[m], truth(case, r.t[m])))
+    err = np.where(np.isfinite(err), err, np.inf)
+    return dict(first=err[0] if len(err) else np.inf, within=list(err <= 2.0))

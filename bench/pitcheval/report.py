@@ -5,8 +5,9 @@ import numpy as np
 
 from . import metrics
 
-TOOLS = ("vellora", "yin", "praat", "swipe")
-HEAD = {"vellora": "Vellora precise", "yin": "aubio yin", "praat": "Praat ac", "swipe": "SPTK SWIPE′"}
+TOOLS = ("vellora", "yin", "praat", "swipe", "oracle")
+HEAD = {"vellora": "Vellora precise", "yin": "aubio yin", "praat": "Praat ac", "swipe": "SPTK SWIPE′",
+        "oracle": "truth 10 ms late"}
 
 
 def table(title, note, header, rows):
@@ -72,7 +73,10 @@ def vibrato(cases, readings):
     return table("Vibrato 5.5 Hz ±30 c (centre 7 c sharp)",
                  "Depth of the readings / the true depth: median (range over the notes); centre: the worst "
                  "error of the fitted centre. Readings from 0.5 s after the onset (soundfonts: after the "
-                 "vibrato's first 0.5 s); readings more than 150 c off are left out of the fit.", head, rows)
+                 "vibrato's first 0.5 s); readings more than 150 c off are left out of the fit. Some "
+                 "soundfont samples waver by themselves (with every tool TimGM6mb's trumpet reads 0.1 to 0.15 "
+                 "less depth than the others, its clarinet 0.1 more): the synthesis rows are exact.",
+                 head, rows)
 
 
 def vibrato_cell(cases, readings, idx, tool):
@@ -149,10 +153,11 @@ def passage_cell(cases, readings, idx, tool):
     if not per:
         return "–"
     best = None
-    for k in range(len(metrics.DELAYS)):
+    for k in range(len(metrics.DELAYS)):  # the best share; of equal ones, the fewest notes not played
         shares = np.concatenate([p[k][2] for p in per])
-        if best is None or np.mean(shares) > best[0]:
-            best = (np.mean(shares), k, shares)
+        key = (round(float(np.mean(shares)), 6), -sum(p[k][3] for p in per))
+        if best is None or key > best[0]:
+            best = (key, k, shares)
     _, k, shares = best
     shown = sum(p[k][0] for p in per)
     n = sum(p[k][1] for p in per)
@@ -191,21 +196,28 @@ TARGETS = [
     ("glides (5 glides, 4 timbres) (≤ 5 c, ≥ 98 %)", "moving", lambda c: c["group"].startswith("glide"), "moving"),
     ("bends ±2, synthesis and soundfonts (≤ 5 c, ≥ 98 %)", "moving", lambda c: c["group"].startswith("bend"),
      "moving"),
-    ("vibrato: depth ratio (0.9–1.1)", "vibrato", lambda c: True, "vibrato"),
+    ("vibrato, synthesis: depth ratio (0.9–1.1)", "vibrato", lambda c: "synth" in c["group"], "vibrato"),
+    ("vibrato, soundfont bends: depth ratio (0.9–1.1)", "vibrato", lambda c: "synth" not in c["group"], "vibrato"),
     ("vibrato: mean_hz − centre at the end (within 1 c)", "vibrato", lambda c: True, "mean"),
     ("legato change shown (≤ 40 ms)", "changes", lambda c: c["group"].startswith("legato"), "changes"),
     ("plucked change shown (≤ 40 ms)", "changes", lambda c: c["group"].startswith("plucked"), "changes"),
     ("125 ms passages, legato synthesis (all shown, ≥ 80 %, 0 not played)", "passages",
      lambda c: "legato" in c["group"], "passage"),
     ("125 ms passages, plucked string model", "passages", lambda c: "plucked" in c["group"], "passage"),
-    ("125 ms passages, soundfont instruments", "passages", lambda c: c["group"].endswith(("(fluid)", "(timgm)")),
-     "passage"),
+    ("125 ms passages, soundfont instruments", "passages",
+     lambda c: c["group"].endswith(("(fluid)", "(timgm)")) and "bend steps" not in c["group"], "passage"),
+    ("125 ms passages, legato on a held soundfont note (bend steps)", "passages",
+     lambda c: "bend steps" in c["group"], "passage"),
     ("A0–E1 strings (≥ 95 %)", "range", lambda c: c["group"].startswith("A0"), "range"),
     ("G7–C8 flutes and sines (≥ 95 %)", "range", lambda c: c["group"].startswith("G7"), "range"),
-    ("out of range 16 Hz–6 kHz (never a wrong note)", "outside", lambda c: True, "outside"),
+    ("high notes: within 2 c of the first partial 100 ms after the onset", "onsets", lambda c: True, "onset"),
+    ("out of range 16 Hz–6 kHz (never a wrong note)", "outside", lambda c: "noise" not in c["group"], "outside"),
     ("sines at 0 dB whole-band SNR (≥ 95 %)", "noise", lambda c: c["group"] == "sines A2–E6 0 dB", "noise"),
     ("E1 at 10 dB, sine and string (≥ 95 %)", "noise",
      lambda c: c["group"].startswith("E1") and " 10 dB" in c["group"], "noise"),
+    ("quiet sines at −40 and −60 dBFS (read)", "noise", lambda c: "dBFS" in c["group"], "noise"),
+    ("loud white and pink noise alone (reads nothing)", "outside", lambda c: "noise alone" in c["group"],
+     "outside"),
 ]
 
 
@@ -227,6 +239,8 @@ def targets(cases, readings):
                 cells = [changes_cell(cases, readings, idx, t) for t in tools]
             elif kind == "passage":
                 cells = [passage_cell(cases, readings, idx, t) for t in tools]
+            elif kind == "onset":
+                cells = [onset_cell(cases, readings, idx, t) for t in tools]
             else:
                 cells = [counts_cell(cases, readings, idx, t, kind) for t in tools]
             rows.append([label, _rate(rate)] + cells)
@@ -247,8 +261,11 @@ def _case_figure(case, r):
     if kind == "changes":
         lat = np.array(metrics.changes(case, r))
         return " ".join(_ms(x) for x in lat) + " ms"
+    if kind == "onsets":
+        o = metrics.onset(case, r)
+        return "%s c at 100 ms; %.0f %% ≤ 2 c" % (_c(o["first"]), 100 * np.mean(o["within"]))
     if kind == "passages":
-        best = max(_passage(case, r), key=lambda p: np.mean(p[2]))
+        best = max(_passage(case, r), key=lambda p: (round(float(np.mean(p[2])), 6), -p[3]))
         return "%d/%d; %.0f %%; %d" % (best[0], best[1], 100 * np.mean(best[2]), best[3])
     n = metrics.note_counts(case, r)
     if kind == "outside":
@@ -265,3 +282,24 @@ def per_case(cases, readings):
     return table("Every file", "moving: median error / within 25 c at the file's best delay; changes: the "
                  "latency of each change; passages: shown/notes, share on the note, not played.",
                  ["table", "file", "rate"] + [HEAD[t] for t in tools], rows)
+
+
+def onset_cell(cases, readings, idx, tool):
+    res = [metrics.onset(cases[i], readings[i][tool]) for i in idx if tool in readings[i]]
+    if not res:
+        return "–"
+    first = np.array([x["first"] for x in res])
+    within = np.concatenate([x["within"] for x in res])
+    return "%s c at 100 ms (worst %s c); %.0f %% ≤ 2 c" % (_c(np.median(first)), _c(np.max(first)),
+                                                          100 * np.mean(within))
+
+
+def onsets(cases, readings):
+    tools = _tools(readings)
+    rows = [[group, _rate(rate)] + [onset_cell(cases, readings, idx, t) for t in tools]
+            for (group, rate), idx in _groups(cases, "onsets")]
+    return table("High notes from their onset",
+                 "Struck strings C6, F6, C7, D#7, F#7, A7, C8 (B 3e-3 to 1.5e-2, partial 1 decaying in 0.75 "
+                 "to 1.5 s) against their first partial: the median (worst) error of the first reading from "
+                 "100 ms after the onset, and the share of readings within 2 c from 100 to 600 ms.",
+                 ["material", "rate"] + [HEAD[t] for t in tools], rows)

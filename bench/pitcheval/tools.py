@@ -8,13 +8,18 @@ their frame, so they use audio up to half a window after it.
 Settings: aubio yin with a window of at least 75 ms (two periods of A0) and a 10 ms hop; Praat's
 To Pitch (ac) with a 25 Hz floor, 10 ms steps and its other defaults, ceiling 5 kHz (below Nyquist);
 SPTK's SWIPE' (pitch -a 1) from 25 Hz to 5 kHz (3 kHz at 8 kHz: higher ceilings make it read 25 Hz
-everywhere), 10 ms shift, its default voicing threshold 0.3."""
+everywhere), 10 ms shift, its default voicing threshold 0.3. Debian 12's sptk (SPTK 3.9) has no swipe
+command of its own: its commands live in /usr/libexec/sptk/bin (`sptk pitch` is the same program).
+Its SWIPE' reads on a coarse grid: a steady 220 Hz sine reads 7 c sharp at 44.1 kHz and 19 c sharp at
+8 kHz, 440 Hz 5 c sharp, so its cents figures are its grid's; its notes are not affected."""
 import csv
 import io
 import os
 import subprocess
 
 import numpy as np
+
+from . import synth
 
 PRAAT_SCRIPT = """form Pitch
   sentence file
@@ -87,6 +92,14 @@ def swipe(wav, rate):
     hz = np.frombuffer(f0, dtype="<f4").astype(float)
     hz[hz <= 0] = np.nan
     return Readings(np.arange(len(hz)) * shift / rate, hz)
+
+
+def oracle(case, delay=0.010, step=0.01):
+    """The truth itself, 10 ms late, 100 readings a second: the scoring's own check (every figure of
+    this column is what a perfect tracker with that delay would score)."""
+    t = np.arange(step, case["grid_t"][-1], step)
+    hz = synth.at(t - delay, case["grid_t"], case["grid_hz"])
+    return Readings(t, hz, mean_hz=None)
 
 
 def run(tool, wav, rate, analyse, script):

@@ -12,6 +12,9 @@
 #ifndef VELLORA_VERSION
 #define VELLORA_VERSION "unknown"
 #endif
+#ifndef VELLORA_LIBRARY_VERSION
+#define VELLORA_LIBRARY_VERSION "unknown"
+#endif
 
 namespace vellora {
 namespace {
@@ -159,6 +162,10 @@ PreciseFile AnalyseFilePrecise(const std::string& path, const Settings& settings
 
 const char* Version() {
     return VELLORA_VERSION;
+}
+
+const char* LibraryVersion() {
+    return VELLORA_LIBRARY_VERSION;
 }
 
 const char* ConverterName() {

@@ -287,7 +287,8 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
 }
 
 // Output that cannot be written (a full disk: /dev/full) ends in a line naming the file and the reason and a
-// non-zero exit; the frames stop at the first that fails, and that one is removed.
+// non-zero exit; the frames stop at the first that fails. What the failed frame's name held (here a link
+// to the device) was not the run's to remove: it stays, and so does the device.
 TEST(RenderUsage, LostOutputIsReportedAndTheFramesStopAtTheFirstFailure) {
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full to write to";
@@ -318,7 +319,9 @@ TEST(RenderUsage, LostOutputIsReportedAndTheFramesStopAtTheFirstFailure) {
         frames.push_back(e.path().filename().string());
     }
     std::sort(frames.begin(), frames.end());
-    EXPECT_EQ(frames, (std::vector<std::string>{"frame-00001.png", "frame-00002.png"}));
+    EXPECT_EQ(frames, (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00003.png"}));
+    EXPECT_EQ(fs::read_symlink(dir / "frames" / "frame-00003.png"), "/dev/full");
+    EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
     fs::remove_all(dir);
 }
 

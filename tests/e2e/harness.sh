@@ -28,7 +28,7 @@ _harness_up_once() {
          PULSE_COOKIE=$HARNESS_DIR/cookie PULSE_CLIENTCONFIG=$HARNESS_DIR/client.conf \
          SDL_AUDIODRIVER=pulseaudio VELLORA_CONFIG_DIR=$HARNESS_DIR/config
   echo 'autospawn = no' >"$PULSE_CLIENTCONFIG"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "${HARNESS_SCREEN:-1024x768}x24" -nolisten tcp -noreset \
       3>"$HARNESS_DIR/display" >"$HARNESS_DIR/xvfb.log" 2>&1 & echo $! >>"$HARNESS_DIR/pids"
   for i in $(seq 400); do [ -s "$HARNESS_DIR/display" ] && break; sleep 0.025; done
   [ -s "$HARNESS_DIR/display" ] || { cat "$HARNESS_DIR/xvfb.log" >&2; return 1; }

@@ -77,8 +77,18 @@ echo "== TestLineIn removed while it records: within a check the default's green
 pactl unload-module "$remap"
 pactl unload-module "$sink"
 note_colour "$green" 10 || fail "no green note after TestLineIn went (screenshot /tmp/input-e2e-failed.png)"
-grep -q "the recording device 'TestLineIn' is not available; recording from the default" "$HARNESS_DIR/out.log" ||
-  fail "the removal was not noticed: $(cat "$HARNESS_DIR/out.log")"
+# The server may move the stream to the default itself, so the green can come before the tuner's own
+# check of the device (every 3 s) has said so: wait for the line.
+removal_said() {
+  local deadline=$(( $(now_ms) + 10000 ))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    grep -q "the recording device 'TestLineIn' is not available; recording from the default" \
+      "$HARNESS_DIR/out.log" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+removal_said || fail "the removal was not noticed: $(cat "$HARNESS_DIR/out.log")"
 quit
 
 echo "== TestLineIn gone: one line on stderr, the default's green note, still running"

@@ -134,7 +134,7 @@ xdotool key F10 Right Down Down Down Down Down Return
 note_colour '#00E63C' 2 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "the A4 menu did not set 440 Hz (screenshot /tmp/vellora-e2e-failed.png)"; }
 grep -q '^a4 = 440.0$' "$VELLORA_CONFIG_DIR/settings.ini" || fail "settings.ini after the menu: $(cat "$VELLORA_CONFIG_DIR/settings.ini" 2>&1)"
 
-step "temperament, instrument and transposition by keys: 330 Hz is yellow in equal temperament (+1.96 c) and green after T x4 (Werckmeister III on C: E4 = 330 Hz); back to equal, 98 Hz is a green G2 and I (guitar: string 5 A2, -200 c) turns it red; K (Bb) keeps it green; all remembered"
+step "temperament, instrument and transposition by keys: 330 Hz is yellow in equal temperament (+1.96 c) and green after T x4 (Werckmeister III on C: E4 = 330 Hz); back to equal, 98 Hz is a green G2 and stays one after I (guitar: the note heard, with the A string lit and the way to tune); K (Bb) keeps it green; all remembered"
 harness_feed 330
 note_colour '#FFD200' 3 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "330 Hz not yellow in equal temperament (screenshot /tmp/vellora-e2e-failed.png)"; }
 xdotool key T T T T
@@ -144,7 +144,8 @@ xdotool key T T
 harness_feed 98
 note_colour '#00E63C' 3 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "98 Hz not a green G2 (screenshot /tmp/vellora-e2e-failed.png)"; }
 xdotool key I
-note_colour '#FF3C1E' 3 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "98 Hz not red against the guitar's A string (screenshot /tmp/vellora-e2e-failed.png)"; }
+sleep 0.5
+note_colour '#00E63C' 3 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "98 Hz on the guitar not the green G2 heard (screenshot /tmp/vellora-e2e-failed.png)"; }
 grep -q '^instrument = guitar$' "$VELLORA_CONFIG_DIR/settings.ini" || fail "instrument not remembered: $(cat "$VELLORA_CONFIG_DIR/settings.ini" 2>&1)"
 xdotool key I I I I I I I I I I I I
 xdotool key K

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Analyse.h"
@@ -344,6 +345,33 @@ TEST_F(Library, FileListsGiveEachFilesRowsInListOrder) {
         [&](size_t, const std::string&) { return ++reported < 2; });
     EXPECT_EQ(reported, 2u) << "no file reported after done said stop";
     EXPECT_THROW(vellora::AnalyseFilesPrecise(paths, {.a4 = -1}, {}, {}), std::invalid_argument);
+}
+
+// What calls share (the estimator's FFT plans, a thread's spare rate converters) changes no row: calls
+// on several threads at once and calls after others at other rates give the rows of a first call.
+TEST(LibraryCalls, SharedPlansAndSpareConvertersChangeNoRow) {
+    const std::vector<int16_t> cd = Note(44100);
+    const std::vector<int16_t> low = Note(11025);
+    const std::string first = Text(vellora::AnalysePrecise(cd, 44100), "x");
+    const std::string classic = Text(vellora::AnalyseClassic(cd, 44100, {.hop = 1000}), "x");
+    std::vector<std::string> got(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 3; ++i) {
+                vellora::AnalysePrecise(low, 11025);
+                got[t] = Text(vellora::AnalysePrecise(cd, 44100), "x");
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (const std::string& g : got) {
+        EXPECT_TRUE(g == first) << "rows changed on another thread or after another rate";
+    }
+    vellora::AnalyseClassic(low, 11025, {.hop = 1000});
+    EXPECT_TRUE(Text(vellora::AnalyseClassic(cd, 44100, {.hop = 1000}), "x") == classic);
 }
 
 TEST(LibraryNames, VersionAndConverter) {

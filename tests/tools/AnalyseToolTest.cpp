@@ -222,6 +222,8 @@ TEST_F(ToolTest, UsageErrors) {
         {{"--precise", "--temperament", "kirnberger", wav}, "the temperaments are: equal, pythagorean"},
         {{"--precise", "--transpose", "A", wav}, "--transpose"},
         {{"--instrument", "guitar", wav}, "--instrument needs --precise"},
+        {{"--list", wav}, "option '--list' is ambiguous (--list-instruments, --list-temperaments)"},
+        {{"--json=yes", wav}, "option --json takes no value"},
     };
     for (const auto& c : cases) {
         const ToolRun r = Run(c.args);
@@ -229,6 +231,8 @@ TEST_F(ToolTest, UsageErrors) {
         EXPECT_TRUE(r.out.empty()) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+    EXPECT_EQ(Run({"--pre", "--thr=2", "--", wav}).out, Run({"--precise", "--threads", "2", wav}).out)
+        << "abbreviations, '=' and --";
     EXPECT_EQ(Run({"--help"}).status, 0);
     EXPECT_NE(Run({"--help"}).out.find("libsoxr"), std::string::npos);
     EXPECT_EQ(Run({"--version"}).out, std::string("vellora-analyse ") + VELLORA_VERSION_TEXT + "\n");

@@ -112,8 +112,8 @@ TEST(Conversion, LiveSegmentsAreTheSegmentsBitForBit) {
     analyse::ThreadPool pool(3);
     const struct {
         int rate, outputRate;
-    } rates[] = {{44100, 8000},  {48000, 8000},  {11025, 8000},  {7999, 8000},
-                 {192000, 8000}, {96000, 48000}, {44100, 16000}, {22050, 16000}};
+    } rates[] = {{44100, 8000},  {48000, 8000},  {11025, 8000},  {7999, 8000},   {192000, 8000},
+                 {96000, 48000}, {44100, 16000}, {22050, 16000}, {999983, 8000}, {1000, 8000}};
     for (const auto& r : rates) {
         const signals::SegmentPlan plan = signals::PlanSegments(r.rate, r.outputRate);
         for (const uint64_t length :
@@ -190,18 +190,18 @@ namespace {
 // and the stream converted to that rate reaching a tracker made for it, one reading every 10 ms.
 TEST(PreciseRate, TheInputsOwnRateUpTo48kHzAndTheHopInItsSamples) {
     for (const auto& [in, out] : {std::pair{8000, 8000},
-                                 {11025, 11025},
-                                 {44100, 44100},
-                                 {48000, 48000},
-                                 {96000, 48000},
-                                 {192000, 48000}}) {
+                                  {11025, 11025},
+                                  {44100, 44100},
+                                  {48000, 48000},
+                                  {96000, 48000},
+                                  {192000, 48000}}) {
         EXPECT_EQ(analyse::NativePreciseRate(in), out) << in;
     }
     for (const auto& [rate, hop, expected] : {std::tuple{8000, 80u, 80u},
-                                             {16000, 80u, 160u},
-                                             {44100, 80u, 441u},
-                                             {48000, 8u, 48u},
-                                             {22050, 80u, 221u}}) {
+                                              {16000, 80u, 160u},
+                                              {44100, 80u, 441u},
+                                              {48000, 8u, 48u},
+                                              {22050, 80u, 221u}}) {
         analyse::EngineSettings s;
         s.outputRate = rate;
         s.hop = hop;

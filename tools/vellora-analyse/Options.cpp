@@ -1,12 +1,12 @@
 #include "Options.h"
 
-#include "StrumRows.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
+#include "CommandLine.h"
+#include "StrumRows.h"
 #include "app/settings/Settings.h"
 #include "app/settings/SettingsFile.h"
 
@@ -36,36 +36,6 @@ bool ParsePositive(const std::string& text, double& out) {
     }
     out = v;
     return true;
-}
-
-// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
-bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value,
-               std::string& error) {
-    const std::string& arg = args[i];
-    if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0) {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    if (i + 1 >= args.size()) {
-        error = "option " + name + " needs a value";
-        return false;
-    }
-    value = args[++i];
-    return true;
-}
-
-bool IsOption(const std::string& arg, const std::string& name) {
-    return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
-}
-
-bool IsTuningOption(const std::string& arg) {
-    for (const char* name :
-         {"--instrument", "--temperament", "--temperament-root", "--keyboard-map", "--transpose"}) {
-        if (IsOption(arg, name)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The musician's own tunings from the settings folder (--config-dir, $VELLORA_CONFIG_DIR, then the XDG
@@ -117,85 +87,93 @@ std::string MakeTuning(Options& o, const std::vector<std::pair<std::string, std:
     return {};
 }
 
+// What the options say beyond the Options record itself, for the checks after them.
+struct Collected {
+    std::vector<std::pair<std::string, std::string>> tuningOptions;  // in their order
+    std::string a4Text;
+};
+
+// A flag: sets `field`.
+OptionSpec Flag(std::string_view name, bool& field) {
+    return {name, false, [&field](const std::string&) {
+                field = true;
+                return std::string();
+            }};
+}
+
+// An option naming a file or folder: any value but the empty one.
+OptionSpec Name(std::string_view name, std::string& field, const std::string& emptyMessage) {
+    return {name, true, [&field, emptyMessage](const std::string& value) {
+                field = value;
+                return value.empty() ? emptyMessage : std::string();
+            }};
+}
+
+// Every option of vellora-analyse; a new one is one more entry here.
+std::vector<OptionSpec> OptionTable(Options& o, Collected& c) {
+    std::vector<OptionSpec> table = {
+        Flag("-h", o.help),
+        Flag("--help", o.help),
+        Flag("-V", o.version),
+        Flag("--version", o.version),
+        Flag("--raw", o.raw),
+        Flag("--json", o.json),
+        Flag("--precise", o.precise),
+        Flag("--strum", o.strum),
+        Flag("--demo", o.demo),
+        Flag("--list-instruments", o.listInstruments),
+        Flag("--list-temperaments", o.listTemperaments),
+        {"--hop", true,
+         [&o](const std::string& v) {
+             o.hopGiven = true;
+             return ParseUnsigned(v, 1, 1u << 30, o.hop)
+                        ? std::string()
+                        : "--hop needs a whole number of samples from 1 to 1073741824, not '" + v + "'";
+         }},
+        {"--a4", true,
+         [&o, &c](const std::string& v) {
+             c.a4Text = v;
+             return ParsePositive(v, o.a4) ? std::string()
+                                           : "--a4 needs a positive frequency in Hz, not '" + v + "'";
+         }},
+        {"--capo", true,
+         [&o](const std::string& v) {
+             uint32_t n = 0;
+             const bool good = ParseUnsigned(v, 0, 12, n);
+             o.capo = static_cast<int>(n);
+             return good ? std::string() : "--capo needs a number of semitones from 0 to 12, not '" + v + "'";
+         }},
+        {"--threads", true,
+         [&o](const std::string& v) {
+             uint32_t n = 0;
+             const bool good = ParseUnsigned(v, 1, 256, n);
+             o.threads = n;
+             return good ? std::string() : "--threads needs a number from 1 to 256, not '" + v + "'";
+         }},
+        Name("--config-dir", o.configDir, "--config-dir needs the name of a folder"),
+        Name("--files-from", o.filesFrom,
+             "--files-from needs the name of a list of files (or - for standard input)"),
+        Name("--plot", o.plot, "--plot needs the name of a PNG file"),
+    };
+    for (const char* name :
+         {"--instrument", "--temperament", "--temperament-root", "--keyboard-map", "--transpose"}) {
+        table.push_back({name, true, [&c, name](const std::string& v) {
+                             c.tuningOptions.emplace_back(name, v);
+                             return std::string();
+                         }});
+    }
+    return table;
+}
+
 }  // namespace
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
-    bool optionsEnded = false;
-    std::vector<std::pair<std::string, std::string>> tuningOptions;
-    std::string a4Text;
-    for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
-        const std::string& arg = args[i];
-        std::string value;
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            o.files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            o.help = true;
-        } else if (arg == "-V" || arg == "--version") {
-            o.version = true;
-        } else if (arg == "--raw") {
-            o.raw = true;
-        } else if (arg == "--json") {
-            o.json = true;
-        } else if (arg == "--precise") {
-            o.precise = true;
-        } else if (arg == "--strum") {
-            o.strum = true;
-        } else if (IsOption(arg, "--capo")) {
-            uint32_t n = 0;
-            if (TakeValue(args, i, "--capo", value, r.error) && !ParseUnsigned(value, 0, 12, n)) {
-                r.error = "--capo needs a number of semitones from 0 to 12, not '" + value + "'";
-            }
-            o.capo = static_cast<int>(n);
-        } else if (arg == "--demo") {
-            o.demo = true;
-        } else if (IsOption(arg, "--hop")) {
-            if (TakeValue(args, i, "--hop", value, r.error) && !ParseUnsigned(value, 1, 1u << 30, o.hop)) {
-                r.error = "--hop needs a whole number of samples from 1 to 1073741824, not '" + value + "'";
-            }
-            o.hopGiven = true;
-        } else if (IsOption(arg, "--a4")) {
-            if (TakeValue(args, i, "--a4", value, r.error) && !ParsePositive(value, o.a4)) {
-                r.error = "--a4 needs a positive frequency in Hz, not '" + value + "'";
-            }
-            a4Text = value;
-        } else if (IsTuningOption(arg)) {
-            const std::string name = arg.substr(0, arg.find('='));
-            if (TakeValue(args, i, name, value, r.error)) {
-                tuningOptions.emplace_back(name, value);
-            }
-        } else if (arg == "--list-instruments") {
-            o.listInstruments = true;
-        } else if (arg == "--list-temperaments") {
-            o.listTemperaments = true;
-        } else if (IsOption(arg, "--config-dir")) {
-            if (TakeValue(args, i, "--config-dir", value, r.error) && value.empty()) {
-                r.error = "--config-dir needs the name of a folder";
-            }
-            o.configDir = value;
-        } else if (IsOption(arg, "--files-from")) {
-            if (TakeValue(args, i, "--files-from", value, r.error) && value.empty()) {
-                r.error = "--files-from needs the name of a list of files (or - for standard input)";
-            }
-            o.filesFrom = value;
-        } else if (IsOption(arg, "--plot")) {
-            if (TakeValue(args, i, "--plot", value, r.error) && value.empty()) {
-                r.error = "--plot needs the name of a PNG file";
-            }
-            o.plot = value;
-        } else if (IsOption(arg, "--threads")) {
-            uint32_t n = 0;
-            if (TakeValue(args, i, "--threads", value, r.error) && !ParseUnsigned(value, 1, 256, n)) {
-                r.error = "--threads needs a number from 1 to 256, not '" + value + "'";
-            }
-            o.threads = n;
-        } else {
-            r.error = "unknown option '" + arg + "'";
-        }
-    }
+    Collected c;
+    r.error = ParseCommandLine(args, OptionTable(o, c), o.files);
+    const auto& tuningOptions = c.tuningOptions;
+    const std::string& a4Text = c.a4Text;
     const bool listing = o.listInstruments || o.listTemperaments;
     const bool namesInstrument =
         std::any_of(tuningOptions.begin(), tuningOptions.end(),
@@ -245,7 +223,8 @@ to nearest and saturation. A trailing partial block is not analysed. '-' reads s
 When standard error is a terminal, a progress line there shows the files done, the hours of audio,
 the speed and the time left.
 
-Options:
+Options (a long option may be shortened while it stays unambiguous, --pre for --precise; a value
+follows as --name=VALUE or --name VALUE; after -- every word is a file):
   --hop N        start a block every N samples at 8000/s (default 8192, the live tuner's rate);
                  with --precise, one reading every N samples (default 80: 100 readings a second)
   --precise      the precise estimator's readings instead of the tuner's blocks (see below)

@@ -55,8 +55,9 @@ const char Usage[] =
     "A4, Strings and Tuning hold the same. F1 or ? lists every key of the view. F10 or Alt opens the\n"
     "menu bar from the keyboard. The strum view has the same settings keys and menus, and the pitch\n"
     "pipe's (P, N, B, 1-9) play its strings.\n"
-    "A change is saved at once; the command line's settings are saved with it.\n"
-    "Other arguments are named on stderr and ignored. A run that ended on an error box exits with 3.\n"
+    "A change is saved at once; the command line's settings are saved with it. A run whose last save\n"
+    "failed exits with 1 (the view and stderr said so). Other arguments are named on stderr and\n"
+    "ignored. A run that ended on an error box exits with 3.\n"
     "Without a display, vellora-render runs the same tuner headless (see vellora-render --help).\n";
 
 // A desktop session names its display; SDL_VIDEODRIVER picks one explicitly. Without either, SDL would
@@ -229,7 +230,7 @@ int main(int argc, char** argv) {
     }
     host->SetIcon(WindowIcons());
     NameInstalledGuide();
-    SetStartSettings(start.start, start.loaded, start.dir);
+    SetStartSettings(start.start, start.loaded, start.dir, start.notice);
     SetStartView(TunerViewOf(start.start.view));
     if (start.start.windowWidth > 0 && start.start.windowHeight > 0) {
         host->SetWindowSize(start.start.windowWidth, start.start.windowHeight);
@@ -239,5 +240,5 @@ int main(int argc, char** argv) {
     host->WindowSize(startWidth, startHeight);
     const int code = platform::RunWinMain(*host, ProgramResources(), WinMain);
     RememberWindowSize(*host, startWidth, startHeight);
-    return code;
+    return code != 0 ? code : SettingsUnsaved() ? 1 : 0;  // a change that was not saved was said on stderr
 }

@@ -9,8 +9,14 @@
 // Errors: a bad setting (a rate outside kMinimumRate..kMaximumRate, a hop of 0 or above kMaximumHop,
 // a non-positive or non-finite A4) and samples that are NaN or infinite throw std::invalid_argument;
 // a file that cannot be read to its end is reported by the returned reason, never by an exception.
-// Nothing here keeps global state; separate objects may be used from separate threads at once.
+// Nothing here keeps state between calls that could change a row (the process keeps the estimator's
+// FFT plans, each thread its spare rate converters: caches only); separate objects may be used from
+// separate threads at once.
 #pragma once
+
+#if __cplusplus < 202002L
+#error "<vellora/vellora.h> needs C++20 (std::span): compile with -std=c++20, or use <vellora/vellora_c.h>"
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -176,8 +182,10 @@ VELLORA_API void AnalyseFilesPrecise(const std::vector<std::string>& paths, cons
 // when its control group's CPU quota (cgroup cpu.max, or cpu.cfs_quota_us) allows less, at least 1.
 VELLORA_API unsigned DefaultThreads();
 
-// The library's version ("1.6.0") and the sample-rate converter it uses, in words.
+// The tuner's release the library came with ("1.6.0"), the library's own version (its ABI's, "1.0.0":
+// docs/ABI.md) and the sample-rate converter it uses, in words.
 VELLORA_API const char* Version();
+VELLORA_API const char* LibraryVersion();
 VELLORA_API const char* ConverterName();
 
 }  // namespace vellora

@@ -234,9 +234,9 @@ BOOL WINAPI ModifyMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCW
 typedef struct tagICONIMAGEW {
     WORD width;
     WORD height;
-    const COLORREF* palette;   // 16 entries
-    const BYTE* pixels;        // width * height palette indices, rows top to bottom
-    const BYTE* transparent;   // width * height flags, 1 = see-through; may be null
+    const COLORREF* palette;  // 16 entries
+    const BYTE* pixels;       // width * height palette indices, rows top to bottom
+    const BYTE* transparent;  // width * height flags, 1 = see-through; may be null
 } ICONIMAGEW;
 typedef struct tagICONGROUPW {
     WORD imageCount;
@@ -252,6 +252,11 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 BOOL WINAPI ShowWindow(HWND hwnd, int cmdShow);
 BOOL WINAPI UpdateWindow(HWND hwnd);
 BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// This platform's own: TRUE makes the device screen the host window's own pixels (its size, and resized
+// with it), FALSE gives back the fixed screen that the host enlarges by whole steps. Windows that covered
+// the work area are moved at once to cover the new one (WM_SIZE) and the menu bar to the new bottom row;
+// a host without a window of its own keeps its screen. Returns whether the screen's size changed.
+BOOL WINAPI SetScreenFollowsWindow(BOOL follow);
 BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect);
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
