@@ -13,7 +13,8 @@
 // The rate the strum view records at, the precise view's.
 inline constexpr uint32_t StrumCaptureRate = 8000;
 // Samples per capture buffer and per reading: 50 ms, the strum estimator's least spacing of analyses,
-// so each reading is a new analysis and the view changes 20 times a second.
+// so each reading is a new analysis (through the first second of a strum; the estimator analyses every
+// other reading once its window is a second long) and the view is drawn 20 times a second.
 inline constexpr uint32_t StrumHopSamples = 400;
 
 // The tuning the strum view reads: the settings', with a guitar in place of an instrument without
