@@ -111,6 +111,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StrumFrames,
                          testing::Values(SizeCase{"240x320", 240, 320}, SizeCase{"800x480", 800, 480}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A live window of 800 x 480 (a 240 x 320 screen that follows its window) draws the golden of that
+// size, and follows a resize to a tall phone-shaped window.
+TEST(StrumWindowSize, ALiveWindowDrawsItsSizeAndFollowsAResize) {
+    platform::headless::HeadlessHost host;
+    host.SetWindowSize(800, 480);
+    host.ResizeWindow(Seconds(1.4), 360, 780);
+    host.audio().SetSource(StrumSource());
+    host.SetEndTime(Seconds(1.7));
+    SetStartSettings(SettingsOf({{"--instrument", "guitar"}}), settings::Settings{}, {});
+    SetStartView(TunerView::Strum);
+    EXPECT_EQ(RunTuner(host), 0);
+    const auto& wide = FrameAt(host, Seconds(1.25));
+    EXPECT_TRUE(
+        golden::MatchesGolden("app/strum-800x480", golden::Image{wide.width, wide.height, wide.pixels}));
+    const auto& tall = FrameAt(host, Seconds(1.65));
+    EXPECT_EQ(tall.width, 360);
+    EXPECT_EQ(tall.height, 780);
+}
+
 namespace fs = std::filesystem;
 
 // vellora-render draws the same strum view as the live window of its --screen size: its frame at 1.25 s
