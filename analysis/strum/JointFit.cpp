@@ -66,10 +66,10 @@ std::vector<StringOutcome> JointFit::Explain(const WindowSpectrum& spectrum, std
     std::iota(order.begin(), order.end(), size_t{0});
     std::vector<double> score(targets.size());
     const auto hint = [&](size_t s) { return previous.size() == targets.size() ? &previous[s] : nullptr; };
-    for (const size_t s : order) score[s] = Start(strings_[s], hint(s));
+    for (const size_t s : order) score[s] = Start(strings_[s], hint(s), true);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return score[a] > score[b]; });
     for (const size_t s : order) {
-        Start(strings_[s], hint(s));
+        Start(strings_[s], hint(s), !strings_[s].tracked);
         FitPartials(strings_[s], true);
     }
     noise_.Measure(spectrum, residual_, spectrum.bins);
@@ -113,8 +113,9 @@ std::vector<StringOutcome> JointFit::Explain(const WindowSpectrum& spectrum, std
 
 // Where a string was heard in the last analysis of this strum, it is looked for there (to three of
 // its sigmas, its stiffness known); otherwise searched for. The score orders the strings.
-double JointFit::Start(Estimate& e, const StringOutcome* previous) {
-    const double searched = Search(e);
+double JointFit::Start(Estimate& e, const StringOutcome* previous, bool search) {
+    e.tracked = false;
+    const double searched = search || previous == nullptr ? Search(e) : 0.0;
     if (previous == nullptr || previous->verdict != Verdict::Heard)
         return searched;
     const SeriesFit found = e.series;
@@ -130,10 +131,11 @@ double JointFit::Start(Estimate& e, const StringOutcome* previous) {
         score += std::log1p(std::min(std::norm(residual_[m]) / noise_.At(hz), 1e6));
     }
     // The search may find the string elsewhere, clearly better: the last analysis had it wrong.
-    if (searched > score + kRelockScore) {
+    if (search && searched > score + kRelockScore) {
         e.series = found;
         return searched;
     }
+    e.tracked = true;
     return score;
 }
 

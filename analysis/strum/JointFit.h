@@ -58,10 +58,12 @@ class JointFit {
         double shared = 0.0;  // and of the shared ones
         bool candidate = false;
         bool heard = false;
+        bool tracked = false;  // started from the last analysis (its search found nothing better)
     };
 
     double Search(Estimate& e);
-    double Start(Estimate& e, const StringOutcome* previous);
+    // `search`: also search, and take the search's series when clearly better than the previous one.
+    double Start(Estimate& e, const StringOutcome* previous, bool search);
     void FitPartials(Estimate& e, bool ladder);
     static bool Heard(const Estimate& e);
     void GiveBack(Estimate& e);

@@ -136,19 +136,19 @@ std::vector<OptionSpec> OptionTable(Options& o, Collected& c) {
              return ParsePositive(v, o.a4) ? std::string()
                                            : "--a4 needs a positive frequency in Hz, not '" + v + "'";
          }},
-        {"--capo", true,
-         [&o](const std::string& v) {
-             uint32_t n = 0;
-             const bool good = ParseUnsigned(v, 0, 12, n);
-             o.capo = static_cast<int>(n);
-             return good ? std::string() : "--capo needs a number of semitones from 0 to 12, not '" + v + "'";
-         }},
         {"--threads", true,
          [&o](const std::string& v) {
              uint32_t n = 0;
              const bool good = ParseUnsigned(v, 1, 256, n);
              o.threads = n;
              return good ? std::string() : "--threads needs a number from 1 to 256, not '" + v + "'";
+         }},
+        {"--capo", true,
+         [&o](const std::string& v) {
+             uint32_t n = 0;
+             const bool good = ParseUnsigned(v, 0, 12, n);
+             o.capo = static_cast<int>(n);
+             return good ? std::string() : "--capo needs a number of semitones from 0 to 12, not '" + v + "'";
          }},
         Name("--config-dir", o.configDir, "--config-dir needs the name of a folder"),
         Name("--files-from", o.filesFrom,
