@@ -15,8 +15,6 @@ constexpr double kPeakShare = 0.88;
 constexpr double kOwnPartialShare = 0.05;
 // A held note whose own partials still carry this share (-20 dB) has not given way to its harmonic.
 constexpr double kFaintOwnShare = 0.01;
-// Partials are looked for below this frequency (the 8000/s input ends at 4000 Hz).
-constexpr double kTopHz = 3800.0;
 constexpr size_t kFloorBlock = 16;
 // The bins next to DC, emptied by taking out the mean, say nothing of the noise.
 constexpr size_t kFloorFirstBin = 2;
@@ -51,12 +49,13 @@ constexpr double kMedianShare = 0.6931;
 constexpr double kQuarterShare = 0.2877;
 }  // namespace
 
-PeriodDetector::PeriodDetector(double rate, int frameSize, double minHz, double maxHz)
+PeriodDetector::PeriodDetector(double rate, int frameSize, double minHz, double maxHz, double topHz)
     : rate_(rate),
       frameSize_(frameSize),
       minLag_(std::max(2, static_cast<int>(std::floor(rate / maxHz)))),
       maxLag_(std::min(frameSize / 2, static_cast<int>(std::ceil(rate / minHz)))),
       minHz_(minHz),
+      topHz_(topHz),
       lagFft_(static_cast<size_t>(2 * frameSize)),
       spectrumFft_(static_cast<size_t>(2 * frameSize)),
       nsdf_(static_cast<size_t>(maxLag_ + 2), 0.0),
@@ -235,7 +234,7 @@ double PeriodDetector::Floor(double hz) const {
 bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor, double share) const {
     double own = 0.0;
     double shared = 0.0;
-    for (int j = 1; j * lowerHz < kTopHz; ++j) {
+    for (int j = 1; j * lowerHz < topHz_; ++j) {
         // A partial that only the lower note has must stand well clear of the noise: in coloured noise
         // some bins near any frequency rise a few times above the floor, and they would make up a note
         // an octave or a twelfth down.
@@ -261,21 +260,21 @@ bool PeriodDetector::Plausible(double hz) const {
     }
     // Without its fundamental (or with only a trace of it), a note still shows a run of harmonics; two
     // notes a fifth apart share a lower "fundamental" that has only its second and third.
-    const bool rest = 5.0 * hz >= kTopHz || PeakPower(5.0 * hz) > 0.0 || PeakPower(7.0 * hz) > 0.0;
+    const bool rest = 5.0 * hz >= topHz_ || PeakPower(5.0 * hz) > 0.0 || PeakPower(7.0 * hz) > 0.0;
     return PeakPower(2.0 * hz) > 0.0 && PeakPower(3.0 * hz) > 0.0 && rest;
 }
 
 bool PeriodDetector::HasFundamental(double hz) const {
     // Above a third of the band no run of harmonics can back the fundamental, only the second
     // harmonic is left: there any fundamental clear of the noise counts.
-    const double weakest = 3.0 * hz >= kTopHz ? 0.0 : kWeakFundamental * strongest_;
+    const double weakest = 3.0 * hz >= topHz_ ? 0.0 : kWeakFundamental * strongest_;
     const double power = PeakPower(hz, kOwnFloorFactor);
     if (!(power > weakest) || !IsPeak(hz)) {
         return false;
     }
     // A faint fundamental under partials that two notes (or an attack's other series) could share
     // does not make a note of its own.
-    return power > kFaintFundamental * strongest_ || 3.0 * hz >= kTopHz || !IsCommonRoot(hz);
+    return power > kFaintFundamental * strongest_ || 3.0 * hz >= topHz_ || !IsCommonRoot(hz);
 }
 
 bool PeriodDetector::Backed(double hz) const {
@@ -288,7 +287,7 @@ bool PeriodDetector::IsCommonRoot(double hz) const {
     if (static_cast<double>(frameLength_) < 4.0 * rate_ / hz) {
         return true;
     }
-    const int count = std::min(kRootPartials, static_cast<int>(kTopHz / hz));
+    const int count = std::min(kRootPartials, static_cast<int>(topHz_ / hz));
     if (count < 5) {
         return false;  // too few partials in the band to tell a run of harmonics from two notes
     }
@@ -358,7 +357,7 @@ bool PeriodDetector::StandsAboveNoise(std::span<const double> frame, double hz) 
         return false;  // the frame cannot part the harmonics
     }
     PrepareSpectrum(frame);
-    for (int k = 1; k <= kHoldHarmonics && k * hz < kTopHz; ++k) {
+    for (int k = 1; k <= kHoldHarmonics && k * hz < topHz_; ++k) {
         const double noise = NoiseMean(k * hz);
         if (noise > 0.0 && RawPower(k * hz) > kHoldContrast * noise) {
             return true;

@@ -19,8 +19,9 @@ class PeriodDetector {
   public:
     // A probe counts power this many times above the local floor (a low quantile of the bins around).
     static constexpr double kFloorFactor = 4.0;
-    // frameSize samples at `rate` per analysis; fundamentals between minHz and maxHz.
-    PeriodDetector(double rate, int frameSize, double minHz, double maxHz);
+    // frameSize samples at `rate` per analysis; fundamentals between minHz and maxHz; partials are
+    // looked for up to topHz (below the Nyquist frequency, where the input's band ends).
+    PeriodDetector(double rate, int frameSize, double minHz, double maxHz, double topHz);
 
     int FrameSize() const { return frameSize_; }
     // The candidate of the last FrameSize() samples (oldest first).
@@ -67,6 +68,7 @@ class PeriodDetector {
     int minLag_;
     int maxLag_;
     double minHz_;
+    double topHz_;
     RealFft lagFft_;       // 2 * frameSize: autocorrelation without wrap-around
     RealFft spectrumFft_;  // 2 * frameSize: Hann-windowed power spectrum
     std::vector<double> nsdf_;

@@ -8,8 +8,10 @@
 
 namespace pitch {
 namespace {
-// Mean square below which nothing is pitched: about -72 dB of full scale.
-constexpr double kAbsoluteFloor = 64.0;
+// Mean square under which 16-bit input holds nothing but its own rounding (a quarter of a step rms):
+// no onset and no note there. It is the input's resolution, not a level gate: a note one step in
+// amplitude (-90 dBFS) still reads.
+constexpr double kResolutionFloor = 1.0 / 16.0;
 // A note has ended when its level falls this far below its peak (40 dB).
 constexpr double kReleaseFloor = 1e-4;
 // Per detection (10 ms), the peak of a note that has ended falls by this much (12 dB a second): until
@@ -18,12 +20,12 @@ constexpr double kReleaseFloor = 1e-4;
 constexpr double kEndedDecay = 0.9727;
 // A level jump of this ratio (about 8 dB) within a tick is an onset: a new pluck, bow or note.
 constexpr double kOnsetRatio = 6.0;
-// Ticks of audio before the latest one that set the level an onset must jump from (>= 1 / minHz).
-constexpr int kOnsetBaseTicks = 6;
 // Periodicity needed to lock onto a note at once, to lock after two agreeing frames, and to hold it.
 constexpr double kClarityInstant = 0.85;
 constexpr double kClarityLock = 0.6;
 constexpr double kClarityHold = 0.4;
+// Ticks between period detections (10 ms).
+constexpr int kDetectTicks = 2;
 // Frames without periodicity after which a held note is let go (3 x 10 ms).
 constexpr int kQuietLimit = 3;
 // A candidate within this many cents of the locked note is the same note.
@@ -35,9 +37,6 @@ constexpr double kHarmonicCents = 25.0;
 constexpr double kConfirmCents = 40.0;
 // Fit points made from the audio before the lock, so the first reading comes with the lock.
 constexpr int kBackfillTicks = 3;
-// Samples after an onset before a note is decided, and the shortest audio the spectrum check uses.
-constexpr int64_t kSettleSamples = 160;
-constexpr int64_t kMinSpectrum = 256;
 // Detections after a lock during which the note is verified against the spectrum (0.3 s).
 constexpr int kVerifyDetections = 30;
 // Detections between checks of a held note's octave while its window grows.
@@ -45,19 +44,89 @@ constexpr int kRecheckDetections = 5;
 // Detections between checks of whether a held note without periodicity still stands above the noise.
 constexpr int kHoldCheckDetections = 2;
 
+// The working rate is the input's divided by the largest whole factor that keeps it at 11025/s or
+// more (8000/s and 16000/s stay as they are); a decimated band is kept flat up to this share of the
+// working Nyquist frequency (4630 Hz at 11025/s: C8 and a half semitone fit below it).
+constexpr double kDecimatedRate = 11025.0;
+constexpr double kPassShare = 0.84;
+// Without decimation partials are looked for up to this share of the Nyquist frequency (3800 Hz at 8000/s).
+constexpr double kTopShare = 0.95;
+// The short estimate is trusted while its error bar is under this (a neighbouring note is 100 c away).
+constexpr double kTrustCents = 20.0;
+// The long fit's constant pitch fails to explain the short estimate when they differ by more than this
+// many of their combined sigmas and this many cents.
+constexpr double kMovingSigmas = 4.0;
+constexpr double kMovingCents = 1.0;
+// Away on one side of the long fit this long, the pitch has moved to a new centre (a bend held, a glide
+// ended, a slide): the long fit starts again there. A vibrato swings back within half its cycle.
+constexpr double kRecentreSeconds = 0.2;
+// Readings name a note only within this many cents of the note the long fit locked onto.
+constexpr double kWanderCents = 100.0;
+
 double CentsBetween(double a, double b) {
     return 1200.0 * std::log2(a / b);
+}
+
+int Samples(double seconds, double rate) {
+    return static_cast<int>(std::lround(seconds * rate));
+}
+}  // namespace
+
+double DefaultMinHz() {
+    return 38.0;
+}
+
+double DefaultMaxHz(double rate) {
+    const double working = rate / std::max(1, static_cast<int>(rate / kDecimatedRate));
+    return working >= kDecimatedRate ? 4310.0 : 0.3 * working;
+}
+
+PitchTracker::Working PitchTracker::MakeWorking(const PitchConfig& config) {
+    Working w;
+    w.factor = std::max(1, static_cast<int>(config.rate / kDecimatedRate));
+    w.rate = config.rate / w.factor;
+    w.topHz = (w.factor > 1 ? kPassShare : kTopShare) * 0.5 * w.rate;
+    w.frame = Samples(0.064, w.rate);
+    w.history = 2 * w.frame;
+    w.tick = Samples(0.005, w.rate);
+    w.settle = Samples(0.02, w.rate);
+    w.minSpectrum = Samples(0.032, w.rate);
+    // Over more than the longest period: a low note's energy bunches into part of each period, and a
+    // window shorter than that would see an onset in every period.
+    w.onsetBaseTicks = std::max(6, static_cast<int>(std::ceil(w.rate / config.minHz / w.tick)));
+    return w;
+}
+
+namespace {
+PitchConfig Filled(PitchConfig c) {
+    c.hop = std::max<uint32_t>(c.hop, 1);
+    c.minHz = c.minHz > 0.0 ? c.minHz : DefaultMinHz();
+    c.maxHz = c.maxHz > 0.0 ? c.maxHz : DefaultMaxHz(c.rate);
+    return c;
 }
 }  // namespace
 
 PitchTracker::PitchTracker(const PitchConfig& config)
-    : config_(config), detector_(config.rate, kFrame, config.minHz, config.maxHz), history_(kHistory, 0.0) {
-    config_.hop = std::max<uint32_t>(config_.hop, 1);
+    : config_(Filled(config)),
+      work_(MakeWorking(config_)),
+      decimator_(config_.rate, work_.factor, work_.topHz),
+      detector_(work_.rate, work_.frame, config_.minHz, std::min(config_.maxHz, work_.topHz), work_.topHz),
+      follower_(work_.rate, work_.topHz, work_.history),
+      history_(static_cast<size_t>(work_.history), 0.0) {
+    frame_.reserve(static_cast<size_t>(work_.history));
 }
 
 void PitchTracker::Push(std::span<const int16_t> samples) {
     for (const int16_t s : samples) {
-        ProcessSample(static_cast<double>(s));
+        double x = 0.0;
+        if (decimator_.Push(static_cast<double>(s), x)) {
+            ProcessSample(x);
+        }
+        ++input_;
+        if (++hopPhase_ == config_.hop) {
+            hopPhase_ = 0;
+            readings_.push_back(MakeReading());
+        }
     }
 }
 
@@ -71,18 +140,14 @@ std::optional<PitchReading> PitchTracker::Next() {
 }
 
 void PitchTracker::ProcessSample(double x) {
-    history_[static_cast<size_t>(samples_ % kHistory)] = x;
+    history_[static_cast<size_t>(samples_ % work_.history)] = x;
     ++samples_;
     if (fit_.Active()) {
         fit_.Push(x);
     }
-    if (++tickPhase_ == kTick) {
+    if (++tickPhase_ == work_.tick) {
         tickPhase_ = 0;
         Tick();
-    }
-    if (++hopPhase_ == config_.hop) {
-        hopPhase_ = 0;
-        readings_.push_back(MakeReading());
     }
 }
 
@@ -94,7 +159,7 @@ double PitchTracker::MeanSquare(int count, int skip) const {
     }
     double sum = 0.0;
     for (int64_t i = begin; i < end; ++i) {
-        const double v = history_[static_cast<size_t>(i % kHistory)];
+        const double v = history_[static_cast<size_t>(i % work_.history)];
         sum += v * v;
     }
     return sum / static_cast<double>(end - begin);
@@ -104,25 +169,25 @@ std::span<const double> PitchTracker::Recent(int count) {
     frame_.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const int64_t index = samples_ - count + i;
-        frame_[static_cast<size_t>(i)] = index >= 0 ? history_[static_cast<size_t>(index % kHistory)] : 0.0;
+        frame_[static_cast<size_t>(i)] =
+            index >= 0 ? history_[static_cast<size_t>(index % work_.history)] : 0.0;
     }
     return frame_;
 }
 
 void PitchTracker::Tick() {
-    const double recent = MeanSquare(kTick, 0);
-    // The level before is taken over more than the longest period: a low note's energy bunches into
-    // part of each period, and a window shorter than that would see an onset in every period.
-    const double before = MeanSquare(kOnsetBaseTicks * kTick, kTick);
-    if (samples_ > int64_t{kOnsetBaseTicks + 1} * kTick && recent > kOnsetRatio * before &&
-        recent > kAbsoluteFloor) {
-        onset_ = samples_ - kTick;
+    const double recent = MeanSquare(work_.tick, 0);
+    const double before = MeanSquare(work_.onsetBaseTicks * work_.tick, work_.tick);
+    if (samples_ > int64_t{work_.onsetBaseTicks + 1} * work_.tick && recent > kOnsetRatio * before &&
+        recent > kResolutionFloor) {
+        onset_ = samples_ - work_.tick;
         endedPeak_ = 0.0;
         // Hold the reading until the next frame says whether this is the same note again.
-        onsetPending_ = fit_.Active();
-        frozen_ = fit_.Active();
+        if (state_ != State::Searching) {
+            state_ = State::Reonset;
+        }
     }
-    if (fit_.Active() && !frozen_) {
+    if (state_ == State::Holding) {
         fit_.Sample();
     }
     if (++detectPhase_ == kDetectTicks) {
@@ -131,21 +196,65 @@ void PitchTracker::Tick() {
     }
 }
 
+void PitchTracker::Follow() {
+    fast_.reset();
+    moving_ = false;
+    if (!follower_.Active()) {
+        return;
+    }
+    follower_.Update(Recent(follower_.Window()), work_.tick);
+    const auto fast = follower_.Current();
+    if (!fast || !(fast->hz > 0.0) || 1200.0 / std::numbers::ln2 * fast->sigmaHz / fast->hz > kTrustCents) {
+        movingTicks_ = 0;
+        return;
+    }
+    fast_ = fast;
+    const auto slow = fit_.Current();
+    const bool slowOk = slow && slow->hz > 0.0 && std::isfinite(slow->sigmaHz) &&
+                        std::abs(CentsBetween(slow->hz, fit_.ReferenceHz())) <= kWanderCents;
+    const double diff = slowOk ? fast->hz - slow->hz : fast->hz - fit_.ReferenceHz();
+    const double sigma = slowOk ? std::hypot(fast->sigmaHz, slow->sigmaHz) : 0.0;
+    moving_ = !slowOk || (std::abs(diff) > kMovingSigmas * sigma &&
+                          std::abs(CentsBetween(fast->hz, fast->hz - diff)) > kMovingCents);
+    const int sign = diff > 0.0 ? 1 : -1;
+    movingTicks_ = moving_ ? (sign == movingSign_ ? movingTicks_ + 1 : 1) : 0;
+    movingSign_ = sign;
+    if (state_ == State::Holding && movingTicks_ * work_.tick >= kRecentreSeconds * work_.rate) {
+        Refit(fast->hz);  // the same note, moved: the lock and its checks stay
+    }
+}
+
+int PitchTracker::Since() const {
+    return static_cast<int>(std::clamp<int64_t>(samples_ - onset_, work_.minSpectrum, work_.history));
+}
+
+double PitchTracker::HeldHz() const {
+    return fast_ ? fast_->hz : fit_.ReferenceHz();
+}
+
 void PitchTracker::Detect() {
-    const double level = MeanSquare(4 * kTick, 0);
-    const PeriodEstimate est = detector_.Analyse(Recent(kFrame));
+    const double level = MeanSquare(4 * work_.tick, 0);
+    const PeriodEstimate est = detector_.Analyse(Recent(work_.frame));
     clarity_ = est.clarity;
     endedPeak_ *= kEndedDecay;
-    if (level <= kAbsoluteFloor || level <= peakLevel_ * kReleaseFloor) {
+    if (level <= kResolutionFloor || level <= peakLevel_ * kReleaseFloor) {
         Unlock();
         return;
     }
-    const bool locked = fit_.Active();
+    if (state_ == State::Searching) {
+        DetectSearching(level, est.clarity, est.hz);
+    } else {
+        DetectLocked(level, est.clarity, est.hz);
+    }
+}
+
+void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
+    const double held = HeldHz();
     // A held note keeps going on less periodicity than it took to lock; any other candidate, a new
     // note as much as noise, needs as much as a first lock.
-    const bool held = locked && std::abs(CentsBetween(est.hz, fit_.ReferenceHz())) <= kSameNoteCents;
-    if (est.hz <= 0.0 || est.clarity < (held ? kClarityHold : kClarityLock)) {
-        if (locked && !StillStands() && ++quietDetections_ >= kQuietLimit) {
+    const bool same = std::abs(CentsBetween(estHz, held)) <= kSameNoteCents;
+    if (estHz <= 0.0 || clarity < (same ? kClarityHold : kClarityLock)) {
+        if (!StillStands() && ++quietDetections_ >= kQuietLimit) {
             Unlock();
         }
         return;
@@ -153,61 +262,70 @@ void PitchTracker::Detect() {
     quietDetections_ = 0;
     holdChecks_ = 0;  // the next spell without periodicity checks the spectrum at once
     // Right after an onset the attack is still sounding; a decision waits for a little steady sound.
-    if (samples_ - onset_ < kSettleSamples) {
+    if (samples_ - onset_ < work_.settle) {
         return;
     }
     // The spectrum check sees only the audio since the last onset, not the note before it.
-    const int since = static_cast<int>(std::clamp<int64_t>(samples_ - onset_, kMinSpectrum, kHistory));
-    if (locked) {
-        peakLevel_ = std::max(peakLevel_, level);
-        const double held = fit_.ReferenceHz();
-        double hz = est.hz;
-        // While the window since the onset grows, it resolves lower fundamentals than at the lock.
-        const bool due = ++detectionsSinceLock_ % kRecheckDetections == 0;
-        const bool recheck = due && since < kHistory;
-        if (recheck || std::abs(CentsBetween(hz, held)) > kSameNoteCents) {
-            hz = detector_.Fundamental(Recent(since), recheck ? held : hz);
-        } else if (due && detectionsSinceLock_ <= kVerifyDetections &&
-                   !detector_.Explains(Recent(since), held)) {
-            // The attack can lend a common root of two notes its fundamental; once the attack has
-            // passed, a note locked on it whose partials are not in the spectrum twice running was never
-            // there. (Later, a decaying fundamental is no reason to leave a note.)
-            if (++unexplained_ >= 2) {
-                const double corrected = detector_.Fundamental(Recent(since), held);
-                if (corrected > 0.0 && std::abs(CentsBetween(corrected, held)) > kSameNoteCents) {
-                    Lock(corrected);
-                    return;
-                }
+    const int since = Since();
+    peakLevel_ = std::max(peakLevel_, level);
+    double hz = estHz;
+    // While the window since the onset grows, it resolves lower fundamentals than at the lock.
+    const bool due = ++detectionsSinceLock_ % kRecheckDetections == 0;
+    const bool recheck = due && since < work_.history;
+    if (recheck || std::abs(CentsBetween(hz, held)) > kSameNoteCents) {
+        hz = detector_.Fundamental(Recent(since), recheck ? held : hz);
+    } else if (due && detectionsSinceLock_ <= kVerifyDetections && !detector_.Explains(Recent(since), held)) {
+        // The attack can lend a common root of two notes its fundamental; once the attack has
+        // passed, a note locked on it whose partials are not in the spectrum twice running was never
+        // there. (Later, a decaying fundamental is no reason to leave a note.)
+        if (++unexplained_ >= 2) {
+            const double corrected = detector_.Fundamental(Recent(since), held);
+            if (corrected > 0.0 && std::abs(CentsBetween(corrected, held)) > kSameNoteCents) {
+                Lock(corrected);
+                return;
             }
-        } else if (due) {
-            unexplained_ = 0;
         }
-        if (std::abs(CentsBetween(hz, held)) <= kSameNoteCents || IsHeldHarmonic(hz, held, since)) {
-            if (onsetPending_) {
-                Lock(held);  // the same note plucked again: a fresh, short window
-            }
-            pendingHz_ = 0.0;
-            frozen_ = false;
-            return;
+    } else if (due) {
+        unexplained_ = 0;
+    }
+    if (std::abs(CentsBetween(hz, held)) <= kSameNoteCents || IsHeldHarmonic(hz, held, since)) {
+        if (state_ == State::Reonset) {
+            Lock(held);  // the same note plucked again: a fresh, short window
         }
-        // A new note must hold for a whole frame: while the frame still mixes the two notes, their
-        // common root can look periodic, and that would be a third note.
-        if (hz > 0.0 && pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents) {
-            if (samples_ - pendingSince_ >= kFrame) {
-                Lock(hz);
-            }
-        } else {
-            pendingHz_ = hz;
-            pendingSince_ = samples_;
-            frozen_ = true;
-        }
+        pendingHz_ = 0.0;
+        state_ = State::Holding;
         return;
     }
-    const double hz = detector_.Fundamental(Recent(since), est.hz);
+    // A new note must hold for a whole frame: while the frame still mixes the two notes, their
+    // common root can look periodic, and that would be a third note.
+    if (hz > 0.0 && pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents) {
+        if (samples_ - pendingSince_ >= work_.frame) {
+            Lock(hz);
+        }
+    } else {
+        pendingHz_ = hz;
+        pendingSince_ = samples_;
+        if (state_ == State::Holding) {
+            state_ = State::Confirming;
+        }
+    }
+}
+
+void PitchTracker::DetectSearching(double level, double clarity, double estHz) {
+    if (estHz <= 0.0 || clarity < kClarityLock) {
+        return;
+    }
+    quietDetections_ = 0;
+    holdChecks_ = 0;
+    if (samples_ - onset_ < work_.settle) {
+        return;
+    }
+    const int since = Since();
+    const double hz = detector_.Fundamental(Recent(since), estHz);
     // A period whose note the spectrum cannot confirm moves up an octave or two; while the frame since
     // the onset is short, that is also where the partial shared by two notes lies (the twelfth of the
     // lower, the octave of the upper one of a fifth): a longer frame decides.
-    const bool shortUp = hz > 1.5 * est.hz && since < kHistory;
+    const bool shortUp = hz > 1.5 * estHz && since < work_.history;
     // The ring-out of the last note (40 dB under its peak, and no onset since) is that note or nothing.
     const bool ringOut =
         level <= endedPeak_ * kReleaseFloor && std::abs(CentsBetween(hz, endedHz_)) > kSameNoteCents;
@@ -215,7 +333,7 @@ void PitchTracker::Detect() {
         pendingHz_ = 0.0;
         return;
     }
-    if (est.clarity >= kClarityInstant ||
+    if (clarity >= kClarityInstant ||
         (pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents)) {
         Lock(hz);
     } else {
@@ -226,14 +344,13 @@ void PitchTracker::Detect() {
 bool PitchTracker::StillStands() {
     // Only a note held undisturbed: after an onset or while a new note is being confirmed, the
     // periodicity alone decides.
-    if (onsetPending_ || frozen_ || pendingHz_ > 0.0) {
+    if (state_ != State::Holding) {
         return false;
     }
     if (holdChecks_++ % kHoldCheckDetections == 0) {
         const auto est = fit_.Current();
-        const double hz = est && est->hz > 0.0 ? est->hz : fit_.ReferenceHz();
-        const int since = static_cast<int>(std::clamp<int64_t>(samples_ - onset_, kMinSpectrum, kHistory));
-        stands_ = detector_.StandsAboveNoise(Recent(since), hz);
+        const double hz = fast_ ? fast_->hz : est && est->hz > 0.0 ? est->hz : fit_.ReferenceHz();
+        stands_ = detector_.StandsAboveNoise(Recent(Since()), hz);
     }
     if (stands_) {
         quietDetections_ = 0;
@@ -242,7 +359,7 @@ bool PitchTracker::StillStands() {
 }
 
 bool PitchTracker::IsHeldHarmonic(double hz, double held, int since) {
-    if (onsetPending_) {
+    if (state_ == State::Reonset) {
         return false;  // a new pluck or bow may well be the octave
     }
     for (int multiple : {2, 3}) {
@@ -253,25 +370,37 @@ bool PitchTracker::IsHeldHarmonic(double hz, double held, int since) {
     return false;
 }
 
-void PitchTracker::Lock(double hz) {
-    fit_.Start(config_.rate, hz, config_.maxFitSeconds * config_.rate);
+void PitchTracker::Refit(double hz) {
+    fit_.Start(work_.rate, hz, config_.maxFitSeconds * work_.rate, work_.topHz);
     // Replay the recent audio so that the first points exist at once.
-    const int64_t want = fit_.WindowLength() + kBackfillTicks * kTick;
-    const int64_t count = std::min<int64_t>({want, samples_, kHistory});
+    const int64_t want = fit_.WindowLength() + kBackfillTicks * work_.tick;
+    const int64_t count = std::min<int64_t>({want, samples_, work_.history});
     const int64_t first = samples_ - count;
     for (int64_t i = first; i < samples_; ++i) {
-        fit_.Push(history_[static_cast<size_t>(i % kHistory)]);
-        if ((samples_ - 1 - i) % kTick == 0) {
+        fit_.Push(history_[static_cast<size_t>(i % work_.history)]);
+        if ((samples_ - 1 - i) % work_.tick == 0) {
             fit_.Sample();
         }
     }
-    peakLevel_ = MeanSquare(4 * kTick, 0);
+    movingTicks_ = 0;
+}
+
+void PitchTracker::Lock(double hz) {
+    Refit(hz);
+    follower_.Start(hz);
+    // Two steps from the recent audio, so that the short estimate exists at once as well.
+    for (int step = InstantFrequency::kSteps; step >= 0; --step) {
+        const int count = follower_.Window() + step * work_.tick;
+        if (count <= samples_ && count <= work_.history) {
+            follower_.Update(Recent(count).first(static_cast<size_t>(follower_.Window())), work_.tick);
+        }
+    }
+    peakLevel_ = MeanSquare(4 * work_.tick, 0);
     detectionsSinceLock_ = 0;
     unexplained_ = 0;
     pendingHz_ = 0.0;
     quietDetections_ = 0;
-    frozen_ = false;
-    onsetPending_ = false;
+    state_ = State::Holding;
     holdChecks_ = 0;
     stands_ = false;
 }
@@ -282,37 +411,51 @@ void PitchTracker::Unlock() {
         endedHz_ = fit_.ReferenceHz();
     }
     fit_.Clear();
+    follower_.Clear();
+    fast_.reset();
+    moving_ = false;
+    movingTicks_ = 0;
     pendingHz_ = 0.0;
     peakLevel_ = 0.0;
     quietDetections_ = 0;
-    frozen_ = false;
-    onsetPending_ = false;
+    state_ = State::Searching;
 }
 
 PitchReading PitchTracker::MakeReading() const {
     PitchReading r;
-    r.time_s = static_cast<double>(samples_) / config_.rate;
+    r.time_s = static_cast<double>(input_) / config_.rate;
     r.clarity = std::clamp(clarity_, 0.0, 1.0);
-    if (!fit_.Active() || onsetPending_) {
+    if (state_ == State::Searching || state_ == State::Reonset) {
         return r;
     }
     const auto est = fit_.Current();
     // A fit that has wandered a semitone from the note it locked onto is not trusted with a name.
-    if (!est || !(est->hz > 0.0) || !std::isfinite(est->sigmaHz) ||
-        std::abs(CentsBetween(est->hz, fit_.ReferenceHz())) > 100.0) {
+    const bool slowOk = est && est->hz > 0.0 && std::isfinite(est->sigmaHz) &&
+                        std::abs(CentsBetween(est->hz, fit_.ReferenceHz())) <= kWanderCents;
+    double hz = 0.0;
+    double sigma = 0.0;
+    if (fast_ && (moving_ || !slowOk)) {
+        hz = fast_->hz;
+        sigma = fast_->sigmaHz;
+    } else if (slowOk) {
+        hz = est->hz;
+        sigma = est->sigmaHz;
+    } else {
         return r;
     }
-    const NearestNote note = NearestEqualTempered(est->hz, config_.a4);
+    const NearestNote note = NearestEqualTempered(hz, config_.a4);
     r.pitched = true;
-    r.frequency_hz = est->hz;
+    r.frequency_hz = hz;
     r.midi = note.midi;
     r.note = note.name;
     r.cents = note.cents;
-    r.cents_sigma = 1200.0 / std::numbers::ln2 * est->sigmaHz / est->hz;
-    // The fit spans the note since its onset, so today the reading is the note's centre.
-    r.mean_hz = r.frequency_hz;
-    r.mean_cents = r.cents;
-    r.mean_sigma = r.cents_sigma;
+    r.cents_sigma = 1200.0 / std::numbers::ln2 * sigma / hz;
+    // The long fit spans the note since its onset (or since it last settled on a new centre).
+    const double meanHz = slowOk ? est->hz : hz;
+    const double meanSigma = slowOk ? est->sigmaHz : sigma;
+    r.mean_hz = meanHz;
+    r.mean_cents = r.cents + CentsBetween(meanHz, hz);  // against the note read
+    r.mean_sigma = 1200.0 / std::numbers::ln2 * meanSigma / meanHz;
     return r;
 }
 
