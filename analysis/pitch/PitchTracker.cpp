@@ -51,8 +51,14 @@ constexpr double kDecimatedRate = 11025.0;
 constexpr double kPassShare = 0.84;
 // Without decimation partials are looked for up to this share of the Nyquist frequency (3800 Hz at 8000/s).
 constexpr double kTopShare = 0.95;
-// The short estimate is trusted while its error bar is under this (a neighbouring note is 100 c away).
-constexpr double kTrustCents = 20.0;
+// The short estimate is trusted while its error bar is under this (a neighbouring note is 100 c away),
+// while it changes by less than this from one step (5 ms) to the next (a semitone in 12 ms: a fast
+// slide; a legato change of note moves it by 150-400 c a step as the window crosses from one note to
+// the other), and while its harmonics keep this share of the energy they held at their best (a note
+// that stops or changes leaves them to the noise or the next note).
+constexpr double kTrustCents = 5.0;
+constexpr double kSlewCents = 40.0;
+constexpr double kExplainedShare = 0.25;
 // The long fit's constant pitch fails to explain the short estimate when they differ by more than this
 // many of their combined sigmas and this many cents.
 constexpr double kMovingSigmas = 4.0;
@@ -60,6 +66,11 @@ constexpr double kMovingCents = 1.0;
 // Away on one side of the long fit this long, the pitch has moved to a new centre (a bend held, a glide
 // ended, a slide): the long fit starts again there. A vibrato swings back within half its cycle.
 constexpr double kRecentreSeconds = 0.2;
+// Per tick, the share by which the measure of the pitch's straying about the long fit moves to the
+// newest (a time constant of 0.2 s).
+constexpr double kStraySmoothing = 0.025;
+// So far from the long fit (a semitone: wider than a vibrato), the pitch has moved to a new centre at once.
+constexpr double kRecentreCents = 100.0;
 // Readings name a note only within this many cents of the note the long fit locked onto.
 constexpr double kWanderCents = 100.0;
 
@@ -190,6 +201,7 @@ void PitchTracker::Tick() {
     if (state_ == State::Holding) {
         fit_.Sample();
     }
+    Follow();
     if (++detectPhase_ == kDetectTicks) {
         detectPhase_ = 0;
         Detect();
@@ -204,7 +216,19 @@ void PitchTracker::Follow() {
     }
     follower_.Update(Recent(follower_.Window()), work_.tick);
     const auto fast = follower_.Current();
-    if (!fast || !(fast->hz > 0.0) || 1200.0 / std::numbers::ln2 * fast->sigmaHz / fast->hz > kTrustCents) {
+    if (!fast || !(fast->hz > 0.0) || 1200.0 / std::numbers::ln2 * fast->sigmaHz / fast->hz > kTrustCents ||
+        fast->slewCents > kSlewCents || fast->explainedShare < kExplainedShare) {
+        movingTicks_ = 0;
+        return;
+    }
+    // It never names a note other than the one locked onto unless the period detector sees it too:
+    // beside a second note, shared partials beat, and their phases drift.
+    const double ref = fit_.ReferenceHz();
+    const int name = NearestEqualTempered(fast->hz, config_.a4).midi;
+    const bool seen = detectedHz_ > 0.0 && std::abs(CentsBetween(fast->hz, detectedHz_)) <= kConfirmCents &&
+                      NearestEqualTempered(detectedHz_, config_.a4).midi == name;
+    if (!seen &&
+        NearestEqualTempered(fast->hz, config_.a4).midi != NearestEqualTempered(ref, config_.a4).midi) {
         movingTicks_ = 0;
         return;
     }
@@ -214,12 +238,20 @@ void PitchTracker::Follow() {
                         std::abs(CentsBetween(slow->hz, fit_.ReferenceHz())) <= kWanderCents;
     const double diff = slowOk ? fast->hz - slow->hz : fast->hz - fit_.ReferenceHz();
     const double sigma = slowOk ? std::hypot(fast->sigmaHz, slow->sigmaHz) : 0.0;
+    // How far the pitch strays about the long fit beyond the short estimate's own noise: the long
+    // fit's error bar, which is the centre's, does not cover that when it stands for the pitch now.
+    if (slowOk) {
+        strayHz2_ += kStraySmoothing * (diff * diff - strayHz2_);
+        fastHz2_ += kStraySmoothing * (fast->sigmaHz * fast->sigmaHz - fastHz2_);
+    }
     moving_ = !slowOk || (std::abs(diff) > kMovingSigmas * sigma &&
                           std::abs(CentsBetween(fast->hz, fast->hz - diff)) > kMovingCents);
     const int sign = diff > 0.0 ? 1 : -1;
     movingTicks_ = moving_ ? (sign == movingSign_ ? movingTicks_ + 1 : 1) : 0;
     movingSign_ = sign;
-    if (state_ == State::Holding && movingTicks_ * work_.tick >= kRecentreSeconds * work_.rate) {
+    const bool away = movingTicks_ * work_.tick >= kRecentreSeconds * work_.rate ||
+                      std::abs(CentsBetween(fast->hz, fast->hz - diff)) > kRecentreCents;
+    if (state_ == State::Holding && away && seen) {
         Refit(fast->hz);  // the same note, moved: the lock and its checks stay
     }
 }
@@ -236,6 +268,12 @@ void PitchTracker::Detect() {
     const double level = MeanSquare(4 * work_.tick, 0);
     const PeriodEstimate est = detector_.Analyse(Recent(work_.frame));
     clarity_ = est.clarity;
+    // The period detector sees a pitch when two frames in a row agree on it.
+    const double seen = est.clarity >= kClarityHold ? est.hz : 0.0;
+    detectedHz_ =
+        seen > 0.0 && lastSeenHz_ > 0.0 && std::abs(CentsBetween(seen, lastSeenHz_)) <= kConfirmCents ? seen
+                                                                                                      : 0.0;
+    lastSeenHz_ = seen;
     endedPeak_ *= kEndedDecay;
     if (level <= kResolutionFloor || level <= peakLevel_ * kReleaseFloor) {
         Unlock();
@@ -383,6 +421,8 @@ void PitchTracker::Refit(double hz) {
         }
     }
     movingTicks_ = 0;
+    strayHz2_ = 0.0;
+    fastHz2_ = 0.0;
 }
 
 void PitchTracker::Lock(double hz) {
@@ -439,7 +479,7 @@ PitchReading PitchTracker::MakeReading() const {
         sigma = fast_->sigmaHz;
     } else if (slowOk) {
         hz = est->hz;
-        sigma = est->sigmaHz;
+        sigma = std::sqrt(est->sigmaHz * est->sigmaHz + std::max(0.0, strayHz2_ - fastHz2_));
     } else {
         return r;
     }

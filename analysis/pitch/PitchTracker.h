@@ -131,9 +131,13 @@ class PitchTracker {
     bool moving_ = false;                  // the long fit's constant pitch no longer explains it
     int movingTicks_ = 0;                  // ticks in a row it has been away on one side
     int movingSign_ = 0;
-    double peakLevel_ = 0.0;  // highest mean square since the lock
-    double endedPeak_ = 0.0;  // that of the note that ended last, falling, until an onset
-    double endedHz_ = 0.0;    // and that note
+    double strayHz2_ = 0.0;    // smoothed square of the short estimate's distance from the long fit
+    double fastHz2_ = 0.0;     // and of the short estimate's own sigma
+    double detectedHz_ = 0.0;  // the period detector's candidate, when the last two frames agree on it
+    double lastSeenHz_ = 0.0;  // the candidate of the last frame, when periodic
+    double peakLevel_ = 0.0;   // highest mean square since the lock
+    double endedPeak_ = 0.0;   // that of the note that ended last, falling, until an onset
+    double endedHz_ = 0.0;     // and that note
     double clarity_ = 0.0;
     double pendingHz_ = 0.0;  // a new note seen once, waiting for confirmation
     int64_t pendingSince_ = 0;
