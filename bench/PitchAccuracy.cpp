@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/pitch/PitchTracker.h"
+#include "tests/analysis/pitch/MovingSignals.h"
 #include "tests/support/PitchSignals.h"
 
 namespace {
@@ -224,6 +225,114 @@ void CoverageTable(int seeds) {
     }
 }
 
+// ---- Moving pitch, note changes, passages, range and noise at several rates ----
+
+// The truth at the reading's time less `delay`.
+struct Scored {
+    double median = 0.0;  // |cents|, over the readings asked for
+    double within25 = 0.0;  // percent
+    int readings = 0;
+};
+
+Scored ScoreAgainst(const std::vector<pitch::PitchReading>& rs, const moving::Curve& truth, double from,
+                    double to, double delay) {
+    std::vector<double> errors;
+    int within = 0;
+    for (const auto& r : rs) {
+        const double t = r.time_s - kLead - delay;
+        if (t < from || t > to) {
+            continue;
+        }
+        const double e = r.pitched ? std::abs(moving::Cents(r.frequency_hz, truth(t))) : 1e4;
+        errors.push_back(e);
+        within += e <= 25.0 ? 1 : 0;
+    }
+    Scored s;
+    s.readings = static_cast<int>(errors.size());
+    s.median = Median(errors);
+    s.within25 = errors.empty() ? 0.0 : 100.0 * within / static_cast<double>(errors.size());
+    return s;
+}
+
+void MovingTable(int seeds) {
+    std::printf("\nmoving pitch: error of the readings against the truth 25 ms before time_s, while it moves\n");
+    std::printf("%-30s %6s %6s %9s %9s %8s\n", "signal", "rate", "snr", "median_c", "within25%", "readings");
+    struct Case {
+        const char* name;
+        moving::Curve curve;
+        double seconds, from, to;
+        std::vector<double> partials;
+    };
+    const std::vector<double> bright = {1.0, 0.7, 0.5, 0.4, 0.3, 0.2, 0.1};
+    const std::vector<Case> cases = {
+        {"glide A3-E4 0.4 s, bright", moving::Glide(220.0, 329.63, 0.5, 0.4), 1.5, 0.5, 0.9, bright},
+        {"glide A3-E4 0.4 s, sine", moving::Glide(220.0, 329.63, 0.5, 0.4), 1.5, 0.5, 0.9, {1.0}},
+        {"glide E4-A3 0.2 s, bright", moving::Glide(329.63, 220.0, 0.5, 0.2), 1.5, 0.5, 0.7, bright},
+        {"bend G3 +200 c, bright", moving::Bend(196.0, 200.0, 0.5, 0.15, 0.2), 1.5, 0.5, 1.0, bright},
+        {"bend E5 +200 c, sine", moving::Bend(659.26, 200.0, 0.5, 0.15, 0.2), 1.5, 0.5, 1.0, {1.0}},
+        {"vibrato A4 5.5 Hz 30 c", moving::Vibrato(440.0, 5.5, 30.0), 2.0, 0.5, 2.0, bright},
+    };
+    for (const Case& c : cases) {
+        for (double rate : {8000.0, 44100.0}) {
+            for (double snr : {40.0, 20.0}) {
+                std::vector<pitch::PitchReading> all;
+                Scored total;
+                std::vector<double> medians;
+                double within = 0.0;
+                int count = 0;
+                for (int s = 0; s < seeds; ++s) {
+                    moving::Voice v;
+                    v.partials = c.partials;
+                    const auto pcm = moving::Framed(moving::Render(c.curve, c.seconds, rate, v), rate, snr,
+                                                    static_cast<uint64_t>(s + 1));
+                    const auto rs = moving::Track(pcm, rate);
+                    const Scored sc = ScoreAgainst(rs, c.curve, c.from, c.to, 0.025);
+                    medians.push_back(sc.median);
+                    within += sc.within25;
+                    count += sc.readings;
+                }
+                std::printf("%-30s %6.0f %6.0f %9.2f %9.1f %8d\n", c.name, rate, snr, Median(medians),
+                            within / seeds, count);
+            }
+        }
+    }
+}
+
+void VibratoTable() {
+    std::printf("\nvibrato: depth of the readings over the true depth (half the 2-98 %% range of cents from 0.5 s),"
+                " and mean_cents' error from the centre at the end\n");
+    std::printf("%-26s %6s %6s %7s %9s\n", "signal", "rate", "snr", "depth", "centre_c");
+    for (double hz : {196.0, 440.0, 880.0}) {
+        for (double depth : {30.0, 15.0}) {
+            for (double rate : {8000.0, 48000.0}) {
+                for (double snr : {40.0, 20.0}) {
+                    const auto curve = moving::Vibrato(hz, 5.5, depth);
+                    const auto pcm = moving::Framed(moving::Render(curve, 3.0, rate), rate, snr, 7);
+                    const auto rs = moving::Track(pcm, rate);
+                    std::vector<double> cents;
+                    double centre = 0.0;
+                    for (const auto& r : rs) {
+                        if (r.pitched && r.time_s > kLead + 0.5 && r.time_s < kLead + 3.0) {
+                            cents.push_back(moving::Cents(r.frequency_hz, hz));
+                            centre = moving::Cents(r.mean_hz, hz);
+                        }
+                    }
+                    std::sort(cents.begin(), cents.end());
+                    double ratio = 0.0;
+                    if (cents.size() > 50) {
+                        const double lo = cents[cents.size() * 2 / 100];
+                        const double high = cents[cents.size() * 98 / 100];
+                        ratio = 0.5 * (high - lo) / depth;
+                    }
+                    char name[64];
+                    std::snprintf(name, sizeof name, "%.0f Hz +-%.0f c", hz, depth);
+                    std::printf("%-26s %6.0f %6.0f %7.2f %9.2f\n", name, rate, snr, ratio, centre);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,5 +340,7 @@ int main(int argc, char** argv) {
     LatencyTable(quick ? 1 : 3);
     CrbRatio(quick ? 20 : 300);
     CoverageTable(quick ? 1 : 3);
+    MovingTable(quick ? 1 : 3);
+    VibratoTable();
     return 0;
 }

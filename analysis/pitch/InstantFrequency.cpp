@@ -7,10 +7,12 @@
 
 namespace pitch {
 namespace {
-// The window spans at least this long (160 samples at 8000/s) and two periods: two periods put the
-// neighbouring harmonics in the first nulls of the Hann window; shorter ones pass too much noise.
+// The window spans at least this long (160 samples at 8000/s) and four periods: two periods put the
+// neighbouring harmonics in the first nulls of the Hann window, and four part a second note's partials
+// halfway between them (a fifth above: on a bass C2+G2 two periods read 55 c flat for a second);
+// shorter ones pass too much noise. Four periods are 18 ms at A3, 36 ms at A2.
 constexpr double kMinWindowSeconds = 0.02;
-constexpr double kPeriods = 2.0;
+constexpr double kPeriods = 4.0;
 // Harmonics this far (power) under the strongest add only noise and are left out (as in the long fit).
 constexpr double kWeakHarmonic = 1e-3;
 // What the harmonics leave unexplained is never taken as less than this share of the window's energy.
@@ -22,12 +24,14 @@ constexpr double kTiltStep = 0.05;
 // The band the tilt is averaged over starts here: room noise below it is no concern of a note's.
 constexpr double kTiltLowHz = 20.0;
 constexpr int kTiltGrid = 256;
-// The error bar is never under the scatter of the estimate itself: the rms change from one step to the
-// next over this factor (measured on sines and harmonic tones 82-2000 Hz in white and pink noise at
-// 10-30 dB: that change is 0.83-0.93 times the estimate's rms error), smoothed over about ten steps.
+// The error bar is never under the scatter of the estimate itself: the rms second difference of the
+// estimate from step to step (a glide's steady slope drops out) over this factor, smoothed over about ten
+// steps. On sines and harmonic tones 220-2000 Hz (20 ms windows) in white and pink noise at 10-30 dB it
+// is 0.97-1.05 times the estimate's rms error; longer windows overlap more and it falls (0.1-0.4 at
+// 41-82 Hz), where the noise model is the larger.
 // One window's unexplained energy is the difference of two near numbers at high SNR, and coloured
 // noise is uneven around the harmonics: the scatter catches what that model misses.
-constexpr double kChangeOverError = 0.9;
+constexpr double kChangeOverError = 1.0;
 constexpr double kChangeSmoothing = 0.1;
 // Per step, the unexplained energies move this share of the way to the newest window's: a time constant
 // of four steps, so the error bar neither jumps nor lags a change of note by more than 20 ms.
@@ -75,7 +79,8 @@ void InstantFrequency::Start(double hz) {
     stepPos_ = 0;
     sigmaHz_ = 0.0;
     mostExplained_ = 0.0;
-    change_ = 0.0;
+    curvature_ = 0.0;
+    lastChange_ = 0.0;
     changes_ = 0;
     harmonics_ = std::clamp(static_cast<int>(topHz_ / hz), 1, kMaxHarmonics);
     const double shortest = std::max(std::round(kMinWindowSeconds * rate_), std::ceil(kPeriods * rate_ / hz));
@@ -91,7 +96,19 @@ void InstantFrequency::Start(double hz) {
     }
 }
 
-InstantFrequency::Phases InstantFrequency::Measure(std::span<const double> window) const {
+double InstantFrequency::PowerAt(std::span<const double> recent, double hz) const {
+    if (!active_ || recent.size() < static_cast<size_t>(window_)) {
+        return 0.0;
+    }
+    const Phases p = Measure(recent, hz);
+    double sum = 0.0;
+    for (int k = 0; k < p.count; ++k) {
+        sum += p.power[k];
+    }
+    return sum;
+}
+
+InstantFrequency::Phases InstantFrequency::Measure(std::span<const double> window, double hz) const {
     Phases p;
     const auto n = static_cast<size_t>(window_);
     const double* x = window.data() + (window.size() - n);
@@ -115,8 +132,8 @@ InstantFrequency::Phases InstantFrequency::Measure(std::span<const double> windo
     double explained = 0.0;
     double explainedDifferenced = 0.0;
     int count = 0;
-    for (int k = 0; k < harmonics_ && (k + 1) * hz_ < topHz_; ++k, ++count) {
-        const double omega = kTwoPi * (k + 1) * hz_ / rate_;
+    for (int k = 0; k < harmonics_ && (k + 1) * hz < topHz_; ++k, ++count) {
+        const double omega = kTwoPi * (k + 1) * hz / rate_;
         std::complex<double> osc = std::polar(1.0, omega * middle);
         const std::complex<double> step = std::polar(1.0, -omega);
         std::complex<double> sum = 0.0;
@@ -129,7 +146,7 @@ InstantFrequency::Phases InstantFrequency::Measure(std::span<const double> windo
         // A partial of amplitude a gives |sum| = a / 2 * sum(w) and windowed energy a^2 / 2 * sum(w^2).
         const double partial = 2.0 * p.power[k] * hannSquares_ / (hannSum_ * hannSum_);
         explained += partial;
-        explainedDifferenced += partial * DifferenceGain((k + 1) * hz_, rate_);
+        explainedDifferenced += partial * DifferenceGain((k + 1) * hz, rate_);
     }
     p.explained = energy > 0.0 ? std::clamp(explained / energy, 0.0, 1.0) : 0.0;
     p.plain = std::max(energy - explained, kLeastNoise * energy) / hannSquares_;
@@ -142,7 +159,7 @@ void InstantFrequency::Update(std::span<const double> recent, int advance) {
     if (!active_ || recent.size() < static_cast<size_t>(window_)) {
         return;
     }
-    const Phases now = Measure(recent);
+    const Phases now = Measure(recent, hz_);
     mostExplained_ = std::max(mostExplained_, now.explained);
     if (!haveLast_) {
         last_ = now;
@@ -212,12 +229,17 @@ void InstantFrequency::Update(std::span<const double> recent, int advance) {
     }
     mean /= stepCount_;
     if (stepCount_ == kSteps) {
-        const double change = (mean - hz_) * (mean - hz_);
-        change_ = changes_++ == 0 ? change : change_ + kChangeSmoothing * (change - change_);
+        if (changes_ > 0) {
+            const double bend = (mean - hz_) - lastChange_;
+            curvature_ =
+                changes_ == 1 ? bend * bend : curvature_ + kChangeSmoothing * (bend * bend - curvature_);
+        }
+        lastChange_ = mean - hz_;
+        ++changes_;
     }
     hz_ = mean;
     const double model = information > 0.0 ? 1.0 / std::sqrt(information) : 0.0;
-    sigmaHz_ = changes_ >= 2 ? std::max(model, std::sqrt(change_) / kChangeOverError) : model;
+    sigmaHz_ = changes_ >= 3 ? std::max(model, std::sqrt(curvature_) / kChangeOverError) : model;
 }
 
 std::optional<InstantEstimate> InstantFrequency::Current() const {

@@ -45,6 +45,8 @@ class InstantFrequency {
     // `advance` samples after the last step's did.
     void Update(std::span<const double> recent, int advance);
     std::optional<InstantEstimate> Current() const;
+    // The power of the harmonics of hz in the last Window() samples of `recent`.
+    double PowerAt(std::span<const double> recent, double hz) const;
 
   private:
     struct Phases {
@@ -60,7 +62,7 @@ class InstantFrequency {
     // mean of d^-gamma over the band.
     static constexpr int kTilts = 61;
     double Tilt(double ratio, double& mean) const;
-    Phases Measure(std::span<const double> window) const;
+    Phases Measure(std::span<const double> window, double hz) const;
 
     double rate_;
     double topHz_;
@@ -85,8 +87,9 @@ class InstantFrequency {
     // The unexplained energies, smoothed over steps: one window's are too few samples of the noise.
     double plain_ = 0.0;
     double differenced_ = 0.0;
-    // The mean square change of the estimate from one step to the next, smoothed.
-    double change_ = 0.0;
+    // The mean square second difference of the estimate from step to step, smoothed.
+    double curvature_ = 0.0;
+    double lastChange_ = 0.0;
     int changes_ = 0;
 };
 

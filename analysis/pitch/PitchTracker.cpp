@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 #include "analysis/pitch/NoteNames.h"
@@ -59,10 +61,14 @@ constexpr double kTopShare = 0.95;
 constexpr double kTrustCents = 5.0;
 constexpr double kSlewCents = 40.0;
 constexpr double kExplainedShare = 0.25;
+// It names another note than the locked one when the period detector sees that note too, or when its
+// harmonics hold this many times (3 dB) the power in its window that the locked note's would.
+constexpr double kMovedPower = 2.0;
 // The long fit's constant pitch fails to explain the short estimate when they differ by more than this
-// many of their combined sigmas and this many cents.
+// many of their combined sigmas and this many cents (the beating strings of a piano's note wobble its
+// phase by 2-4 c, which is the note's, not a change of pitch; a vibrato or a bend goes beyond).
 constexpr double kMovingSigmas = 4.0;
-constexpr double kMovingCents = 1.0;
+constexpr double kMovingCents = 5.0;
 // Away on one side of the long fit this long, the pitch has moved to a new centre (a bend held, a glide
 // ended, a slide): the long fit starts again there. A vibrato swings back within half its cycle.
 constexpr double kRecentreSeconds = 0.2;
@@ -219,19 +225,28 @@ void PitchTracker::Follow() {
     if (!fast || !(fast->hz > 0.0) || 1200.0 / std::numbers::ln2 * fast->sigmaHz / fast->hz > kTrustCents ||
         fast->slewCents > kSlewCents || fast->explainedShare < kExplainedShare) {
         movingTicks_ = 0;
+        following_ = false;
         return;
     }
-    // It never names a note other than the one locked onto unless the period detector sees it too:
+    // It never names a note other than the one locked onto unless the period detector sees that note
+    // too, or its harmonics are where it says and not where the locked note's were (a glide, a bend):
     // beside a second note, shared partials beat, and their phases drift.
     const double ref = fit_.ReferenceHz();
     const int name = NearestEqualTempered(fast->hz, config_.a4).midi;
     const bool seen = detectedHz_ > 0.0 && std::abs(CentsBetween(fast->hz, detectedHz_)) <= kConfirmCents &&
                       NearestEqualTempered(detectedHz_, config_.a4).midi == name;
-    if (!seen &&
-        NearestEqualTempered(fast->hz, config_.a4).midi != NearestEqualTempered(ref, config_.a4).midi) {
+    const auto there = [&] {
+        const auto window = Recent(follower_.Window());
+        return follower_.PowerAt(window, fast->hz) > kMovedPower * follower_.PowerAt(window, ref);
+    };
+    // Once followed, it goes on being followed while it is trusted from step to step.
+    const bool moved = seen || following_ || there();
+    if (!moved && name != NearestEqualTempered(ref, config_.a4).midi) {
         movingTicks_ = 0;
+        following_ = false;
         return;
     }
+    following_ = name != NearestEqualTempered(ref, config_.a4).midi;
     fast_ = fast;
     const auto slow = fit_.Current();
     const bool slowOk = slow && slow->hz > 0.0 && std::isfinite(slow->sigmaHz) &&
@@ -251,8 +266,12 @@ void PitchTracker::Follow() {
     movingSign_ = sign;
     const bool away = movingTicks_ * work_.tick >= kRecentreSeconds * work_.rate ||
                       std::abs(CentsBetween(fast->hz, fast->hz - diff)) > kRecentreCents;
-    if (state_ == State::Holding && away && seen) {
-        Refit(fast->hz);  // the same note, moved: the lock and its checks stay
+    if (state_ != State::Reonset && away && moved) {
+        // The same note, moved: the lock and its checks stay; a note change the detector was
+        // confirming meanwhile was this motion.
+        Refit(fast->hz);
+        pendingHz_ = 0.0;
+        state_ = State::Holding;
     }
 }
 
@@ -454,6 +473,7 @@ void PitchTracker::Unlock() {
     follower_.Clear();
     fast_.reset();
     moving_ = false;
+    following_ = false;
     movingTicks_ = 0;
     pendingHz_ = 0.0;
     peakLevel_ = 0.0;
@@ -474,7 +494,10 @@ PitchReading PitchTracker::MakeReading() const {
                         std::abs(CentsBetween(est->hz, fit_.ReferenceHz())) <= kWanderCents;
     double hz = 0.0;
     double sigma = 0.0;
-    if (fast_ && (moving_ || !slowOk)) {
+    // While the long fit's constant pitch explains the short estimate, the finer of the two is the
+    // reading: the long fit once it holds a few periods, the short one just after it started again.
+    const bool fresh = slowOk && est->spanSamples < kRecentreSeconds * work_.rate;
+    if (fast_ && (moving_ || !slowOk || (fresh && fast_->sigmaHz < est->sigmaHz))) {
         hz = fast_->hz;
         sigma = fast_->sigmaHz;
     } else if (slowOk) {

@@ -129,6 +129,7 @@ class PitchTracker {
     State state_ = State::Searching;
     std::optional<InstantEstimate> fast_;  // the short estimate of the last tick, when trusted
     bool moving_ = false;                  // the long fit's constant pitch no longer explains it
+    bool following_ = false;               // it names another note than the locked one, moving there
     int movingTicks_ = 0;                  // ticks in a row it has been away on one side
     int movingSign_ = 0;
     double strayHz2_ = 0.0;    // smoothed square of the short estimate's distance from the long fit
