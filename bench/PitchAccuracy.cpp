@@ -229,7 +229,7 @@ void CoverageTable(int seeds) {
 
 // The truth at the reading's time less `delay`.
 struct Scored {
-    double median = 0.0;  // |cents|, over the readings asked for
+    double median = 0.0;    // |cents|, over the readings asked for
     double within25 = 0.0;  // percent
     int readings = 0;
 };
@@ -255,8 +255,11 @@ Scored ScoreAgainst(const std::vector<pitch::PitchReading>& rs, const moving::Cu
 }
 
 void MovingTable(int seeds) {
-    std::printf("\nmoving pitch: error of the readings against the truth 25 ms before time_s, while it moves\n");
-    std::printf("%-30s %6s %6s %9s %9s %8s\n", "signal", "rate", "snr", "median_c", "within25%", "readings");
+    std::printf(
+        "\nmoving pitch: error of the readings against the truth `delay` before time_s while it moves, at the"
+        " delay within 0-25 ms that gives the least median\n");
+    std::printf("%-30s %6s %6s %8s %9s %9s %8s\n", "signal", "rate", "snr", "delay_ms", "median_c",
+                "within25%", "readings");
     struct Case {
         const char* name;
         moving::Curve curve;
@@ -275,32 +278,46 @@ void MovingTable(int seeds) {
     for (const Case& c : cases) {
         for (double rate : {8000.0, 44100.0}) {
             for (double snr : {40.0, 20.0}) {
-                std::vector<pitch::PitchReading> all;
-                Scored total;
-                std::vector<double> medians;
-                double within = 0.0;
-                int count = 0;
+                std::vector<std::vector<pitch::PitchReading>> runs;
                 for (int s = 0; s < seeds; ++s) {
                     moving::Voice v;
                     v.partials = c.partials;
                     const auto pcm = moving::Framed(moving::Render(c.curve, c.seconds, rate, v), rate, snr,
                                                     static_cast<uint64_t>(s + 1));
-                    const auto rs = moving::Track(pcm, rate);
-                    const Scored sc = ScoreAgainst(rs, c.curve, c.from, c.to, 0.025);
-                    medians.push_back(sc.median);
-                    within += sc.within25;
-                    count += sc.readings;
+                    runs.push_back(moving::Track(pcm, rate));
                 }
-                std::printf("%-30s %6.0f %6.0f %9.2f %9.1f %8d\n", c.name, rate, snr, Median(medians),
-                            within / seeds, count);
+                double best = 1e9;
+                double bestDelay = 0.0;
+                double bestWithin = 0.0;
+                int count = 0;
+                for (double delay = 0.0; delay <= 0.02501; delay += 0.0025) {
+                    std::vector<double> medians;
+                    double within = 0.0;
+                    int n = 0;
+                    for (const auto& rs : runs) {
+                        const Scored sc = ScoreAgainst(rs, c.curve, c.from, c.to, delay);
+                        medians.push_back(sc.median);
+                        within += sc.within25;
+                        n += sc.readings;
+                    }
+                    if (Median(medians) < best) {
+                        best = Median(medians);
+                        bestDelay = delay;
+                        bestWithin = within / seeds;
+                        count = n;
+                    }
+                }
+                std::printf("%-30s %6.0f %6.0f %8.1f %9.2f %9.1f %8d\n", c.name, rate, snr,
+                            1000.0 * bestDelay, best, bestWithin, count);
             }
         }
     }
 }
 
 void VibratoTable() {
-    std::printf("\nvibrato: depth of the readings over the true depth (half the 2-98 %% range of cents from 0.5 s),"
-                " and mean_cents' error from the centre at the end\n");
+    std::printf(
+        "\nvibrato: depth of the readings over the true depth (half the 2-98 %% range of cents from 0.5 s),"
+        " and mean_cents' error from the centre at the end\n");
     std::printf("%-26s %6s %6s %7s %9s\n", "signal", "rate", "snr", "depth", "centre_c");
     for (double hz : {196.0, 440.0, 880.0}) {
         for (double depth : {30.0, 15.0}) {

@@ -246,7 +246,7 @@ void PitchTracker::Follow() {
         following_ = false;
         return;
     }
-    following_ = name != NearestEqualTempered(ref, config_.a4).midi;
+    following_ = true;
     fast_ = fast;
     const auto slow = fit_.Current();
     const bool slowOk = slow && slow->hz > 0.0 && std::isfinite(slow->sigmaHz) &&

@@ -64,8 +64,8 @@ inline std::vector<double> Render(const Curve& hz, double seconds, double rate, 
 
 // Silence of `lead` seconds, the signal, then `tail`; white or pink noise at snrDb under the signal's
 // power (none from 200 dB); 16 bits.
-inline std::vector<int16_t> Framed(const std::vector<double>& signal, double rate, double snrDb, uint64_t seed,
-                                   bool pink = true, double lead = 0.2, double tail = 0.3) {
+inline std::vector<int16_t> Framed(const std::vector<double>& signal, double rate, double snrDb,
+                                   uint64_t seed, bool pink = true, double lead = 0.2, double tail = 0.3) {
     using namespace pitchsignals;
     std::vector<double> all(static_cast<size_t>(lead * rate), 0.0);
     all.insert(all.end(), signal.begin(), signal.end());
@@ -79,8 +79,8 @@ inline std::vector<int16_t> Framed(const std::vector<double>& signal, double rat
 
 inline std::vector<pitch::PitchReading> Track(const std::vector<int16_t>& pcm, double rate,
                                               double readingsPerSecond = 100.0) {
-    pitch::PitchTracker tracker(
-        pitch::PitchConfig{.hop = static_cast<uint32_t>(std::lround(rate / readingsPerSecond)), .rate = rate});
+    pitch::PitchTracker tracker(pitch::PitchConfig{
+        .hop = static_cast<uint32_t>(std::lround(rate / readingsPerSecond)), .rate = rate});
     std::vector<pitch::PitchReading> out;
     size_t at = 0;
     for (size_t piece = 37; at < pcm.size(); piece = piece * 7 % 1000 + 1) {
@@ -102,7 +102,9 @@ inline Curve Glide(double from, double to, double start, double length) {
     };
 }
 inline Curve Vibrato(double centre, double rate, double cents) {
-    return [=](double t) { return centre * std::exp2(cents / 1200.0 * std::sin(2.0 * std::numbers::pi * rate * t)); };
+    return [=](double t) {
+        return centre * std::exp2(cents / 1200.0 * std::sin(2.0 * std::numbers::pi * rate * t));
+    };
 }
 // A bend up by `cents` and back: up over `rise`, held `hold`, down over `rise`, from `start`.
 inline Curve Bend(double hz, double cents, double start, double rise, double hold) {
