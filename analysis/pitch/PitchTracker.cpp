@@ -494,10 +494,13 @@ PitchReading PitchTracker::MakeReading() const {
                         std::abs(CentsBetween(est->hz, fit_.ReferenceHz())) <= kWanderCents;
     double hz = 0.0;
     double sigma = 0.0;
-    // While the long fit's constant pitch explains the short estimate, the finer of the two is the
-    // reading: the long fit once it holds a few periods, the short one just after it started again.
-    const bool fresh = slowOk && est->spanSamples < kRecentreSeconds * work_.rate;
-    if (fast_ && (moving_ || !slowOk || (fresh && fast_->sigmaHz < est->sigmaHz))) {
+    // While the long fit's constant pitch explains the short estimate, the long fit is the reading, unless
+    // its error bar is still too wide to tell a still pitch from a moving one (a quarter of the moving
+    // threshold: just after it started again) and the short one is finer.
+    const bool unsettled = slowOk &&
+                           1200.0 / std::numbers::ln2 * est->sigmaHz / est->hz > 0.25 * kMovingCents &&
+                           fast_ && fast_->sigmaHz < est->sigmaHz;
+    if (fast_ && (moving_ || !slowOk || unsettled)) {
         hz = fast_->hz;
         sigma = fast_->sigmaHz;
     } else if (slowOk) {
