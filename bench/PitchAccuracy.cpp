@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/pitch/NoteNames.h"
 #include "analysis/pitch/PitchTracker.h"
 #include "tests/analysis/pitch/MovingSignals.h"
 #include "tests/support/PitchSignals.h"
@@ -350,6 +351,244 @@ void VibratoTable() {
     }
 }
 
+// Seconds from the change to the first reading within 25 c of the new note that stays within it for
+// the next 50 ms; -1: never.
+double ShownAfter(const std::vector<pitch::PitchReading>& rs, double change, double hz) {
+    for (size_t i = 0; i < rs.size(); ++i) {
+        if (rs[i].time_s < change) {
+            continue;
+        }
+        bool stays = true;
+        for (size_t j = i; j < rs.size() && rs[j].time_s < rs[i].time_s + 0.05; ++j) {
+            stays = stays && rs[j].pitched && std::abs(moving::Cents(rs[j].frequency_hz, hz)) <= 25.0;
+        }
+        if (stays) {
+            return rs[i].time_s - change;
+        }
+    }
+    return -1.0;
+}
+
+void NoteChangeTable() {
+    std::printf(
+        "\nnote changes: ms from the change to a reading within 25 c of the new note that stays (median over"
+        " the pairs)\n");
+    std::printf("%-10s %6s %6s %8s %8s\n", "kind", "rate", "snr", "median", "worst");
+    const std::vector<std::pair<double, double>> pairs = {{220.0, 246.94}, {246.94, 220.0}, {196.0, 293.66},
+                                                          {440.0, 329.63}, {110.0, 164.81}, {659.26, 783.99},
+                                                          {82.41, 110.0},  {293.66, 277.18}};
+    for (bool plucked : {false, true}) {
+        for (double rate : {8000.0, 44100.0}) {
+            for (double snr : {40.0, 20.0}) {
+                std::vector<double> ms;
+                for (const auto& [a, b] : pairs) {
+                    moving::Voice v;
+                    v.decay = plucked ? 0.6 : 0.0;
+                    const auto sig =
+                        moving::Render(moving::Steps({a, b}, 0.6), 1.2, rate, v,
+                                       plucked ? std::vector<double>{0.0, 0.6} : std::vector<double>{});
+                    const auto rs = moving::Track(moving::Framed(sig, rate, snr, 3), rate);
+                    const double t = ShownAfter(rs, kLead + 0.6, b);
+                    ms.push_back(t < 0.0 ? 1e6 : 1000.0 * t);
+                }
+                std::sort(ms.begin(), ms.end());
+                std::printf("%-10s %6.0f %6.0f %8.0f %8.0f\n", plucked ? "plucked" : "legato", rate, snr,
+                            Median(ms), ms.back());
+            }
+        }
+    }
+}
+
+// Passages of 125 ms notes: each note shown (a reading naming it during its time), the share of each
+// note's time after its first 40 ms on the sounding note, and readings naming a note not played.
+void PassageTable() {
+    std::printf(
+        "\npassages of 125 ms notes: notes shown, on the sounding note after each note's first 40 ms,"
+        " readings of notes not played\n");
+    std::printf("%-22s %-8s %6s %8s %8s %9s\n", "passage", "kind", "rate", "shown", "on%", "not_played");
+    const double a = 440.0;
+    const auto note = [&](int midi) { return a * std::exp2((midi - 69) / 12.0); };
+    const std::vector<std::pair<const char*, std::vector<int>>> passages = {
+        {"C major scale C4-C6", {60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84}},
+        {"trill E4-F4", {64, 65, 64, 65, 64, 65, 64, 65, 64, 65, 64, 65, 64, 65, 64, 65}},
+        {"bass line E2-A2", {40, 43, 45, 47, 45, 43, 40, 38, 40, 43, 45, 40}},
+    };
+    for (const auto& [name, midis] : passages) {
+        for (bool plucked : {false, true}) {
+            for (double rate : {8000.0, 44100.0}) {
+                std::vector<double> hz;
+                std::vector<double> strikes;
+                for (size_t i = 0; i < midis.size(); ++i) {
+                    hz.push_back(note(midis[i]));
+                    strikes.push_back(0.125 * static_cast<double>(i));
+                }
+                moving::Voice v;
+                v.decay = plucked ? 0.4 : 0.0;
+                const double seconds = 0.125 * static_cast<double>(midis.size());
+                const auto sig = moving::Render(moving::Steps(hz, 0.125), seconds, rate, v,
+                                                plucked ? strikes : std::vector<double>{});
+                const auto rs = moving::Track(moving::Framed(sig, rate, 30.0, 5), rate);
+                int shown = 0;
+                int on = 0;
+                int asked = 0;
+                int strays = 0;
+                for (size_t i = 0; i < midis.size(); ++i) {
+                    bool seen = false;
+                    for (const auto& r : rs) {
+                        const double t = r.time_s - kLead;
+                        if (t < 0.125 * static_cast<double>(i) || t >= 0.125 * static_cast<double>(i + 1)) {
+                            continue;
+                        }
+                        seen = seen || (r.pitched && r.midi == midis[i]);
+                        if (t >= 0.125 * static_cast<double>(i) + 0.04) {
+                            ++asked;
+                            on += r.pitched && r.midi == midis[i] ? 1 : 0;
+                        }
+                    }
+                    shown += seen ? 1 : 0;
+                }
+                for (const auto& r : rs) {
+                    strays +=
+                        r.pitched && std::find(midis.begin(), midis.end(), r.midi) == midis.end() ? 1 : 0;
+                }
+                std::printf("%-22s %-8s %6.0f %5d/%-2zu %8.1f %9d\n", name, plucked ? "plucked" : "legato",
+                            rate, shown, midis.size(), 100.0 * on / std::max(asked, 1), strays);
+            }
+        }
+    }
+}
+
+// The share of readings from 0.3 s after the onset to the end that name the note with its octave.
+double RightShare(const std::vector<pitch::PitchReading>& rs, double hz, double seconds,
+                  int* wrong = nullptr) {
+    const int midi = pitch::NearestEqualTempered(hz, 440.0).midi;
+    int asked = 0;
+    int right = 0;
+    for (const auto& r : rs) {
+        if (r.time_s < kLead + 0.3 || r.time_s > kLead + seconds) {
+            continue;
+        }
+        ++asked;
+        right += r.pitched && r.midi == midi ? 1 : 0;
+        if (wrong != nullptr && r.pitched && r.midi != midi) {
+            ++*wrong;
+        }
+    }
+    return asked > 0 ? 100.0 * right / asked : 0.0;
+}
+
+void RangeTable() {
+    std::printf(
+        "\nrange: right note and octave from 0.3 s to the end (stiff strings with a weak fundamental at the"
+        " bottom, flute-like tones and sines at the top), and wrong notes outside the range\n");
+    std::printf("%-28s %6s %7s\n", "tone", "rate", "right%");
+    struct Low {
+        const char* name;
+        double hz;
+    };
+    for (const Low& n :
+         {Low{"A0", 27.5}, Low{"B0", 30.87}, Low{"C1", 32.70}, Low{"D1", 36.71}, Low{"E1", 41.20}}) {
+        for (double rate : {8000.0, 44100.0}) {
+            moving::Voice v;
+            v.partials = {0.08, 0.3, 0.6, 1.0, 0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.35, 0.3};
+            v.stretch = 0.0004;
+            v.decay = 3.0;
+            const auto rs = moving::Track(
+                moving::Framed(moving::Render([&](double) { return n.hz; }, 2.0, rate, v), rate, 30.0, 2),
+                rate);
+            char name[64];
+            std::snprintf(name, sizeof name, "%s stiff string", n.name);
+            std::printf("%-28s %6.0f %7.1f\n", name, rate, RightShare(rs, n.hz, 2.0));
+        }
+    }
+    for (const Low& n : {Low{"G7", 3135.96}, Low{"A7", 3520.0}, Low{"B7", 3951.07}, Low{"C8", 4186.01}}) {
+        for (double rate : {16000.0, 22050.0, 44100.0, 48000.0}) {
+            for (int flute = 0; flute < 2; ++flute) {
+                moving::Voice v;
+                v.partials = flute ? std::vector<double>{1.0, 0.25, 0.1} : std::vector<double>{1.0};
+                const auto rs = moving::Track(
+                    moving::Framed(moving::Render([&](double) { return n.hz; }, 1.5, rate, v), rate, 30.0, 2),
+                    rate);
+                char name[64];
+                std::snprintf(name, sizeof name, "%s %s", n.name, flute ? "flute-like" : "sine");
+                std::printf("%-28s %6.0f %7.1f\n", name, rate, RightShare(rs, n.hz, 1.5));
+            }
+        }
+    }
+    std::printf("%-28s %6s %7s\n", "outside the range", "rate", "wrong");
+    for (double hz : {16.0, 20.0, 5000.0, 6000.0, 8000.0}) {
+        for (double rate : {8000.0, 44100.0, 48000.0}) {
+            for (int harmonic = 0; harmonic < 2; ++harmonic) {
+                moving::Voice v;
+                v.partials = harmonic ? std::vector<double>{1.0, 0.5, 0.3, 0.2} : std::vector<double>{1.0};
+                const auto rs = moving::Track(
+                    moving::Framed(moving::Render([&](double) { return hz; }, 1.5, rate, v), rate, 40.0, 2),
+                    rate);
+                int wrong = 0;
+                for (const auto& r : rs) {
+                    const int midi = pitch::NearestEqualTempered(hz, 440.0).midi;
+                    wrong += r.pitched && r.midi != midi ? 1 : 0;
+                }
+                char name[64];
+                std::snprintf(name, sizeof name, "%.0f Hz %s", hz, harmonic ? "harmonic" : "sine");
+                std::printf("%-28s %6.0f %7d\n", name, rate, wrong);
+            }
+        }
+    }
+}
+
+void NoiseTable() {
+    std::printf(
+        "\nnoise: right note and octave from 0.3 s to the end, white noise at the whole band's SNR\n");
+    std::printf("%-24s %6s %6s %7s\n", "tone", "rate", "snr", "right%");
+    for (double hz : {110.0, 261.63, 440.0, 1046.5}) {
+        for (double rate : {8000.0, 44100.0}) {
+            for (double snr : {0.0, 3.0}) {
+                moving::Voice v;
+                v.partials = {1.0};
+                double total = 0.0;
+                for (uint64_t seed = 1; seed <= 3; ++seed) {
+                    const auto rs =
+                        moving::Track(moving::Framed(moving::Render([&](double) { return hz; }, 1.5, rate, v),
+                                                     rate, snr, seed, false),
+                                      rate);
+                    total += RightShare(rs, hz, 1.5);
+                }
+                char name[64];
+                std::snprintf(name, sizeof name, "sine %.0f Hz", hz);
+                std::printf("%-24s %6.0f %6.0f %7.1f\n", name, rate, snr, total / 3.0);
+            }
+        }
+    }
+    for (double rate : {8000.0, 44100.0}) {
+        moving::Voice v;
+        v.partials = {1.0, 0.7, 0.5, 0.4, 0.3};
+        double total = 0.0;
+        for (uint64_t seed = 1; seed <= 3; ++seed) {
+            const auto rs =
+                moving::Track(moving::Framed(moving::Render([](double) { return 41.2034; }, 1.5, rate, v),
+                                             rate, 10.0, seed),
+                              rate);
+            total += RightShare(rs, 41.2034, 1.5);
+        }
+        std::printf("%-24s %6.0f %6.0f %7.1f\n", "E1 bright, pink", rate, 10.0, total / 3.0);
+    }
+    for (double rate : {8000.0, 44100.0}) {
+        for (double level : {-40.0, -60.0, -80.0}) {
+            moving::Voice v;
+            const double gain = std::pow(10.0, level / 20.0) / 0.5;
+            auto sig = moving::Render([](double) { return 220.0; }, 1.5, rate, v);
+            for (auto& x : sig) {
+                x *= gain;
+            }
+            const auto rs = moving::Track(moving::Framed(sig, rate, 30.0, 4), rate);
+            char name[64];
+            std::snprintf(name, sizeof name, "A3 at %.0f dBFS peak", level);
+            std::printf("%-24s %6.0f %6.0f %7.1f\n", name, rate, 30.0, RightShare(rs, 220.0, 1.5));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,5 +598,9 @@ int main(int argc, char** argv) {
     CoverageTable(quick ? 1 : 3);
     MovingTable(quick ? 1 : 3);
     VibratoTable();
+    NoteChangeTable();
+    PassageTable();
+    RangeTable();
+    NoiseTable();
     return 0;
 }

@@ -26,9 +26,10 @@ Decimator::Decimator(double inputRate, int factor, double passHz) : factor_(std:
     if (factor_ == 1) {
         return;
     }
-    // Frequencies that fold onto the kept band after decimation start at outRate - passHz.
+    // The stop band starts at the new Nyquist frequency: nothing folds back at all, not even above the
+    // kept band (a tone there would read as a subharmonic of its alias).
     const double outRate = inputRate / factor_;
-    const double stopHz = outRate - passHz;
+    const double stopHz = 0.5 * outRate;
     const double width = (stopHz - passHz) / inputRate;  // transition, cycles per sample
     const double beta = 0.1102 * (kStopDb - 8.7);
     auto length = static_cast<size_t>(std::ceil((kStopDb - 7.95) / (14.36 * width))) + 1;

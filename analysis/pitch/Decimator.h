@@ -1,7 +1,6 @@
 // Brings the input down to the estimator's working rate: a linear-phase low-pass (Kaiser-windowed sinc)
-// evaluated only at every factor-th input sample. The band up to passHz is kept flat; whatever the
-// filter lets through above it folds, after decimation, only onto frequencies above passHz, which the
-// estimator does not look at. Memory is fixed at construction.
+// evaluated only at every factor-th input sample. The band up to passHz is kept flat; from the new
+// Nyquist frequency on it is 80 dB down, so nothing folds back. Memory is fixed at construction.
 #pragma once
 
 #include <cstddef>

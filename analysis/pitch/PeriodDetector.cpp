@@ -40,7 +40,6 @@ constexpr double kRootShare = 0.003;
 // itself estimated from a few dozen bins, noise alone held a note in 2 (white) and 6 (pink) of 100,000
 // checks at notes from 41 to 2000 Hz.
 constexpr double kHoldContrast = 16.0;
-constexpr int kHoldHarmonics = 8;
 // Bins either side of a partial, just outside its Hann main lobe, whose median gives the local noise, and the
 // median's share of the mean power for exponentially distributed bins (ln 2); the floor's quantile is
 // the lower quarter (-ln 0.75 of the mean).
@@ -352,12 +351,12 @@ double PeriodDetector::NoiseMean(double hz) const {
     return std::max(median, Floor(hz) / kQuarterShare);
 }
 
-bool PeriodDetector::StandsAboveNoise(std::span<const double> frame, double hz) {
+bool PeriodDetector::StandsAboveNoise(std::span<const double> frame, double hz, int harmonics) {
     if (!(hz >= minHz_) || static_cast<double>(frame.size()) < 4.0 * rate_ / hz) {
         return false;  // the frame cannot part the harmonics
     }
     PrepareSpectrum(frame);
-    for (int k = 1; k <= kHoldHarmonics && k * hz < topHz_; ++k) {
+    for (int k = 1; k <= harmonics && k * hz < topHz_; ++k) {
         const double noise = NoiseMean(k * hz);
         if (noise > 0.0 && RawPower(k * hz) > kHoldContrast * noise) {
             return true;

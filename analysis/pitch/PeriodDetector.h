@@ -43,9 +43,9 @@ class PeriodDetector {
     // changed.
     bool StillSounds(std::span<const double> frame, double heldHz, int multiple);
 
-    // Whether one of the first harmonics of a held note at hz stands clearly above the noise in its own
-    // narrow band of `frame`, however little of the broadband periodicity is left.
-    bool StandsAboveNoise(std::span<const double> frame, double hz);
+    // Whether one of the first `harmonics` harmonics of a note at hz stands clearly above the noise in its
+    // own narrow band of `frame`, however little of the broadband periodicity is left.
+    bool StandsAboveNoise(std::span<const double> frame, double hz, int harmonics);
 
   private:
     double PeakPower(double hz, double floorFactor = kFloorFactor) const;

@@ -26,6 +26,10 @@ constexpr double kOnsetRatio = 6.0;
 constexpr double kClarityInstant = 0.85;
 constexpr double kClarityLock = 0.6;
 constexpr double kClarityHold = 0.4;
+// Agreeing frames more that a candidate on less periodicity than a lock takes needs.
+constexpr int kWeakAgreements = 2;
+// Harmonics of a held note any one of which standing clear of the noise keeps it.
+constexpr int kHoldHarmonics = 8;
 // Ticks between period detections (10 ms).
 constexpr int kDetectTicks = 2;
 // Frames without periodicity after which a held note is let go (3 x 10 ms).
@@ -46,11 +50,13 @@ constexpr int kRecheckDetections = 5;
 // Detections between checks of whether a held note without periodicity still stands above the noise.
 constexpr int kHoldCheckDetections = 2;
 
-// The working rate is the input's divided by the largest whole factor that keeps it at 11025/s or
-// more (8000/s and 16000/s stay as they are); a decimated band is kept flat up to this share of the
-// working Nyquist frequency (4630 Hz at 11025/s: C8 and a half semitone fit below it).
-constexpr double kDecimatedRate = 11025.0;
-constexpr double kPassShare = 0.84;
+// The working rate is the input's divided by the largest whole factor that keeps it at 14000/s or
+// more (8000/s, 16000/s and 22050/s stay as they are; 44100/s works at 14700/s, 48000/s at 16000/s):
+// the period detector needs 3.5 samples a period at C8 (at 11025/s, 2.6 samples, it read B7 and C8
+// an octave or more down, every time). A decimated band is kept flat up to this share of the working
+// Nyquist frequency (5150 Hz at 14700/s, above C8), the filter's transition taking the rest.
+constexpr double kDecimatedRate = 14000.0;
+constexpr double kPassShare = 0.7;
 // Without decimation partials are looked for up to this share of the Nyquist frequency (3800 Hz at 8000/s).
 constexpr double kTopShare = 0.95;
 // The short estimate is trusted while its error bar is under this (a neighbouring note is 100 c away),
@@ -77,6 +83,8 @@ constexpr double kRecentreSeconds = 0.2;
 constexpr double kStraySmoothing = 0.025;
 // So far from the long fit (a semitone: wider than a vibrato), the pitch has moved to a new centre at once.
 constexpr double kRecentreCents = 100.0;
+// The highest fundamental looked for by default where the rate allows: C8 and a half semitone.
+constexpr double kTopNoteHz = 4310.0;
 // Readings name a note only within this many cents of the note the long fit locked onto.
 constexpr double kWanderCents = 100.0;
 
@@ -95,7 +103,7 @@ double DefaultMinHz() {
 
 double DefaultMaxHz(double rate) {
     const double working = rate / std::max(1, static_cast<int>(rate / kDecimatedRate));
-    return working >= kDecimatedRate ? 4310.0 : 0.3 * working;
+    return working >= kDecimatedRate ? kTopNoteHz : 0.3 * working;
 }
 
 PitchTracker::Working PitchTracker::MakeWorking(const PitchConfig& config) {
@@ -331,6 +339,7 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
     const bool recheck = due && since < work_.history;
     if (recheck || std::abs(CentsBetween(hz, held)) > kSameNoteCents) {
         hz = detector_.Fundamental(Recent(since), recheck ? held : hz);
+        hz = hz > config_.maxHz || hz < config_.minHz ? 0.0 : hz;
     } else if (due && detectionsSinceLock_ <= kVerifyDetections && !detector_.Explains(Recent(since), held)) {
         // The attack can lend a common root of two notes its fundamental; once the attack has
         // passed, a note locked on it whose partials are not in the spectrum twice running was never
@@ -369,7 +378,7 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
 }
 
 void PitchTracker::DetectSearching(double level, double clarity, double estHz) {
-    if (estHz <= 0.0 || clarity < kClarityLock) {
+    if (estHz <= 0.0 || clarity < kClarityHold) {
         return;
     }
     quietDetections_ = 0;
@@ -378,7 +387,19 @@ void PitchTracker::DetectSearching(double level, double clarity, double estHz) {
         return;
     }
     const int since = Since();
-    const double hz = detector_.Fundamental(Recent(since), estHz);
+    // Less periodicity than a lock takes (a sine in as much white noise reads 0.5) still finds a note
+    // whose fundamental stands clear of the noise in its own narrow band. (Any of its harmonics would
+    // do for a note held, not for a new one: the octave below a note, or two notes' common root, has one.)
+    if (clarity < kClarityLock && !detector_.StandsAboveNoise(Recent(since), estHz, 1)) {
+        pendingHz_ = 0.0;
+        agreeing_ = 0;
+        return;
+    }
+    double hz = detector_.Fundamental(Recent(since), estHz);
+    // Beyond the range there is no note to name: a tone above it reads as its subharmonic's octaves.
+    if (hz > config_.maxHz || hz < config_.minHz) {
+        hz = 0.0;
+    }
     // A period whose note the spectrum cannot confirm moves up an octave or two; while the frame since
     // the onset is short, that is also where the partial shared by two notes lies (the twelfth of the
     // lower, the octave of the upper one of a fifth): a longer frame decides.
@@ -388,10 +409,15 @@ void PitchTracker::DetectSearching(double level, double clarity, double estHz) {
         level <= endedPeak_ * kReleaseFloor && std::abs(CentsBetween(hz, endedHz_)) > kSameNoteCents;
     if (hz <= 0.0 || shortUp || ringOut) {
         pendingHz_ = 0.0;
+        agreeing_ = 0;
         return;
     }
-    if (clarity >= kClarityInstant ||
-        (pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents)) {
+    const bool agrees = pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents;
+    agreeing_ = agrees ? agreeing_ + 1 : 0;
+    // A candidate on less periodicity than a lock takes needs two frames more to agree: in a note's
+    // tail fading into pink noise, a frame or two near it can pass (a low E2 read F#2 for a moment).
+    const int needed = clarity >= kClarityLock ? 1 : 1 + kWeakAgreements;
+    if (clarity >= kClarityInstant || agreeing_ >= needed) {
         Lock(hz);
     } else {
         pendingHz_ = hz;
@@ -407,7 +433,7 @@ bool PitchTracker::StillStands() {
     if (holdChecks_++ % kHoldCheckDetections == 0) {
         const auto est = fit_.Current();
         const double hz = fast_ ? fast_->hz : est && est->hz > 0.0 ? est->hz : fit_.ReferenceHz();
-        stands_ = detector_.StandsAboveNoise(Recent(Since()), hz);
+        stands_ = detector_.StandsAboveNoise(Recent(Since()), hz, kHoldHarmonics);
     }
     if (stands_) {
         quietDetections_ = 0;
@@ -458,6 +484,7 @@ void PitchTracker::Lock(double hz) {
     detectionsSinceLock_ = 0;
     unexplained_ = 0;
     pendingHz_ = 0.0;
+    agreeing_ = 0;
     quietDetections_ = 0;
     state_ = State::Holding;
     holdChecks_ = 0;
@@ -476,6 +503,7 @@ void PitchTracker::Unlock() {
     following_ = false;
     movingTicks_ = 0;
     pendingHz_ = 0.0;
+    agreeing_ = 0;
     peakLevel_ = 0.0;
     quietDetections_ = 0;
     state_ = State::Searching;

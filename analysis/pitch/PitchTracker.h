@@ -1,11 +1,11 @@
 // The precise pitch of a stream of 16-bit samples: push samples, take one reading every `hop` samples.
 // See DESIGN.md beside this file for the method, its states and the measurements behind its constants.
 //
-// The input is brought down to a working rate (8000-16000/s). A short-frame period detector finds the
-// fundamental (checked against the spectrum, so a weak or missing fundamental is still found) and locks
-// onto it; from then on two estimates run side by side: the phases of the first harmonics fitted over a
-// window that starts at the onset and grows while the note holds (the note's centre, finer the longer
-// it lasts), and the phase advance of the same harmonics over a few periods (the pitch as it moves).
+// The input is brought down to a working rate (from 8000/s; 14700/s for 44100/s input). A short-frame period
+// detector finds the fundamental (checked against the spectrum, so a weak or missing fundamental is still
+// found) and locks onto it; from then on two estimates run side by side: the phases of the first harmonics
+// fitted over a window that starts at the onset and grows while the note holds (the note's centre, finer the
+// longer it lasts), and the phase advance of the same harmonics over a few periods (the pitch as it moves).
 // The reading is the long fit while its constant pitch explains the short estimate, the short estimate
 // when it does not. A new pluck (a jump in level) or a confirmed note change starts again; the
 // periodicity and the harmonics against the measured noise decide "no pitch".
@@ -37,7 +37,7 @@ struct PitchConfig {
 
 // The range looked for by default: from below E1 to above C8 where the rate allows. At 8000/s the top
 // is 2400 Hz (above C7): a higher note has under 3.4 samples a period and no second harmonic below
-// the Nyquist frequency. From 11025/s the top is C8 and a half semitone.
+// the Nyquist frequency. From 14000/s the top is C8 and a half semitone.
 double DefaultMinHz();
 double DefaultMaxHz(double rate);
 
@@ -142,6 +142,7 @@ class PitchTracker {
     double clarity_ = 0.0;
     double pendingHz_ = 0.0;  // a new note seen once, waiting for confirmation
     int64_t pendingSince_ = 0;
+    int agreeing_ = 0;  // frames in a row that agreed with the candidate waiting, while searching
     int quietDetections_ = 0;
     int detectionsSinceLock_ = 0;
     int unexplained_ = 0;  // rechecks in a row whose spectrum lacks the held note's partials
