@@ -66,7 +66,8 @@ bool Decimator::Push(double x, double& out) {
     }
     phase_ = 0;
     // ring_[pos_ .. pos_ + n) holds the last n inputs, oldest first. Four partial sums let the compiler
-    // use vector registers without reordering any one sum.
+    // use vector registers without reordering any one sum. (Folding the symmetric taps halves the
+    // multiplies but reads one side backwards, which does not vectorise: 2.7 times slower, measured.)
     const double* in = &ring_[pos_];
     double acc[4] = {};
     size_t i = 0;

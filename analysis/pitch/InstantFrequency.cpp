@@ -127,20 +127,32 @@ InstantFrequency::Phases InstantFrequency::Measure(std::span<const double> windo
             differenced += d * d;
         }
     }
-    // Each harmonic's phase at the window's centre: symmetric about it, the window adds no phase.
+    // Each harmonic's sum by Goertzel's recurrence (one multiply a sample), then its phase referred to
+    // the window's centre: symmetric about it, the window adds no phase there.
+    int count = 0;
+    double coefficient[kMaxHarmonics] = {};
+    double s1[kMaxHarmonics] = {};
+    double s2[kMaxHarmonics] = {};
+    while (count < harmonics_ && (count + 1) * hz < topHz_) {
+        coefficient[count] = 2.0 * std::cos(kTwoPi * (count + 1) * hz / rate_);
+        ++count;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const double y = hann_[i] * (x[i] - mean);
+        for (int k = 0; k < count; ++k) {
+            const double v = y + coefficient[k] * s1[k] - s2[k];
+            s2[k] = s1[k];
+            s1[k] = v;
+        }
+    }
     const double middle = 0.5 * static_cast<double>(n - 1);
     double explained = 0.0;
     double explainedDifferenced = 0.0;
-    int count = 0;
-    for (int k = 0; k < harmonics_ && (k + 1) * hz < topHz_; ++k, ++count) {
+    for (int k = 0; k < count; ++k) {
         const double omega = kTwoPi * (k + 1) * hz / rate_;
-        std::complex<double> osc = std::polar(1.0, omega * middle);
-        const std::complex<double> step = std::polar(1.0, -omega);
-        std::complex<double> sum = 0.0;
-        for (size_t i = 0; i < n; ++i) {
-            sum += (hann_[i] * (x[i] - mean)) * osc;
-            osc *= step;
-        }
+        // sum of y[i] e^{-i omega (i - middle)} = e^{-i omega middle} (s1 - e^{-i omega} s2)
+        const std::complex<double> tail = s1[k] - std::polar(s2[k], -omega);
+        const std::complex<double> sum = tail * std::polar(1.0, -omega * middle);
         p.phase[k] = std::arg(sum);
         p.power[k] = std::norm(sum);
         // A partial of amplitude a gives |sum| = a / 2 * sum(w) and windowed energy a^2 / 2 * sum(w^2).

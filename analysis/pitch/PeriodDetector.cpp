@@ -59,7 +59,11 @@ PeriodDetector::PeriodDetector(double rate, int frameSize, double minHz, double 
       spectrumFft_(static_cast<size_t>(2 * frameSize)),
       nsdf_(static_cast<size_t>(maxLag_ + 2), 0.0),
       power_(static_cast<size_t>(frameSize + 1), 0.0),
-      floor_(static_cast<size_t>(frameSize + 1), 0.0) {}
+      floor_(static_cast<size_t>(frameSize + 1), 0.0),
+      sorted_(static_cast<size_t>(frameSize + 1), 0.0) {
+    hann_.reserve(static_cast<size_t>(2 * frameSize));
+    window_.reserve(static_cast<size_t>(4 * kFloorBlock));
+}
 
 PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
     const auto n = static_cast<size_t>(frameSize_);
@@ -145,10 +149,16 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
         mean += frame[frame.size() - n + i];
     }
     mean /= static_cast<double>(std::max<size_t>(n, 1));
+    // The window is kept for the last length asked for: a held note asks for the same one every time.
+    if (hann_.size() != n) {
+        hann_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            hann_[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
+                                            static_cast<double>(n));
+        }
+    }
     for (size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
-                                              static_cast<double>(n));
-        in[i] = w * (frame[frame.size() - n + i] - mean);
+        in[i] = hann_[i] * (frame[frame.size() - n + i] - mean);
     }
     std::fill(in.begin() + static_cast<std::ptrdiff_t>(n), in.end(), 0.0);
     spectrumFft_.Forward();
@@ -165,17 +175,48 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
     // spectrum tilted up by frequency is taken as well, and the higher of the two counts; only on a full
     // frame, as the attack's broad low end would raise it in the shorter ones and delay the first reading.
     const size_t count = power_.size();
-    std::vector<double> window;
+    // Each block sorted once; a window's quantile is then a merge of its five blocks' heads.
+    for (size_t start = 0; start < count; start += kFloorBlock) {
+        const auto first = sorted_.begin() + static_cast<std::ptrdiff_t>(start);
+        std::copy(power_.begin() + static_cast<std::ptrdiff_t>(start),
+                  power_.begin() + static_cast<std::ptrdiff_t>(std::min(count, start + kFloorBlock)), first);
+        std::sort(first, first + static_cast<std::ptrdiff_t>(std::min(kFloorBlock, count - start)));
+    }
     for (size_t start = 0; start < count; start += kFloorBlock) {
         const size_t lo = start >= 2 * kFloorBlock ? start - 2 * kFloorBlock : 0;
         const size_t hi = std::min(count, start + 3 * kFloorBlock);
-        const double flat = LowQuantile(window, lo, hi, 0);
+        const double flat = BlockQuantile(lo, hi);
         const double tilted =
-            start < 2 * kFloorBlock && n == in.size() ? LowQuantile(window, kFloorFirstBin, hi, 1) : 0.0;
+            start < 2 * kFloorBlock && n == in.size() ? LowQuantile(window_, kFloorFirstBin, hi, 1) : 0.0;
         for (size_t b = start; b < std::min(count, start + kFloorBlock); ++b) {
             floor_[b] = std::max(flat, tilted / static_cast<double>(std::max(b, kFloorFirstBin)));
         }
     }
+}
+
+double PeriodDetector::BlockQuantile(size_t lo, size_t hi) const {
+    // The (size / 4)-th smallest of power_[lo, hi), lo and hi on block bounds (hi may end the spectrum),
+    // as LowQuantile would give it, from the sorted blocks.
+    constexpr size_t kMaxBlocks = 5;
+    size_t head[kMaxBlocks] = {};
+    size_t end[kMaxBlocks] = {};
+    size_t blocks = 0;
+    for (size_t b = lo; b < hi && blocks < kMaxBlocks; b += kFloorBlock, ++blocks) {
+        head[blocks] = b;
+        end[blocks] = std::min(hi, b + kFloorBlock);
+    }
+    const size_t wanted = (hi - lo) / 4;
+    double value = 0.0;
+    for (size_t taken = 0; taken <= wanted; ++taken) {
+        size_t best = kMaxBlocks;
+        for (size_t i = 0; i < blocks; ++i) {
+            if (head[i] < end[i] && (best == kMaxBlocks || sorted_[head[i]] < sorted_[head[best]])) {
+                best = i;
+            }
+        }
+        value = sorted_[head[best]++];
+    }
+    return value;
 }
 
 double PeriodDetector::LowQuantile(std::vector<double>& window, size_t lo, size_t hi, int tilt) const {

@@ -51,6 +51,7 @@ class PeriodDetector {
     double PeakPower(double hz, double floorFactor = kFloorFactor) const;
     double Floor(double hz) const;
     double LowQuantile(std::vector<double>& window, size_t lo, size_t hi, int tilt) const;
+    double BlockQuantile(size_t lo, size_t hi) const;
     double RawPower(double hz) const;
     double NoiseMean(double hz) const;
     bool OwnPeak(double hz, double spacing) const;
@@ -74,6 +75,9 @@ class PeriodDetector {
     std::vector<double> nsdf_;
     std::vector<double> power_;
     std::vector<double> floor_;
+    std::vector<double> sorted_;  // power_, each block of the floor sorted
+    std::vector<double> window_;  // scratch for the tilted quantile
+    std::vector<double> hann_;    // the spectrum's window for the last frame length
     double strongest_ = 0.0;
     size_t frameLength_ = 0;  // samples of the frame behind power_
 };

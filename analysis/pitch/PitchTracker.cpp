@@ -95,6 +95,27 @@ double CentsBetween(double a, double b) {
 int Samples(double seconds, double rate) {
     return static_cast<int>(std::lround(seconds * rate));
 }
+
+// The nearest length to n with no prime factor above 5: the transforms run on twice the frame, and a
+// large prime factor (941 at 14700/s) makes them several times slower.
+int Smooth(int n) {
+    const auto smooth = [](int m) {
+        for (int p : {2, 3, 5}) {
+            while (m % p == 0) {
+                m /= p;
+            }
+        }
+        return m == 1;
+    };
+    for (int d = 0;; ++d) {
+        if (smooth(n - d)) {
+            return n - d;
+        }
+        if (smooth(n + d)) {
+            return n + d;
+        }
+    }
+}
 }  // namespace
 
 double DefaultMinHz() {
@@ -111,14 +132,15 @@ PitchTracker::Working PitchTracker::MakeWorking(const PitchConfig& config) {
     w.factor = std::max(1, static_cast<int>(config.rate / kDecimatedRate));
     w.rate = config.rate / w.factor;
     w.topHz = (w.factor > 1 ? kPassShare : kTopShare) * 0.5 * w.rate;
-    w.frame = Samples(0.064, w.rate);
+    w.frame = Smooth(Samples(0.064, w.rate));
     w.history = 2 * w.frame;
     w.tick = Samples(0.005, w.rate);
     w.settle = Samples(0.02, w.rate);
     w.minSpectrum = Samples(0.032, w.rate);
     // Over more than the longest period: a low note's energy bunches into part of each period, and a
     // window shorter than that would see an onset in every period.
-    w.onsetBaseTicks = std::max(6, static_cast<int>(std::ceil(w.rate / config.minHz / w.tick)));
+    w.onsetBaseTicks =
+        std::clamp(static_cast<int>(std::ceil(w.rate / config.minHz / w.tick)), 6, kEnergyTicks - 2);
     return w;
 }
 
@@ -137,9 +159,7 @@ PitchTracker::PitchTracker(const PitchConfig& config)
       decimator_(config_.rate, work_.factor, work_.topHz),
       detector_(work_.rate, work_.frame, config_.minHz, std::min(config_.maxHz, work_.topHz), work_.topHz),
       follower_(work_.rate, work_.topHz, work_.history),
-      history_(static_cast<size_t>(work_.history), 0.0) {
-    frame_.reserve(static_cast<size_t>(work_.history));
-}
+      history_(2 * static_cast<size_t>(work_.history), 0.0) {}
 
 void PitchTracker::Push(std::span<const int16_t> samples) {
     for (const int16_t s : samples) {
@@ -165,44 +185,46 @@ std::optional<PitchReading> PitchTracker::Next() {
 }
 
 void PitchTracker::ProcessSample(double x) {
-    history_[static_cast<size_t>(samples_ % work_.history)] = x;
+    const auto at = static_cast<size_t>(samples_ % work_.history);
+    history_[at] = x;
+    history_[at + static_cast<size_t>(work_.history)] = x;
+    tickEnergy_ += x * x;
     ++samples_;
     if (fit_.Active()) {
         fit_.Push(x);
     }
     if (++tickPhase_ == work_.tick) {
         tickPhase_ = 0;
+        energies_[static_cast<size_t>(ticks_ % kEnergyTicks)] = tickEnergy_;
+        ++ticks_;
+        tickEnergy_ = 0.0;
         Tick();
     }
 }
 
-double PitchTracker::MeanSquare(int count, int skip) const {
-    const int64_t end = samples_ - skip;
-    const int64_t begin = std::max<int64_t>(0, end - count);
+double PitchTracker::MeanSquare(int ticks, int skipTicks) const {
+    // Called at the end of a tick: the energies of whole ticks, newest last.
+    const int64_t end = ticks_ - skipTicks;
+    const int64_t begin = std::max<int64_t>(0, end - ticks);
     if (end <= begin) {
         return 0.0;
     }
     double sum = 0.0;
     for (int64_t i = begin; i < end; ++i) {
-        const double v = history_[static_cast<size_t>(i % work_.history)];
-        sum += v * v;
+        sum += energies_[static_cast<size_t>(i % kEnergyTicks)];
     }
-    return sum / static_cast<double>(end - begin);
+    return sum / static_cast<double>((end - begin) * work_.tick);
 }
 
-std::span<const double> PitchTracker::Recent(int count) {
-    frame_.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const int64_t index = samples_ - count + i;
-        frame_[static_cast<size_t>(i)] =
-            index >= 0 ? history_[static_cast<size_t>(index % work_.history)] : 0.0;
-    }
-    return frame_;
+std::span<const double> PitchTracker::Recent(int count) const {
+    // The ring is kept twice over, so the last `count` samples lie in one piece (zeros before the first).
+    const auto end = static_cast<size_t>(samples_ % work_.history) + static_cast<size_t>(work_.history);
+    return std::span(history_).subspan(end - static_cast<size_t>(count), static_cast<size_t>(count));
 }
 
 void PitchTracker::Tick() {
-    const double recent = MeanSquare(work_.tick, 0);
-    const double before = MeanSquare(work_.onsetBaseTicks * work_.tick, work_.tick);
+    const double recent = MeanSquare(1, 0);
+    const double before = MeanSquare(work_.onsetBaseTicks, 1);
     if (samples_ > int64_t{work_.onsetBaseTicks + 1} * work_.tick && recent > kOnsetRatio * before &&
         recent > kResolutionFloor) {
         onset_ = samples_ - work_.tick;
@@ -292,7 +314,7 @@ double PitchTracker::HeldHz() const {
 }
 
 void PitchTracker::Detect() {
-    const double level = MeanSquare(4 * work_.tick, 0);
+    const double level = MeanSquare(4, 0);
     const PeriodEstimate est = detector_.Analyse(Recent(work_.frame));
     clarity_ = est.clarity;
     // The period detector sees a pitch when two frames in a row agree on it.
@@ -480,7 +502,7 @@ void PitchTracker::Lock(double hz) {
             follower_.Update(Recent(count).first(static_cast<size_t>(follower_.Window())), work_.tick);
         }
     }
-    peakLevel_ = MeanSquare(4 * work_.tick, 0);
+    peakLevel_ = MeanSquare(4, 0);
     detectionsSinceLock_ = 0;
     unexplained_ = 0;
     pendingHz_ = 0.0;

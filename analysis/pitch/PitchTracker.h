@@ -109,8 +109,9 @@ class PitchTracker {
     double HeldHz() const;
     int Since() const;
     PitchReading MakeReading() const;
-    double MeanSquare(int count, int skip) const;
-    std::span<const double> Recent(int count);
+    // The mean square of `ticks` whole ticks, the newest `skipTicks` left out.
+    double MeanSquare(int ticks, int skipTicks) const;
+    std::span<const double> Recent(int count) const;
 
     PitchConfig config_;
     Working work_;
@@ -118,11 +119,15 @@ class PitchTracker {
     PeriodDetector detector_;
     PhaseFit fit_;
     InstantFrequency follower_;
-    std::vector<double> history_;  // ring of the last work_.history working samples
-    std::vector<double> frame_;    // the same in time order, for the analyses
-    int64_t input_ = 0;            // input samples pushed
-    int64_t samples_ = 0;          // working samples analysed
-    int64_t onset_ = 0;            // working sample index of the last onset
+    // Ring of the last work_.history working samples, held twice over (see Recent()).
+    std::vector<double> history_;
+    static constexpr int kEnergyTicks = 16;  // more than any level looks back
+    double energies_[kEnergyTicks] = {};     // sums of squares of the last ticks
+    double tickEnergy_ = 0.0;                // of the tick under way
+    int64_t ticks_ = 0;
+    int64_t input_ = 0;    // input samples pushed
+    int64_t samples_ = 0;  // working samples analysed
+    int64_t onset_ = 0;    // working sample index of the last onset
     int tickPhase_ = 0;
     int detectPhase_ = 0;
     uint32_t hopPhase_ = 0;
