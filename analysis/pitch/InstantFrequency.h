@@ -45,6 +45,8 @@ class InstantFrequency {
     // `advance` samples after the last step's did.
     void Update(std::span<const double> recent, int advance);
     std::optional<InstantEstimate> Current() const;
+    // The power of harmonic k (1 is the fundamental) in the last window; 0 beyond those measured.
+    double HarmonicPower(int k) const { return k >= 1 && k <= last_.count ? last_.power[k - 1] : 0.0; }
     // The power of the harmonics of hz in the last Window() samples of `recent`.
     double PowerAt(std::span<const double> recent, double hz) const;
 

@@ -26,6 +26,9 @@ constexpr double kOnsetRatio = 6.0;
 constexpr double kClarityInstant = 0.85;
 constexpr double kClarityLock = 0.6;
 constexpr double kClarityHold = 0.4;
+// A new note's harmonics that are not multiples of 2 (or 3) hold at least this share of their power
+// (-13 dB, as the period detector asks of a lower octave's own partials).
+constexpr double kOwnHarmonicShare = 0.05;
 // Agreeing frames more that a candidate on less periodicity than a lock takes needs.
 constexpr int kWeakAgreements = 2;
 // Harmonics of a held note any one of which standing clear of the noise keeps it.
@@ -60,12 +63,13 @@ constexpr double kPassShare = 0.7;
 // Without decimation partials are looked for up to this share of the Nyquist frequency (3800 Hz at 8000/s).
 constexpr double kTopShare = 0.95;
 // The short estimate is trusted while its error bar is under this (a neighbouring note is 100 c away),
-// while it changes by less than this from one step (5 ms) to the next (a semitone in 12 ms: a fast
-// slide; a legato change of note moves it by 150-400 c a step as the window crosses from one note to
-// the other), and while its harmonics keep this share of the energy they held at their best (a note
-// that stops or changes leaves them to the noise or the next note).
+// while it changes by less than this from one step (5 ms) to the next (a semitone in 20 ms: a fast
+// slide; a legato change of note moves it by 30-400 c a step as the window crosses from one note to
+// the other: at 40 c a legato C major scale read D#4 between D4 and E4), and while its harmonics keep this
+// share of the energy they held at their best (a note that stops or changes leaves them to the noise or the
+// next note).
 constexpr double kTrustCents = 5.0;
-constexpr double kSlewCents = 40.0;
+constexpr double kSlewCents = 25.0;
 constexpr double kExplainedShare = 0.25;
 // It names another note than the locked one when the period detector sees that note too, or when its
 // harmonics hold this many times (3 dB) the power in its window that the locked note's would.
@@ -159,6 +163,7 @@ PitchTracker::PitchTracker(const PitchConfig& config)
       decimator_(config_.rate, work_.factor, work_.topHz),
       detector_(work_.rate, work_.frame, config_.minHz, std::min(config_.maxHz, work_.topHz), work_.topHz),
       follower_(work_.rate, work_.topHz, work_.history),
+      trial_(work_.rate, work_.topHz, work_.history),
       history_(2 * static_cast<size_t>(work_.history), 0.0) {}
 
 void PitchTracker::Push(std::span<const int16_t> samples) {
@@ -252,8 +257,7 @@ void PitchTracker::Follow() {
     }
     follower_.Update(Recent(follower_.Window()), work_.tick);
     const auto fast = follower_.Current();
-    if (!fast || !(fast->hz > 0.0) || 1200.0 / std::numbers::ln2 * fast->sigmaHz / fast->hz > kTrustCents ||
-        fast->slewCents > kSlewCents || fast->explainedShare < kExplainedShare) {
+    if (!fast || !Trusted(*fast)) {
         movingTicks_ = 0;
         following_ = false;
         return;
@@ -385,9 +389,11 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
         return;
     }
     // A new note must hold for a whole frame: while the frame still mixes the two notes, their
-    // common root can look periodic, and that would be a third note.
+    // common root can look periodic, and that would be a third note. Unless the held note has gone from
+    // the short window (the short estimate lost it) and the new one fills it: a short estimate started
+    // there follows it at once.
     if (hz > 0.0 && pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents) {
-        if (samples_ - pendingSince_ >= work_.frame) {
+        if (samples_ - pendingSince_ >= work_.frame || (!fast_ && FillsShortWindow(hz))) {
             Lock(hz);
         }
     } else {
@@ -473,6 +479,44 @@ bool PitchTracker::IsHeldHarmonic(double hz, double held, int since) {
         }
     }
     return false;
+}
+
+bool PitchTracker::FillsShortWindow(double hz) {
+    trial_.Start(hz);
+    for (int step = InstantFrequency::kSteps; step >= 0; --step) {
+        const int count = trial_.Window() + step * work_.tick;
+        if (count > samples_ || count > work_.history) {
+            return false;
+        }
+        trial_.Update(Recent(count).first(static_cast<size_t>(trial_.Window())), work_.tick);
+    }
+    const auto e = trial_.Current();
+    if (!e || !Trusted(*e) || std::abs(CentsBetween(e->hz, hz)) > kConfirmCents ||
+        NearestEqualTempered(e->hz, config_.a4).midi != NearestEqualTempered(hz, config_.a4).midi) {
+        return false;
+    }
+    // A candidate whose harmonics with power are all multiples of 2 or 3 is a subharmonic of the note
+    // (or of two notes' mixture, in the frame the candidate came from), not a note: a legato C major
+    // scale read G2 under D4 and D3 under A4 without this.
+    double total = 0.0;
+    for (int k = 1; k <= InstantFrequency::kMaxHarmonics; ++k) {
+        total += trial_.HarmonicPower(k);
+    }
+    for (int m : {2, 3}) {
+        double own = 0.0;
+        for (int k = 1; k <= InstantFrequency::kMaxHarmonics; ++k) {
+            own += k % m != 0 ? trial_.HarmonicPower(k) : 0.0;
+        }
+        if (own < kOwnHarmonicShare * total) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PitchTracker::Trusted(const InstantEstimate& e) const {
+    return e.hz > 0.0 && 1200.0 / std::numbers::ln2 * e.sigmaHz / e.hz <= kTrustCents &&
+           e.slewCents <= kSlewCents && e.explainedShare >= kExplainedShare;
 }
 
 void PitchTracker::Refit(double hz) {

@@ -105,6 +105,8 @@ class PitchTracker {
     bool StillStands();
     void Lock(double hz);
     void Refit(double hz);
+    bool FillsShortWindow(double hz);
+    bool Trusted(const InstantEstimate& e) const;
     void Unlock();
     double HeldHz() const;
     int Since() const;
@@ -119,6 +121,7 @@ class PitchTracker {
     PeriodDetector detector_;
     PhaseFit fit_;
     InstantFrequency follower_;
+    InstantFrequency trial_;  // a short estimate started at a new note's candidate
     // Ring of the last work_.history working samples, held twice over (see Recent()).
     std::vector<double> history_;
     static constexpr int kEnergyTicks = 16;  // more than any level looks back
