@@ -29,6 +29,9 @@ constexpr double kClarityHold = 0.4;
 // A new note's harmonics that are not multiples of 2 (or 3) hold at least this share of their power
 // (-13 dB, as the period detector asks of a lower octave's own partials).
 constexpr double kOwnHarmonicShare = 0.05;
+// A short estimate followed step by step crosses into another note's name only this sure of itself (a
+// glide reads 0.1-3 c; the mixture of a legato E2 and G2 drifted through F2 at 4.6 c).
+constexpr double kFollowCents = 3.0;
 // Agreeing frames more that a candidate on less periodicity than a lock takes needs.
 constexpr int kWeakAgreements = 2;
 // Harmonics of a held note any one of which standing clear of the noise keeps it.
@@ -274,7 +277,9 @@ void PitchTracker::Follow() {
         return follower_.PowerAt(window, fast->hz) > kMovedPower * follower_.PowerAt(window, ref);
     };
     // Once followed, it goes on being followed while it is trusted from step to step.
-    const bool moved = seen || following_ || there();
+    const bool moved =
+        seen || (following_ && 1200.0 / std::numbers::ln2 * fast->sigmaHz / fast->hz <= kFollowCents) ||
+        there();
     if (!moved && name != NearestEqualTempered(ref, config_.a4).midi) {
         movingTicks_ = 0;
         following_ = false;
