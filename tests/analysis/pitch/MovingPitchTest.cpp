@@ -107,6 +107,74 @@ TEST(MovingPitch, VibratoShowsItsDepthAndItsCentre) {
     }
 }
 
+struct PassageCase {
+    const char* name;
+    std::vector<int> midis;  // 125 ms each
+    bool plucked;
+    double rate;
+};
+
+void PrintTo(const PassageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Passages : public testing::TestWithParam<PassageCase> {};
+
+// Fast passages of 125 ms notes, legato (one phase running on) and plucked: every note is shown, no
+// reading names a note that is not played (a subharmonic or a note between two), and most of each
+// note's time after its first 40 ms reads it. (Before, a legato scale showed 6 of its 15 notes.)
+TEST_P(Passages, EveryNoteShownAndNoneThatIsNotPlayed) {
+    const PassageCase& c = GetParam();
+    std::vector<double> hz;
+    std::vector<double> strikes;
+    for (size_t i = 0; i < c.midis.size(); ++i) {
+        hz.push_back(440.0 * std::exp2((c.midis[i] - 69) / 12.0));
+        strikes.push_back(0.125 * static_cast<double>(i));
+    }
+    moving::Voice v;
+    v.decay = c.plucked ? 0.4 : 0.0;
+    const double seconds = 0.125 * static_cast<double>(c.midis.size());
+    const auto sig = moving::Render(moving::Steps(hz, 0.125), seconds, c.rate, v,
+                                    c.plucked ? strikes : std::vector<double>{});
+    const auto rs = moving::Track(moving::Framed(sig, c.rate, 30.0, 5), c.rate);
+    int on = 0;
+    int asked = 0;
+    for (size_t i = 0; i < c.midis.size(); ++i) {
+        bool shown = false;
+        for (const auto& r : rs) {
+            const double t = r.time_s - kLead - 0.125 * static_cast<double>(i);
+            if (t >= 0.0 && t < 0.125) {
+                shown = shown || (r.pitched && r.midi == c.midis[i]);
+                if (t >= 0.04) {
+                    ++asked;
+                    on += r.pitched && r.midi == c.midis[i] ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_TRUE(shown) << c.name << ": note " << i << " (" << c.midis[i] << ")";
+    }
+    for (const auto& r : rs) {
+        if (r.pitched) {
+            EXPECT_NE(std::find(c.midis.begin(), c.midis.end(), r.midi), c.midis.end())
+                << c.name << ": " << r.note << " at " << r.time_s;
+        }
+    }
+    EXPECT_GE(on, asked * 55 / 100) << c.name;
+}
+
+const std::vector<int> kScale = {60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84};
+const std::vector<int> kBass = {40, 43, 45, 47, 45, 43, 40, 38, 40, 43, 45, 40};
+const std::vector<int> kTrill = {64, 65, 64, 65, 64, 65, 64, 65, 64, 65, 64, 65};
+
+INSTANTIATE_TEST_SUITE_P(Notes125ms, Passages,
+                         testing::Values(PassageCase{"scale_legato", kScale, false, 8000.0},
+                                         PassageCase{"scale_legato_44k", kScale, false, 44100.0},
+                                         PassageCase{"scale_plucked", kScale, true, 8000.0},
+                                         PassageCase{"bass_legato_44k", kBass, false, 44100.0},
+                                         PassageCase{"bass_plucked", kBass, true, 8000.0},
+                                         PassageCase{"trill_legato", kTrill, false, 8000.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The share of readings from 0.3 s after the onset to the end of the tone on its note and octave.
 double Right(const std::vector<pitch::PitchReading>& rs, double hz, double seconds) {
     const int midi = pitch::NearestEqualTempered(hz, 440.0).midi;
