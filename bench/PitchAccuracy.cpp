@@ -537,6 +537,49 @@ void RangeTable() {
     }
 }
 
+// High piano-like notes (stretched partials, a fast decay): the largest error from the first partial
+// over the readings 40-100 ms after the onset and the first reading within 2 c.
+void HighStartTable() {
+    std::printf(
+        "\nhigh notes' start: stiff strings (B = 0.0004-0.002), error from the first partial 40-100 ms after"
+        " the onset\n");
+    std::printf("%-12s %6s %9s %9s\n", "note", "rate", "worst_c", "first2c_ms");
+    struct High {
+        const char* name;
+        double hz;
+        double stretch;
+    };
+    for (const High& n : {High{"C6", 1046.5, 0.0004}, High{"C7", 2093.0, 0.001}, High{"D#7", 2489.0, 0.0015},
+                          High{"F#7", 2960.0, 0.002}, High{"C8", 4186.0, 0.002}}) {
+        for (double rate : {8000.0, 44100.0, 48000.0}) {
+            if (n.hz > pitch::DefaultMaxHz(rate)) {
+                continue;
+            }
+            moving::Voice v;
+            v.partials = {1.0, 0.4, 0.2, 0.1};
+            v.stretch = n.stretch;
+            v.decay = 0.5;
+            v.attack = 0.002;
+            const auto rs = moving::Track(
+                moving::Framed(moving::Render([&](double) { return n.hz; }, 1.0, rate, v), rate, 40.0, 3),
+                rate);
+            double worst = 0.0;
+            double first = -1.0;
+            for (const auto& r : rs) {
+                const double t = r.time_s - kLead;
+                const double e = r.pitched ? std::abs(moving::Cents(r.frequency_hz, n.hz)) : 1e4;
+                if (t >= 0.04 && t <= 0.1) {
+                    worst = std::max(worst, e);
+                }
+                if (first < 0.0 && t >= 0.0 && e <= 2.0) {
+                    first = t;
+                }
+            }
+            std::printf("%-12s %6.0f %9.2f %9.0f\n", n.name, rate, worst, 1000.0 * first);
+        }
+    }
+}
+
 void NoiseTable() {
     std::printf(
         "\nnoise: right note and octave from 0.3 s to the end, white noise at the whole band's SNR\n");
@@ -601,6 +644,7 @@ int main(int argc, char** argv) {
     NoteChangeTable();
     PassageTable();
     RangeTable();
+    HighStartTable();
     NoiseTable();
     return 0;
 }

@@ -99,6 +99,11 @@ double CentsBetween(double a, double b) {
     return 1200.0 * std::log2(a / b);
 }
 
+// The pitch is measured on harmonics up to here at every rate (the band of 8000/s input): above it a
+// piano's partials are stretched by several cents, and D#7's second partial, at 44.1 kHz, put its
+// readings 2.8 c above the first partial. A note above it is measured on its fundamental alone.
+constexpr double kHarmonicTopHz = 3800.0;
+
 int Samples(double seconds, double rate) {
     return static_cast<int>(std::lround(seconds * rate));
 }
@@ -151,6 +156,10 @@ PitchTracker::Working PitchTracker::MakeWorking(const PitchConfig& config) {
     return w;
 }
 
+double PitchTracker::HarmonicTop(const Working& w) {
+    return std::min(w.topHz, kHarmonicTopHz);
+}
+
 namespace {
 PitchConfig Filled(PitchConfig c) {
     c.hop = std::max<uint32_t>(c.hop, 1);
@@ -165,8 +174,8 @@ PitchTracker::PitchTracker(const PitchConfig& config)
       work_(MakeWorking(config_)),
       decimator_(config_.rate, work_.factor, work_.topHz),
       detector_(work_.rate, work_.frame, config_.minHz, std::min(config_.maxHz, work_.topHz), work_.topHz),
-      follower_(work_.rate, work_.topHz, work_.history),
-      trial_(work_.rate, work_.topHz, work_.history),
+      follower_(work_.rate, HarmonicTop(work_), work_.history),
+      trial_(work_.rate, HarmonicTop(work_), work_.history),
       history_(2 * static_cast<size_t>(work_.history), 0.0) {}
 
 void PitchTracker::Push(std::span<const int16_t> samples) {
@@ -525,7 +534,7 @@ bool PitchTracker::Trusted(const InstantEstimate& e) const {
 }
 
 void PitchTracker::Refit(double hz) {
-    fit_.Start(work_.rate, hz, config_.maxFitSeconds * work_.rate, work_.topHz);
+    fit_.Start(work_.rate, hz, config_.maxFitSeconds * work_.rate, HarmonicTop(work_));
     // Replay the recent audio so that the first points exist at once.
     const int64_t want = fit_.WindowLength() + kBackfillTicks * work_.tick;
     const int64_t count = std::min<int64_t>({want, samples_, work_.history});

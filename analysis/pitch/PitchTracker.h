@@ -94,6 +94,7 @@ class PitchTracker {
         int onsetBaseTicks = 6;  // ticks before the latest one that set the level an onset jumps from
     };
     static Working MakeWorking(const PitchConfig& config);
+    static double HarmonicTop(const Working& w);
 
     void ProcessSample(double x);
     void Tick();
