@@ -26,12 +26,16 @@ constexpr double kOnsetRatio = 6.0;
 constexpr double kClarityInstant = 0.85;
 constexpr double kClarityLock = 0.6;
 constexpr double kClarityHold = 0.4;
-// A new note's harmonics that are not multiples of 2 (or 3) hold at least this share of their power
-// (-13 dB, as the period detector asks of a lower octave's own partials).
+// A new note found by a short trial has a harmonic of at least this share (-13 dB) of its strongest
+// that is not a multiple of a or b, for every pair of numbers up to kRootFactors.
 constexpr double kOwnHarmonicShare = 0.05;
+constexpr int kRootFactors = 6;
 // A short estimate followed step by step crosses into another note's name only this sure of itself (a
 // glide reads 0.1-3 c; the mixture of a legato E2 and G2 drifted through F2 at 4.6 c).
 constexpr double kFollowCents = 3.0;
+// Ticks after the short estimate last followed the held note during which a new note is looked for
+// with a short estimate started at the period detector's candidate (50 ms).
+constexpr int kLostTicks = 10;
 // Agreeing frames more that a candidate on less periodicity than a lock takes needs.
 constexpr int kWeakAgreements = 2;
 // Harmonics of a held note any one of which standing clear of the noise keeps it.
@@ -296,6 +300,7 @@ void PitchTracker::Follow() {
     }
     following_ = true;
     fast_ = fast;
+    trustedTick_ = ticks_;
     const auto slow = fit_.Current();
     const bool slowOk = slow && slow->hz > 0.0 && std::isfinite(slow->sigmaHz) &&
                         std::abs(CentsBetween(slow->hz, fit_.ReferenceHz())) <= kWanderCents;
@@ -370,6 +375,16 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
     if (samples_ - onset_ < work_.settle) {
         return;
     }
+    // The short estimate has just lost the held note: a short estimate started at the candidate (still
+    // half the old note in the frame) settles on the new one once it fills the short window.
+    if (state_ != State::Reonset && !fast_ && ticks_ - trustedTick_ <= kLostTicks) {
+        const auto next = ShortWindowNote(estHz, kWanderCents);
+        if (next &&
+            NearestEqualTempered(*next, config_.a4).midi != NearestEqualTempered(held, config_.a4).midi) {
+            Lock(*next);
+            return;
+        }
+    }
     // The spectrum check sees only the audio since the last onset, not the note before it.
     const int since = Since();
     peakLevel_ = std::max(peakLevel_, level);
@@ -407,7 +422,10 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
     // the short window (the short estimate lost it) and the new one fills it: a short estimate started
     // there follows it at once.
     if (hz > 0.0 && pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents) {
-        if (samples_ - pendingSince_ >= work_.frame || (!fast_ && FillsShortWindow(hz))) {
+        const auto fills = fast_ ? std::nullopt : ShortWindowNote(hz, kConfirmCents);
+        if (samples_ - pendingSince_ >= work_.frame ||
+            (fills &&
+             NearestEqualTempered(*fills, config_.a4).midi == NearestEqualTempered(hz, config_.a4).midi)) {
             Lock(hz);
         }
     } else {
@@ -495,37 +513,38 @@ bool PitchTracker::IsHeldHarmonic(double hz, double held, int since) {
     return false;
 }
 
-bool PitchTracker::FillsShortWindow(double hz) {
+std::optional<double> PitchTracker::ShortWindowNote(double hz, double reachCents) {
     trial_.Start(hz);
     for (int step = InstantFrequency::kSteps; step >= 0; --step) {
         const int count = trial_.Window() + step * work_.tick;
         if (count > samples_ || count > work_.history) {
-            return false;
+            return std::nullopt;
         }
         trial_.Update(Recent(count).first(static_cast<size_t>(trial_.Window())), work_.tick);
     }
     const auto e = trial_.Current();
-    if (!e || !Trusted(*e) || std::abs(CentsBetween(e->hz, hz)) > kConfirmCents ||
-        NearestEqualTempered(e->hz, config_.a4).midi != NearestEqualTempered(hz, config_.a4).midi) {
-        return false;
+    if (!e || !Trusted(*e) || std::abs(CentsBetween(e->hz, hz)) > reachCents) {
+        return std::nullopt;
     }
-    // A candidate whose harmonics with power are all multiples of 2 or 3 is a subharmonic of the note
-    // (or of two notes' mixture, in the frame the candidate came from), not a note: a legato C major
-    // scale read G2 under D4 and D3 under A4 without this.
-    double total = 0.0;
+    // A candidate whose harmonics with power are all multiples of a or b (small numbers) is not a note:
+    // a subharmonic of one (a = b: a legato C major scale read G2 under D4 and D3 under A4), or the
+    // common root of two (C2 under a piano's C4+E4, C4 under a flute's C5+G5, from a 50 ms trial).
+    double top = 0.0;
     for (int k = 1; k <= InstantFrequency::kMaxHarmonics; ++k) {
-        total += trial_.HarmonicPower(k);
+        top = std::max(top, trial_.HarmonicPower(k));
     }
-    for (int m : {2, 3}) {
-        double own = 0.0;
-        for (int k = 1; k <= InstantFrequency::kMaxHarmonics; ++k) {
-            own += k % m != 0 ? trial_.HarmonicPower(k) : 0.0;
-        }
-        if (own < kOwnHarmonicShare * total) {
-            return false;
+    for (int a = 2; a <= kRootFactors; ++a) {
+        for (int b = a; b <= kRootFactors; ++b) {
+            bool covered = true;
+            for (int k = 1; k <= InstantFrequency::kMaxHarmonics && covered; ++k) {
+                covered = trial_.HarmonicPower(k) <= kOwnHarmonicShare * top || k % a == 0 || k % b == 0;
+            }
+            if (covered) {
+                return std::nullopt;
+            }
         }
     }
-    return true;
+    return e->hz;
 }
 
 bool PitchTracker::Trusted(const InstantEstimate& e) const {

@@ -106,7 +106,9 @@ class PitchTracker {
     bool StillStands();
     void Lock(double hz);
     void Refit(double hz);
-    bool FillsShortWindow(double hz);
+    // A short estimate started at hz over the recent audio: its frequency when it is trusted, within
+    // reachCents of hz and its harmonics not all multiples of 2 or 3.
+    std::optional<double> ShortWindowNote(double hz, double reachCents);
     bool Trusted(const InstantEstimate& e) const;
     void Unlock();
     double HeldHz() const;
@@ -141,13 +143,14 @@ class PitchTracker {
     bool following_ = false;               // it names another note than the locked one, moving there
     int movingTicks_ = 0;                  // ticks in a row it has been away on one side
     int movingSign_ = 0;
-    double strayHz2_ = 0.0;    // smoothed square of the short estimate's distance from the long fit
-    double fastHz2_ = 0.0;     // and of the short estimate's own sigma
-    double detectedHz_ = 0.0;  // the period detector's candidate, when the last two frames agree on it
-    double lastSeenHz_ = 0.0;  // the candidate of the last frame, when periodic
-    double peakLevel_ = 0.0;   // highest mean square since the lock
-    double endedPeak_ = 0.0;   // that of the note that ended last, falling, until an onset
-    double endedHz_ = 0.0;     // and that note
+    int64_t trustedTick_ = -1000;  // the last tick the short estimate was trusted
+    double strayHz2_ = 0.0;        // smoothed square of the short estimate's distance from the long fit
+    double fastHz2_ = 0.0;         // and of the short estimate's own sigma
+    double detectedHz_ = 0.0;      // the period detector's candidate, when the last two frames agree on it
+    double lastSeenHz_ = 0.0;      // the candidate of the last frame, when periodic
+    double peakLevel_ = 0.0;       // highest mean square since the lock
+    double endedPeak_ = 0.0;       // that of the note that ended last, falling, until an onset
+    double endedHz_ = 0.0;         // and that note
     double clarity_ = 0.0;
     double pendingHz_ = 0.0;  // a new note seen once, waiting for confirmation
     int64_t pendingSince_ = 0;
