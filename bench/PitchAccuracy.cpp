@@ -147,14 +147,16 @@ struct Coverage {
     int covered = 0;
     int right = 0;  // within half a semitone of the truth
     int coveredRight = 0;
-    void Add(const std::vector<pitch::PitchReading>& readings, double truth, double seconds) {
+    // centre: the note's centre (mean_hz, mean_sigma) against the truth, not the pitch now.
+    void Add(const std::vector<pitch::PitchReading>& readings, double truth, double seconds,
+             bool centre = false) {
         for (const auto& r : readings) {
             if (r.time_s < kLead + 0.3 || r.time_s > kLead + seconds || !r.pitched) {
                 continue;
             }
             ++steady;
-            const double err = std::abs(Cents(r.frequency_hz, truth));
-            const int in = err <= 2.0 * r.cents_sigma ? 1 : 0;
+            const double err = std::abs(Cents(centre ? r.mean_hz : r.frequency_hz, truth));
+            const int in = err <= 2.0 * (centre ? r.mean_sigma : r.cents_sigma) ? 1 : 0;
             covered += in;
             if (err < 50.0) {
                 ++right;
@@ -194,9 +196,10 @@ void CoverageTable(int seeds) {
     }
     std::printf("%-22s %6s %9d %7.1f %9.1f\n", "all noisy tones", "", all.steady, all.Percent(),
                 all.RightPercent());
-    // Vibrato, from a second on (the window then holds five cycles) against two truths: the mean
-    // frequency (what a phase slope measures) and the mean pitch in cents (the note's centre), which
-    // lies below it by (ln 2 * depth / 1200)^2 / 4 of an octave: 0.06 c at +-20 c, 0.23 c at +-40 c.
+    // Vibrato, from a second on (the window then holds five cycles): the note's centre (mean_hz and
+    // mean_sigma; the readings themselves follow the vibrato) against two truths: the mean frequency
+    // (what a phase slope measures) and the mean pitch in cents, which lies below it by
+    // (ln 2 * depth / 1200)^2 / 4 of an octave: 0.06 c at +-20 c, 0.23 c at +-40 c.
     for (double snr : {40.0, 20.0}) {
         Coverage byFrequency;
         Coverage byPitch;
@@ -216,12 +219,12 @@ void CoverageTable(int seeds) {
                     }
                 }
                 const double x = std::numbers::ln2 * depth / 1200.0;
-                byFrequency.Add(late, hz * (1.0 + x * x / 4.0), t.seconds);
-                byPitch.Add(late, hz, t.seconds);
+                byFrequency.Add(late, hz * (1.0 + x * x / 4.0), t.seconds, true);
+                byPitch.Add(late, hz, t.seconds, true);
             }
         }
         std::printf("%-22s %6.0f %9d %7.1f  (against the mean pitch in cents: %.1f)\n",
-                    "vibrato 5 Hz 20-40 c", snr, byFrequency.steady, byFrequency.Percent(),
+                    "vibrato centre 20-40 c", snr, byFrequency.steady, byFrequency.Percent(),
                     byPitch.Percent());
     }
 }
