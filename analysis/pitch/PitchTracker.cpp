@@ -290,10 +290,13 @@ void PitchTracker::Follow() {
         return follower_.PowerAt(window, fast->hz) > kMovedPower * follower_.PowerAt(window, ref);
     };
     // Once followed, it goes on being followed while it is trusted from step to step.
-    const bool moved =
-        seen || (following_ && 1200.0 / std::numbers::ln2 * fast->sigmaHz / fast->hz <= kFollowCents) ||
-        there();
-    if (!moved && name != NearestEqualTempered(ref, config_.a4).midi) {
+    const auto movedThere = [&] {
+        return seen ||
+               (following_ && 1200.0 / std::numbers::ln2 * fast->sigmaHz / fast->hz <= kFollowCents) ||
+               there();
+    };
+    const bool renamed = name != NearestEqualTempered(ref, config_.a4).midi;
+    if (renamed && !movedThere()) {
         movingTicks_ = 0;
         following_ = false;
         return;
@@ -319,7 +322,7 @@ void PitchTracker::Follow() {
     movingSign_ = sign;
     const bool away = movingTicks_ * work_.tick >= kRecentreSeconds * work_.rate ||
                       std::abs(CentsBetween(fast->hz, fast->hz - diff)) > kRecentreCents;
-    if (state_ != State::Reonset && away && moved) {
+    if (state_ != State::Reonset && away && (renamed || movedThere())) {
         // The same note, moved: the lock and its checks stay; a note change the detector was
         // confirming meanwhile was this motion.
         Refit(fast->hz);
