@@ -382,7 +382,7 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
     // half the old note in the frame) settles on the new one once it fills the short window.
     if (state_ != State::Reonset && !fast_ && ticks_ - trustedTick_ <= kLostTicks) {
         const auto next = ShortWindowNote(estHz, kWanderCents);
-        if (next &&
+        if (next && !OctavesApart(*next, held) &&
             NearestEqualTempered(*next, config_.a4).midi != NearestEqualTempered(held, config_.a4).midi) {
             Lock(*next);
             return;
@@ -425,7 +425,8 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
     // the short window (the short estimate lost it) and the new one fills it: a short estimate started
     // there follows it at once.
     if (hz > 0.0 && pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents) {
-        const auto fills = fast_ ? std::nullopt : ShortWindowNote(hz, kConfirmCents);
+        const auto fills =
+            fast_ || OctavesApart(hz, held) ? std::nullopt : ShortWindowNote(hz, kConfirmCents);
         if (samples_ - pendingSince_ >= work_.frame ||
             (fills &&
              NearestEqualTempered(*fills, config_.a4).midi == NearestEqualTempered(hz, config_.a4).midi)) {
@@ -548,6 +549,19 @@ std::optional<double> PitchTracker::ShortWindowNote(double hz, double reachCents
         }
     }
     return e->hz;
+}
+
+bool PitchTracker::OctavesApart(double a, double b) {
+    // One a harmonic of the other (x2, x3, x4): a string's fundamental fades first and its second
+    // harmonic fills the short window (a rendered piano E1 read E2 for 1.5 s of its tail); such a change
+    // takes the period detector's whole frame and its checks that the held note still sounds.
+    for (int m : {2, 3, 4}) {
+        if (std::abs(CentsBetween(a, m * b)) <= kHarmonicCents ||
+            std::abs(CentsBetween(b, m * a)) <= kHarmonicCents) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool PitchTracker::Trusted(const InstantEstimate& e) const {

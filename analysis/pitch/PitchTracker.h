@@ -110,6 +110,7 @@ class PitchTracker {
     // reachCents of hz and its harmonics not all multiples of 2 or 3.
     std::optional<double> ShortWindowNote(double hz, double reachCents);
     bool Trusted(const InstantEstimate& e) const;
+    static bool OctavesApart(double a, double b);
     void Unlock();
     double HeldHz() const;
     int Since() const;
