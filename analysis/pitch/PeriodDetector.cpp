@@ -10,6 +10,8 @@ namespace {
 // A peak counts as the period when it reaches this share of the highest peak: later (longer) lags of
 // a periodic signal peak as high, so the first one that does is the period, not a multiple of it.
 constexpr double kPeakShare = 0.88;
+// A period below periodMinHz needs this much periodicity (a struck C1-D#1 string reads 0.9 and more).
+constexpr double kLowPeriodClarity = 0.8;
 // Partials of the lower candidate that are not shared with the higher one must carry at least this
 // share of the shared partials' power above the noise floor (about -13 dB) to win.
 constexpr double kOwnPartialShare = 0.05;
@@ -48,20 +50,23 @@ constexpr double kMedianShare = 0.6931;
 constexpr double kQuarterShare = 0.2877;
 }  // namespace
 
-PeriodDetector::PeriodDetector(double rate, int frameSize, double minHz, double maxHz, double topHz)
+PeriodDetector::PeriodDetector(double rate, int frameSize, double minHz, double maxHz, double topHz,
+                               double periodMinHz)
     : rate_(rate),
       frameSize_(frameSize),
       minLag_(std::max(2, static_cast<int>(std::floor(rate / maxHz)))),
-      maxLag_(std::min(frameSize / 2, static_cast<int>(std::ceil(rate / minHz)))),
+      maxLag_(std::min(frameSize / 2, static_cast<int>(std::ceil(rate / std::max(minHz, periodMinHz))))),
+      lastLag_(std::max(maxLag_, std::min(frameSize / 2, static_cast<int>(std::ceil(rate / minHz))))),
       minHz_(minHz),
       topHz_(topHz),
       lagFft_(static_cast<size_t>(2 * frameSize)),
       spectrumFft_(static_cast<size_t>(2 * frameSize)),
-      nsdf_(static_cast<size_t>(maxLag_ + 2), 0.0),
+      nsdf_(static_cast<size_t>(lastLag_ + 2), 0.0),
       power_(static_cast<size_t>(frameSize + 1), 0.0),
       floor_(static_cast<size_t>(frameSize + 1), 0.0),
       sorted_(static_cast<size_t>(frameSize + 1), 0.0) {
     hann_.reserve(static_cast<size_t>(2 * frameSize));
+    peaks_.reserve(static_cast<size_t>(lastLag_ + 1));
     window_.reserve(static_cast<size_t>(4 * kFloorBlock));
 }
 
@@ -92,7 +97,9 @@ PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
     const double scale = 1.0 / static_cast<double>(2 * n);
     double m = 2.0 * energy;
     nsdf_[0] = 1.0;
-    for (int lag = 1; lag <= maxLag_ + 1; ++lag) {
+    // Computed to the lowest fundamental's period (the spectrum check asks there), searched for peaks
+    // only to maxLag_.
+    for (int lag = 1; lag <= lastLag_ + 1; ++lag) {
         const double a = frame[static_cast<size_t>(lag - 1)] - mean;
         const double b = frame[n - static_cast<size_t>(lag)] - mean;
         m -= a * a + b * b;
@@ -104,19 +111,24 @@ PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
     while (firstNegative <= maxLag_ && nsdf_[static_cast<size_t>(firstNegative)] > 0.0) {
         ++firstNegative;
     }
-    std::vector<int> peaks;
+    peaks_.clear();
     double highest = 0.0;
+    double longest = 0.0;
     // Peaks are looked for from lag 2, so a period too short for the range is seen and refused below.
-    for (int lag = std::max(firstNegative, 2); lag <= maxLag_; ++lag) {
+    for (int lag = std::max(firstNegative, 2); lag <= lastLag_; ++lag) {
         const double v = nsdf_[static_cast<size_t>(lag)];
         if (v > 0.0 && v >= nsdf_[static_cast<size_t>(lag - 1)] && v > nsdf_[static_cast<size_t>(lag) + 1]) {
-            peaks.push_back(lag);
-            highest = std::max(highest, v);
+            peaks_.push_back(lag);
+            (lag <= maxLag_ ? highest : longest) = std::max(lag <= maxLag_ ? highest : longest, v);
         }
     }
-    for (int lag : peaks) {
+    // A period beyond maxLag_ (below E1) counts only when it is clearly periodic and no shorter one
+    // comes near it: in a noisy tail (clarity 0.4-0.7) a longer search picked a G2 an octave down.
+    const bool low = longest >= kLowPeriodClarity && kPeakShare * longest > highest;
+    highest = low ? longest : highest;
+    for (int lag : peaks_) {
         const double v = nsdf_[static_cast<size_t>(lag)];
-        if (v < kPeakShare * highest) {
+        if (v < kPeakShare * highest || (lag > maxLag_ && !low)) {
             continue;
         }
         if (lag < minLag_) {

@@ -20,8 +20,10 @@ class PeriodDetector {
     // A probe counts power this many times above the local floor (a low quantile of the bins around).
     static constexpr double kFloorFactor = 4.0;
     // frameSize samples at `rate` per analysis; fundamentals between minHz and maxHz; partials are
-    // looked for up to topHz (below the Nyquist frequency, where the input's band ends).
-    PeriodDetector(double rate, int frameSize, double minHz, double maxHz, double topHz);
+    // looked for up to topHz (below the Nyquist frequency, where the input's band ends). Periods are
+    // looked for down to periodMinHz (not below minHz); lower fundamentals only by the spectrum check,
+    // from a period of their second or third harmonic.
+    PeriodDetector(double rate, int frameSize, double minHz, double maxHz, double topHz, double periodMinHz);
 
     int FrameSize() const { return frameSize_; }
     // The candidate of the last FrameSize() samples (oldest first).
@@ -67,7 +69,8 @@ class PeriodDetector {
     double rate_;
     int frameSize_;
     int minLag_;
-    int maxLag_;
+    int maxLag_;   // the longest period looked for
+    int lastLag_;  // the longest the function is computed to
     double minHz_;
     double topHz_;
     RealFft lagFft_;       // 2 * frameSize: autocorrelation without wrap-around
@@ -78,6 +81,7 @@ class PeriodDetector {
     std::vector<double> sorted_;  // power_, each block of the floor sorted
     std::vector<double> window_;  // scratch for the tilted quantile
     std::vector<double> hann_;    // the spectrum's window for the last frame length
+    std::vector<int> peaks_;      // the key maxima of the last frame
     double strongest_ = 0.0;
     size_t frameLength_ = 0;  // samples of the frame behind power_
 };

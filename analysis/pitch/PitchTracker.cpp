@@ -94,6 +94,12 @@ constexpr double kRecentreSeconds = 0.2;
 constexpr double kStraySmoothing = 0.025;
 // So far from the long fit (a semitone: wider than a vibrato), the pitch has moved to a new centre at once.
 constexpr double kRecentreCents = 100.0;
+// The lowest fundamental looked for by default: C1 less 40 c (the frame of 64 ms holds two periods).
+// A period below 38 Hz (just under E1) counts only when no shorter one comes near it: a search to
+// 32 Hz setting the bar by the longest peak read a G2 fading into pink noise as G1 for a moment. The
+// level an onset jumps from still spans 1 / 38 Hz: over longer windows onsets moved.
+constexpr double kLowestHz = 32.0;
+constexpr double kPeriodMinHz = 38.0;
 // The highest fundamental looked for by default where the rate allows: C8 and a half semitone.
 constexpr double kTopNoteHz = 4310.0;
 // Readings name a note only within this many cents of the note the long fit locked onto.
@@ -135,7 +141,7 @@ int Smooth(int n) {
 }  // namespace
 
 double DefaultMinHz() {
-    return 38.0;
+    return kLowestHz;
 }
 
 double DefaultMaxHz(double rate) {
@@ -156,7 +162,8 @@ PitchTracker::Working PitchTracker::MakeWorking(const PitchConfig& config) {
     // Over more than the longest period: a low note's energy bunches into part of each period, and a
     // window shorter than that would see an onset in every period.
     w.onsetBaseTicks =
-        std::clamp(static_cast<int>(std::ceil(w.rate / config.minHz / w.tick)), 6, kEnergyTicks - 2);
+        std::clamp(static_cast<int>(std::ceil(w.rate / std::max(config.minHz, kPeriodMinHz) / w.tick)), 6,
+                   kEnergyTicks - 2);
     return w;
 }
 
@@ -177,7 +184,8 @@ PitchTracker::PitchTracker(const PitchConfig& config)
     : config_(Filled(config)),
       work_(MakeWorking(config_)),
       decimator_(config_.rate, work_.factor, work_.topHz),
-      detector_(work_.rate, work_.frame, config_.minHz, std::min(config_.maxHz, work_.topHz), work_.topHz),
+      detector_(work_.rate, work_.frame, config_.minHz, std::min(config_.maxHz, work_.topHz), work_.topHz,
+                kPeriodMinHz),
       follower_(work_.rate, HarmonicTop(work_), work_.history),
       trial_(work_.rate, HarmonicTop(work_), work_.history),
       history_(2 * static_cast<size_t>(work_.history), 0.0) {}

@@ -35,7 +35,7 @@ struct PitchConfig {
     double maxFitSeconds = 4.0;  // the longest span of audio one reading averages
 };
 
-// The range looked for by default: from below E1 to above C8 where the rate allows. At 8000/s the top
+// The range looked for by default: from C1 (less 40 c) to above C8 where the rate allows. At 8000/s the top
 // is 2400 Hz (above C7): a higher note has under 3.4 samples a period and no second harmonic below
 // the Nyquist frequency. From 14000/s the top is C8 and a half semitone.
 double DefaultMinHz();

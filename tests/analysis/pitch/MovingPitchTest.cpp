@@ -211,6 +211,23 @@ TEST(Rates, SteadyNotesReadAtTheInputsOwnRate) {
     }
 }
 
+// Stiff strings from C1 to D#1 with a weak fundamental read at their octave (before, nothing under
+// 38 Hz read: a 5-string bass in drop tuning, a piano's lowest octave). A0-B0 still read nothing.
+TEST(Rates, LowStringsFromC1ReadAtTheirOctave) {
+    for (double rate : {8000.0, 44100.0}) {
+        for (double hz : {32.703, 36.708, 38.891}) {
+            moving::Voice v;
+            v.partials = {0.08, 0.3, 0.6, 1.0, 0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.35, 0.3};
+            v.stretch = 0.0004;
+            v.decay = 3.0;
+            const auto rs = moving::Track(
+                moving::Framed(moving::Render([hz](double) { return hz; }, 1.5, rate, v), rate, 30.0, 2),
+                rate);
+            EXPECT_GE(Right(rs, hz, 1.5), 0.95) << hz << " at " << rate;
+        }
+    }
+}
+
 // The top octave, G7 to C8, reads right from 16000/s up, flutes and sines alike. (Before, the range
 // stopped at 2400 Hz.)
 TEST(Rates, TheTopOctaveReadsFrom16000PerSecond) {
