@@ -657,7 +657,9 @@ PitchReading PitchTracker::MakeReading() const {
         sigma = fast_->sigmaHz;
     } else if (slowOk) {
         hz = est->hz;
-        sigma = std::sqrt(est->sigmaHz * est->sigmaHz + std::max(0.0, strayHz2_ - fastHz2_));
+        // Their distance's variance less both estimates' own: what the pitch itself strays.
+        const double stray = strayHz2_ - fastHz2_ - est->sigmaHz * est->sigmaHz;
+        sigma = std::sqrt(est->sigmaHz * est->sigmaHz + std::max(0.0, stray));
     } else {
         return r;
     }
