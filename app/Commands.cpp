@@ -1,21 +1,16 @@
 #include "app/Commands.h"
 
-#include "analysis/NoteDetection.h"
-#include "app/PitchPipeCommands.h"
-#include "app/PreciseMeasurement.h"
-#include "app/RunTimeMenus.h"
-#include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
-#include "display/WaveformTrace.h"
 #include "records/MeasurementRecords.h"
 #include "resources/Dialogs.h"
 #include "resources/ResourceIds.h"
 
 namespace {
 
-constexpr SIZE_T AnalysisArrayBytes = SIZE_T{FrameSamples} * 8;  // SpectrumBuffer and HannTable: 65536 bytes
+bool g_measuring = false;
+int g_exitCode = 0;
 
 LRESULT Exit(HWND window) {
     // No stop first: the measurement ends with the window, whose WM_DESTROY closes the audio link.
@@ -34,120 +29,111 @@ T* Reallocate(T*& block, SIZE_T bytes) {
     return block;
 }
 
-}  // namespace
-
-void ShowErrorAndClose(HWND window, int dialogId) {
-    ShowResourceDialog(dialogId);
-    SendMessageW(window, WM_CLOSE, 0, 0);
+RecordingStart DeviceFailed(const RecordingPlan& plan, HWND window, int dialogId, std::string& why,
+                            const char* what) {
+    if (!plan.quiet) {
+        ShowErrorAndClose(window, dialogId);
+        return RecordingStart::Closed;
+    }
+    why = what;
+    StopRecording(window);
+    return RecordingStart::DeviceFailed;
 }
-
-namespace {
-
-// The precise view's start: the same link with short buffers, no transform arrays and no timer; every
-// buffer that arrives draws a frame.
-bool StartPreciseMeasurement(HWND window) {
-    if (OpenAudioLink(1, 1, 1, AnalysisRate, PreciseBufferSamples, window) == 0) {
-        ShowErrorAndClose(window, DlgAudioError);
-        return false;
-    }
-    Running = 1;
-    CaptureBlockBytes = static_cast<int32_t>(CaptureBufferBytes());
-    if (Reallocate(CaptureBlock, static_cast<SIZE_T>(CaptureBlockBytes)) == nullptr) {
-        ShowErrorAndClose(window, DlgMemoryError);
-        return false;
-    }
-    if (CurrentOutputHeader() == nullptr) {
-        ShowErrorAndClose(window, DlgRecordBufferError);
-        return false;
-    }
-    StartPreciseAnalysis();
-    if (StartCapture() != 0) {
-        ShowErrorAndClose(window, DlgRecordBufferError);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool StartMeasurement(HWND window) {
-    if (IsPreciseView()) {
-        return StartPreciseMeasurement(window);
-    }
-    if (OpenAudioLink(1, 1, 1, AnalysisRate, FrameSamples, window) == 0) {
-        ShowErrorAndClose(window, DlgAudioError);
-        return false;
-    }
-    Running = 1;
-
-    CaptureBlockBytes = static_cast<int32_t>(CaptureBufferBytes());
-    if (Reallocate(CaptureBlock, static_cast<SIZE_T>(CaptureBlockBytes)) == nullptr) {
-        ShowErrorAndClose(window, DlgMemoryError);
-        return false;
-    }
-    RECT client{};
-    GetClientRect(window, &client);
-    TraceColumns = static_cast<uint32_t>(client.right - client.left + 1);
-
-    if (Reallocate(SpectrumBuffer, AnalysisArrayBytes) == nullptr) {
-        ShowErrorAndClose(window, DlgMemoryError);
-        return false;
-    }
-    if (HannTable == nullptr) {  // built once per process
-        HannTable = static_cast<double*>(LocalAlloc(LMEM_ZEROINIT, AnalysisArrayBytes));
-        if (HannTable == nullptr) {
-            ShowErrorAndClose(window, DlgMemoryError);
-            return false;
-        }
-        BuildHannTable(HannTable, FrameSamples);
-    }
-    if (CurrentOutputHeader() == nullptr) {
-        ShowErrorAndClose(window, DlgRecordBufferError);
-        return false;
-    }
-    DisplayRange = DisplayRangeStart;
-    if (StartCapture() != 0) {
-        ShowErrorAndClose(window, DlgRecordBufferError);
-        return false;
-    }
-    TickPeriod = 250;
-    SetTimer(window, MeasureTimer, TickPeriod, nullptr);
-    return true;
-}
-
-void StopMeasurement(HWND window) {
-    Running = 0;
-    KillTimer(window, MeasureTimer);
-    StopPreciseAnalysis();
-    StopPitchPipe();
-    StopCapture();
-    CloseAudioLink();
-}
-
-void RestartMeasurement(HWND window) {
-    if (Running != 0) {
-        StopMeasurement(window);
-        PostMessageW(window, WM_COMMAND, CmdMeasure, 0);
-    }
-}
-
-namespace {
 
 // Stops a running measurement, changes the view and posts the start command again, so the buffers the
 // stop hands back are handled before the new link opens.
 LRESULT SwitchViews(HWND window) {
-    const bool wasRunning = Running != 0;
-    if (wasRunning) {
+    const bool wasMeasuring = Measuring();
+    if (wasMeasuring) {
         StopMeasurement(window);
     }
     SwitchView(window);
-    if (wasRunning) {
+    if (wasMeasuring) {
         PostMessageW(window, WM_COMMAND, CmdMeasure, 0);
     }
     return 0;
 }
 
 }  // namespace
+
+void ShowErrorAndClose(HWND window, int dialogId) {
+    g_exitCode = ErrorBoxExitCode;
+    ShowResourceDialog(dialogId);
+    SendMessageW(window, WM_CLOSE, 0, 0);
+}
+
+int RunExitCode() {
+    return g_exitCode;
+}
+
+void ResetRunExitCode() {
+    g_exitCode = 0;
+    g_measuring = false;
+}
+
+RecordingStart StartRecording(HWND window, const RecordingPlan& plan, std::string& why) {
+    const wchar_t* failure = nullptr;
+    if (TryOpenAudioLink(1, 1, 1, plan.rate, plan.bufferSamples, window, failure) == 0) {
+        if (!plan.quiet) {
+            ShowLinkError(failure);
+            ShowErrorAndClose(window, DlgAudioError);
+            return RecordingStart::Closed;
+        }
+        why = LinkFailureReason();
+        CloseAudioLink();
+        return RecordingStart::DeviceFailed;
+    }
+    Running = 1;
+    CaptureBlockBytes = static_cast<int32_t>(CaptureBufferBytes());
+    if (Reallocate(CaptureBlock, static_cast<SIZE_T>(CaptureBlockBytes)) == nullptr) {
+        ShowErrorAndClose(window, DlgMemoryError);
+        return RecordingStart::Closed;
+    }
+    if (plan.prepare != nullptr && !plan.prepare(window)) {
+        return RecordingStart::Closed;
+    }
+    if (CurrentOutputHeader() == nullptr) {
+        return DeviceFailed(plan, window, DlgRecordBufferError, why,
+                            "no output buffer could be prepared: check the sound server's output device");
+    }
+    if (StartCapture() != 0) {
+        return DeviceFailed(plan, window, DlgRecordBufferError, why,
+                            "the recording did not start: check the sound server and the microphone");
+    }
+    return RecordingStart::Started;
+}
+
+void StopRecording(HWND window) {
+    (void)window;
+    Running = 0;
+    StopCapture();
+    CloseAudioLink();
+}
+
+bool StartMeasurement(HWND window) {
+    g_measuring = true;
+    if (!CurrentViewHandler().Start(window)) {
+        g_measuring = false;
+        return false;
+    }
+    return true;
+}
+
+void StopMeasurement(HWND window) {
+    g_measuring = false;
+    CurrentViewHandler().Stop(window);
+}
+
+bool Measuring() {
+    return g_measuring;
+}
+
+void RestartMeasurement(HWND window) {
+    if (Measuring()) {
+        StopMeasurement(window);
+        PostMessageW(window, WM_COMMAND, CmdMeasure, 0);
+    }
+}
 
 LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(wParam)) {
@@ -158,7 +144,7 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
             ShowResourceDialog(DlgInfo);
             return 0;
         case CmdMeasure:
-            if (Running != 0) {
+            if (Measuring()) {
                 StopMeasurement(window);
             } else if (!StartMeasurement(window)) {
                 return 0;  // the window is closed
@@ -167,19 +153,7 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
         case CmdSwitchView:
             return SwitchViews(window);
         default:
-            if (IsSettingsCommand(LOWORD(wParam))) {
-                return RunSettingsCommand(window, LOWORD(wParam));
-            }
-            if (IsPipeCommand(LOWORD(wParam))) {
-                if (RunPipeCommand(LOWORD(wParam))) {
-                    RedrawPreciseView(window);
-                }
-                return 0;
-            }
-            if (IsRunTimeMenuCommand(LOWORD(wParam))) {
-                if (RunRunTimeMenuCommand(window, LOWORD(wParam))) {
-                    RestartMeasurement(window);
-                }
+            if (CurrentViewHandler().OnCommand(window, LOWORD(wParam))) {
                 return 0;
             }
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);

@@ -1,16 +1,11 @@
 #include "app/MainWindow.h"
 
 #include "app/Commands.h"
-#include "app/MeasurementTick.h"
 #include "app/PitchPipeCommands.h"
-#include "app/PreciseMeasurement.h"
-#include "app/RunTimeMenus.h"
-#include "app/SettingsCommands.h"
 #include "app/ViewSwitch.h"
 #include "audio/AudioLink.h"
 #include "audio/CaptureStream.h"
 #include "audio/PitchPipe.h"
-#include "audio/ReferenceTone.h"
 #include "display/DrawingSurface.h"
 #include "display/ScreenLayout.h"  // MenuBarAllowance
 #include "records/MeasurementRecords.h"
@@ -23,52 +18,43 @@ WCHAR MainClassName[100] = {};
 
 namespace {
 
-TickObserver g_tickObserver = nullptr;
+void ToCurrentView(HWND window, const int16_t* samples, uint32_t count) {
+    CurrentViewHandler().OnCaptureBlock(window, samples, count);
+}
+
+void CaptureLost(HWND window) {
+    CurrentViewHandler().OnCaptureLost(window);
+}
 
 LRESULT OnCreate(HWND window) {
     MainWindow = window;
-    MenuBarWindow = CreateMenuBar(window, IsPreciseView() ? PreciseMenu : MainMenu);
+    SetScreenFollowsWindow(CurrentViewHandler().DrawsAtWindowSize() ? TRUE : FALSE);
+    MenuBarWindow = CreateMenuBar(window, CurrentViewHandler().Menu());
     CreateDrawingSurface(window);
     Running = 0;
+    ResetRunExitCode();
     ForgetPitchPipeChoice();
+    SetCaptureSink(ToCurrentView);
+    SetCaptureFailureHandler(CaptureLost);
     return 0;
 }
 
 LRESULT OnDestroy() {
     CloseAudioLink();
+    SetCaptureSink(nullptr);
+    SetCaptureFailureHandler(nullptr);
     if (MenuBarWindow != nullptr) {
         DestroyWindow(MenuBarWindow);
     }
-    PostQuitMessage(0);
+    PostQuitMessage(RunExitCode());
     return 0;
 }
 
-LRESULT OnTimer(HWND window) {
-    // The classic tick reads a block of FrameSamples, which the precise view's short buffers are not.
-    if (IsPreciseView()) {
-        return 0;
-    }
-    MeasurementTick(window);
-    if (g_tickObserver != nullptr) {
-        g_tickObserver(window);
-    }
-    return 0;
-}
-
-// The precise view's setting and pitch pipe keys; the classic view has none (its keys are the accelerators).
-LRESULT OnKeyDown(HWND window, WPARAM key) {
-    if (!IsPreciseView()) {
-        return 1;
-    }
-    if (const int command = SettingsCommandOfKey(key); command != 0) {
-        return RunSettingsCommand(window, command);
-    }
-    const int pipe = PipeCommandOfKey(key);
-    if (pipe == 0) {
-        return 1;
-    }
-    if (RunPipeCommand(pipe)) {
-        RedrawPreciseView(window);
+// The screen follows the window's size for a view that draws at it: a new surface, and the view drawn
+// on it at once.
+LRESULT OnSize(HWND window) {
+    if (ResizeDrawingSurface(window)) {
+        CurrentViewHandler().Redraw(window);
     }
     return 0;
 }
@@ -79,10 +65,6 @@ HWND WithOwnedWindows(HWND window) {
 }
 
 }  // namespace
-
-void SetTickObserver(TickObserver observer) {
-    g_tickObserver = observer;
-}
 
 void RegisterMainWindowClass(HINSTANCE instance, LPCWSTR className) {
     WNDCLASSW wc{};
@@ -136,21 +118,25 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return OnDestroy();
         case WM_PAINT:
             return PaintFromSurface(window);
+        case WM_SIZE:
+            return OnSize(window);
         case WM_SETTINGCHANGE:
             SHHandleWMSettingChange(window, wParam, lParam, &ShellActivateInfo);
             return 0;
         case WM_KEYDOWN:
-            return OnKeyDown(window, wParam);
+            return CurrentViewHandler().OnKey(window, wParam) ? 0 : 1;
         case WM_COMMAND:
             return HandleCommand(window, wParam, lParam);
         case WM_INITMENUPOPUP:
-            return FillPopup(reinterpret_cast<HMENU>(wParam), lParam);
+            CurrentViewHandler().FillPopup(reinterpret_cast<HMENU>(wParam), lParam);
+            return 0;
         case WM_TIMER:
-            return OnTimer(window);
+            CurrentViewHandler().OnTimer(window, wParam);
+            return 0;
         case WM_LBUTTONDOWN:
-            return IsPreciseView() ? 0 : OnStylusDown(lParam);
         case WM_LBUTTONUP:
-            return OnStylusUp();
+            CurrentViewHandler().OnStylus(message == WM_LBUTTONDOWN, lParam);
+            return 0;
         case MM_WIM_DATA:
             return OnCaptureData(window, lParam);
         case MM_WOM_DONE:

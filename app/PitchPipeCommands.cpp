@@ -5,7 +5,6 @@
 
 #include "analysis/tuning/Tuning.h"
 #include "app/TunerSettings.h"
-#include "app/ViewSwitch.h"
 #include "audio/PitchPipe.h"
 #include "resources/ResourceIds.h"
 
@@ -129,12 +128,8 @@ bool IsPipeCommand(int command) {
            (command >= CmdPipeString1 && command <= CmdPipeString9);
 }
 
-bool RunPipeCommand(int command) {
-    if (!IsPreciseView()) {
-        return false;
-    }
+void RunPipeCommand(int command) {
     Run(command);
-    return true;
 }
 
 void RetunePitchPipe() {

@@ -18,9 +18,9 @@ inline constexpr int PipeVolumeStep = 10;  // percent
 // The command of a key pressed in the precise view, or 0.
 int PipeCommandOfKey(WPARAM virtualKey);
 bool IsPipeCommand(int command);
-// Runs a pipe command in the precise view: true, and the caller redraws the view (RedrawPreciseView), so
-// that what the view shows of the pipe follows; in the classic view it does nothing and gives false.
-bool RunPipeCommand(int command);
+// Runs a pipe command (the precise view's object alone calls it); the caller redraws the view
+// (RedrawPreciseView), so that what the view shows of the pipe follows.
+void RunPipeCommand(int command);
 
 // After a change of the settings: a pipe that plays moves to its note's new target (a new A4,
 // temperament, transposition or instrument).

@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
+#include "app/InputLevel.h"
 #include "app/PitchPipeCommands.h"
 #include "app/TunerSettings.h"
-#include "audio/CaptureStream.h"
 #include "audio/InputChoice.h"
 #include "display/DrawingSurface.h"
 #include "display/PreciseView.h"
@@ -15,15 +17,54 @@ namespace {
 struct PreciseRun {
     std::unique_ptr<pitch::PitchTracker> tracker;
     PreciseViewState view;
+    InputLevel level;
+    std::string trouble;
+    bool overlay = false;
 };
 PreciseRun g_run;
 PreciseReadingObserver g_readingObserver = nullptr;
+
+// The view's keys and what each does, for the overlay; the same as the guide's table.
+std::vector<std::pair<std::string, std::string>> ViewKeys() {
+    return {{"Up / Down", "A4 + / - 0.1 Hz"},
+            {"Right / Left", "A4 + / - 1 Hz"},
+            {"0", "A4 440 Hz"},
+            {"I", "next instrument"},
+            {"T", "next temperament"},
+            {"R", "temperament's root up"},
+            {"K", "next transposition"},
+            {"P", "pitch pipe on / off"},
+            {"N / B", "pipe: note up / down"},
+            {"1 - 9", "pipe: that string"},
+            {"V / C", "pipe louder / quieter"},
+            {"F10 / Alt", "the menus"},
+            {"Ctrl+V", "the classic view"},
+            {"Ctrl+A", "Info"},
+            {"Ctrl+Q", "quit"},
+            {"F1 / ?", "these keys"}};
+}
+
+}  // namespace
+
+void StartPreciseAnalysis(uint32_t rate) {
+    pitch::PitchConfig config;
+    config.a4 = CurrentTuning().a4;
+    config.rate = rate;
+    config.hop = PreciseBufferSamplesAt(rate);
+    g_run.tracker = std::make_unique<pitch::PitchTracker>(config);
+    g_run.view = PreciseViewState{};
+    g_run.level = StartInputLevel(rate);
+    g_run.trouble.clear();
+    g_run.overlay = false;
+}
 
 void OnPreciseBlock(HWND window, const int16_t* samples, uint32_t count) {
     if (!g_run.tracker || DrawingSurface == nullptr) {
         return;
     }
-    g_run.tracker->Push(std::span<const int16_t>(samples, count));
+    const std::span<const int16_t> block(samples, count);
+    MeasureBlock(g_run.level, block);
+    g_run.tracker->Push(block);
     bool changed = false;
     while (auto reading = g_run.tracker->Next()) {
         UpdatePreciseView(g_run.view, *reading, CurrentTuning());
@@ -37,23 +78,40 @@ void OnPreciseBlock(HWND window, const int16_t* samples, uint32_t count) {
     }
 }
 
-}  // namespace
-
-void StartPreciseAnalysis() {
-    pitch::PitchConfig config;
-    config.a4 = CurrentTuning().a4;
-    config.hop = PreciseBufferSamples;
-    g_run.tracker = std::make_unique<pitch::PitchTracker>(config);
-    g_run.view = PreciseViewState{};
-    SetCaptureSink(OnPreciseBlock);
-}
-
-void StopPreciseAnalysis() {
-    SetCaptureSink(nullptr);
-}
-
 void SetPreciseReadingObserver(PreciseReadingObserver observer) {
     g_readingObserver = observer;
+}
+
+void SetRecordingTrouble(const std::string& text) {
+    g_run.trouble = text;
+}
+
+const std::string& RecordingTrouble() {
+    return g_run.trouble;
+}
+
+void ToggleKeyOverlay() {
+    g_run.overlay = !g_run.overlay;
+}
+
+bool KeyOverlayShown() {
+    return g_run.overlay;
+}
+
+PreciseSettings PreciseSettingsNow() {
+    PreciseSettings settings;
+    settings.tuning = CurrentTuning();
+    settings.pipe = CurrentPitchPipe();
+    const bool recording = g_run.trouble.empty();
+    settings.notice = WithSettingsNotice(recording ? InputDeviceNotice() : g_run.trouble);
+    settings.input = recording ? ChosenInputName() : std::string();
+    settings.inputDbfs = recording ? g_run.level.peakDbfs : SilentDbfs;
+    settings.inputSilent = recording && IsSilent(g_run.level);
+    settings.inputClipping = recording && IsClipping(g_run.level);
+    settings.keyHint = !CurrentSettings().keysLearned;
+    settings.keyOverlay = g_run.overlay;
+    settings.keys = ViewKeys();
+    return settings;
 }
 
 void RedrawPreciseView(HWND window) {
@@ -62,11 +120,6 @@ void RedrawPreciseView(HWND window) {
     }
     RECT client{};
     GetClientRect(window, &client);
-    PreciseSettings settings;
-    settings.tuning = CurrentTuning();
-    settings.pipe = CurrentPitchPipe();
-    settings.notice = InputDeviceNotice();
-    settings.input = ChosenInputName();
-    DrawPreciseView(g_run.view, settings, client);
+    DrawPreciseView(g_run.view, PreciseSettingsNow(), client);
     PresentFrame(window);
 }

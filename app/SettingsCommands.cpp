@@ -9,7 +9,6 @@
 #include "app/PitchPipeCommands.h"
 #include "app/PreciseMeasurement.h"
 #include "app/TunerSettings.h"
-#include "app/ViewSwitch.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -136,9 +135,6 @@ bool IsSettingsCommand(int command) {
 }
 
 LRESULT RunSettingsCommand(HWND window, int command) {
-    if (!IsPreciseView()) {
-        return 0;
-    }
     ChangeSettings(Changed(CurrentSettings(), command));
     RetunePitchPipe();
     RedrawPreciseView(window);

@@ -11,5 +11,5 @@ int SettingsCommandOfKey(WPARAM virtualKey);
 bool IsSettingsCommand(int command);
 
 // Applies a settings command to the current settings (saved when they change) and redraws the precise
-// view; in the classic view it does nothing. Returns 0.
+// view, whose object alone calls it. Returns 0.
 LRESULT RunSettingsCommand(HWND window, int command);

@@ -4,7 +4,6 @@
 #include "app/TunerSettings.h"
 #include "display/DrawingSurface.h"
 #include "resources/Dialogs.h"
-#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ void SwapMenuBar(HWND window) {
         return;  // the shell could not make one at the start: none now either
     }
     DestroyWindow(MenuBarWindow);
-    MenuBarWindow = CreateMenuBar(window, g_view == TunerView::Precise ? PreciseMenu : MainMenu);
+    MenuBarWindow = CreateMenuBar(window, CurrentViewHandler().Menu());
 }
 
 }  // namespace
@@ -38,12 +37,19 @@ TunerView CurrentView() {
     return g_view;
 }
 
+ViewHandler& CurrentViewHandler() {
+    return g_view == TunerView::Precise ? PreciseViewHandler() : ClassicViewHandler();
+}
+
 void SwitchView(HWND window) {
     g_view = g_view == TunerView::Classic ? TunerView::Precise : TunerView::Classic;
     // The view is remembered like any setting.
     settings::Settings remembered = CurrentSettings();
     remembered.view = g_view == TunerView::Precise ? settings::View::Precise : settings::View::Classic;
     ChangeSettings(remembered);
+    // A view that draws at the window's own size gets a screen that follows it; the classic view keeps its
+    // fixed 240 x 320 one.
+    SetScreenFollowsWindow(CurrentViewHandler().DrawsAtWindowSize() ? TRUE : FALSE);
     SwapMenuBar(window);
     ClearSurface();
 }

@@ -16,8 +16,18 @@ DWORD CallbackFlagsOf(HWND owner) {
     return owner ? CALLBACK_WINDOW : CALLBACK_NULL;
 }
 
-void ShowLinkError(LPCWSTR text) {
-    MessageBoxW(nullptr, text, L"Error", MB_OK);
+// What the last open stopped at, and the device's answer.
+enum class LinkStep { Input, Output, Buffers };
+struct LinkFailure {
+    LinkStep step = LinkStep::Input;
+    MMRESULT result = MMSYSERR_NOERROR;
+};
+LinkFailure g_failure;
+
+int Fail(LinkStep step, MMRESULT result, const wchar_t* text, const wchar_t*& failure) {
+    g_failure = LinkFailure{step, result};
+    failure = text;
+    return 0;
 }
 
 // The first output id that accepts OutputFormat. The device count is asked again before every id, as
@@ -107,7 +117,43 @@ int CloseAudioLink() {
     return 0;
 }
 
+void ShowLinkError(const wchar_t* text) {
+    MessageBoxW(nullptr, text, L"Error", MB_OK);
+}
+
+std::string LinkFailureReason() {
+    switch (g_failure.step) {
+        case LinkStep::Output:
+            return "no sound output could be opened: check the sound server's output device";
+        case LinkStep::Buffers:
+            return "the sound buffers could not be prepared: close other programs that play or record";
+        case LinkStep::Input:
+            break;
+    }
+    switch (g_failure.result) {
+        case MMSYSERR_ALLOCATED:
+            return "the recording device is busy: close the program that records from it";
+        case MMSYSERR_BADDEVICEID:
+            return "the recording device is gone: plug it in again or choose another under File";
+        case WAVERR_BADFORMAT:
+            return "the recording device refuses 16-bit mono: choose another under File";
+        default:
+            return "no recording device: start the sound server (PulseAudio or PipeWire), plug in a "
+                   "microphone";
+    }
+}
+
 int OpenAudioLink(int play, int record, int loop, uint32_t sampleRate, uint32_t bufferSamples, HWND owner) {
+    const wchar_t* failure = nullptr;
+    if (TryOpenAudioLink(play, record, loop, sampleRate, bufferSamples, owner, failure) == 0) {
+        ShowLinkError(failure);
+        return 0;
+    }
+    return 1;
+}
+
+int TryOpenAudioLink(int play, int record, int loop, uint32_t sampleRate, uint32_t bufferSamples, HWND owner,
+                     const wchar_t*& failure) {
     if (AudioLink.LinkReady)
         CloseAudioLink();  // still with the earlier open's PlayEnabled and RecordEnabled
     AudioLink.BufferSamples = bufferSamples;
@@ -120,27 +166,21 @@ int OpenAudioLink(int play, int record, int loop, uint32_t sampleRate, uint32_t 
     AudioLink.RecordEnabled = record != 0;
     AudioLink.SampleRate = sampleRate;
     if (record) {
-        if (OpenInputDevice(owner) != 0) {
-            ShowLinkError(L"Failed Opening Record Device");
-            return 0;
-        }
+        if (const MMRESULT result = OpenInputDevice(owner); result != 0)
+            return Fail(LinkStep::Input, result, L"Failed Opening Record Device", failure);
         waveInStop(AudioLink.InputDevice);  // stays stopped until the capture starts
     }
     if (play) {
         if (OpenOutputDevice(owner) != 0) {
             sndPlaySoundW(nullptr, SND_SYNC);  // the system's sound player may hold the device
-            if (OpenOutputDevice(owner) != 0) {
-                ShowLinkError(L"Failed Full Duplex");
-                return 0;
-            }
+            if (const MMRESULT result = OpenOutputDevice(owner); result != 0)
+                return Fail(LinkStep::Output, result, L"Failed Full Duplex", failure);
         }
         if (AudioLink.OutputOpen)
             waveOutPause(AudioLink.OutputDevice);  // nothing plays until a tone restarts it
     }
-    if (PrepareBuffers(loop) != 0) {
-        ShowLinkError(L"Failed Preparing Buffers");
-        return 0;
-    }
+    if (PrepareBuffers(loop) != 0)
+        return Fail(LinkStep::Buffers, 1, L"Failed Preparing Buffers", failure);
     AudioLink.LinkReady = true;
     return 1;
 }

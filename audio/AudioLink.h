@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "win32/windows.h"
 
@@ -48,6 +49,13 @@ extern AudioLinkRecord AudioLink;
 // Opens the link: 1 when it is ready, 0 after a message box ("Error" caption) has told the user why not.
 // `owner` receives the devices' completion messages; without one the devices report nothing.
 int OpenAudioLink(int play, int record, int loop, uint32_t sampleRate, uint32_t bufferSamples, HWND owner);
+// The same without the box: 0 with `failure` set to the box's text ("Failed Opening Record Device").
+int TryOpenAudioLink(int play, int record, int loop, uint32_t sampleRate, uint32_t bufferSamples, HWND owner,
+                     const wchar_t*& failure);
+// The box OpenAudioLink shows for `text`.
+void ShowLinkError(const wchar_t* text);
+// Why the last failed open failed, for a screen: what could not be opened, then what to do about it.
+std::string LinkFailureReason();
 // Closes the devices the last open asked for. Buffers stay allocated until the next open releases them,
 // so completion messages handled after the close still read valid headers. Returns 0.
 int CloseAudioLink();

@@ -41,6 +41,7 @@ bool IsRingHeader(const WAVEHDR* header) {
 }
 
 CaptureSink g_captureSink = nullptr;
+CaptureFailure g_captureFailure = nullptr;
 
 // Set while the capture error dialog is up, so buffers still arriving under it do not stack more.
 bool CaptureErrorShowing = false;
@@ -106,6 +107,10 @@ void SetCaptureSink(CaptureSink sink) {
     g_captureSink = sink;
 }
 
+void SetCaptureFailureHandler(CaptureFailure handler) {
+    g_captureFailure = handler;
+}
+
 LRESULT OnCaptureData(HWND window, LPARAM lParam) {
     auto* header = reinterpret_cast<WAVEHDR*>(lParam);
     if (!IsRingHeader(header))
@@ -119,7 +124,10 @@ LRESULT OnCaptureData(HWND window, LPARAM lParam) {
     if (!Running)
         return 0;
     if (RecycleCaptureBuffer() != 0) {
-        ShowCaptureErrorAndClose(window);
+        if (g_captureFailure)
+            g_captureFailure(window);
+        else
+            ShowCaptureErrorAndClose(window);
         return 0;
     }
     // The sink reads the copy: the recycled buffer belongs to the device again.

@@ -25,6 +25,12 @@ MMRESULT RecycleCaptureBuffer();
 using CaptureSink = void (*)(HWND window, const int16_t* samples, uint32_t count);
 void SetCaptureSink(CaptureSink sink);
 
+// Called instead of the error dialog when a recycle fails while Running (the device went away, the sound
+// server died), so the program can try again; null (the default) shows the dialog.
+using CaptureFailure = void (*)(HWND window);
+void SetCaptureFailureHandler(CaptureFailure handler);
+
 // MM_WIM_DATA: copies a complete buffer into CaptureBlock and, while Running, recycles the ring
-// position's buffer. A recycle failure shows DlgRecordBufferError, then closes `window`. Returns 0.
+// position's buffer. A recycle failure goes to the failure handler, or without one shows
+// DlgRecordBufferError, then closes `window`. Returns 0.
 LRESULT OnCaptureData(HWND window, LPARAM header);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "records/ShortText.h"
+
 namespace {
 
 struct InputChoiceState {
@@ -67,11 +69,11 @@ UINT ChooseInputDevice() {
             return s.chosen;
         }
     }
-    s.notice = "no '" + s.name + "': the default input";
+    s.notice = "no '" + ShortText(s.name, 40) + "': the default input";
     if (s.said != s.name) {
         std::fprintf(stderr,
                      "vellora: the recording device '%s' is not available; recording from the default\n",
-                     s.name.c_str());
+                     ShortText(s.name).c_str());
         s.said = s.name;
     }
     return WAVE_MAPPER;

@@ -52,6 +52,29 @@ void CreateDrawingSurface(HWND window) {
     ReleaseDC(window, windowDc);
 }
 
+bool ResizeDrawingSurface(HWND window) {
+    if (DrawingSurface == nullptr) {
+        return false;  // the window is still being made: its surface will be made at its size
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    const int32_t width = client.right - client.left + 1;
+    const int32_t height = client.bottom - client.top + 1;
+    if (width == SurfaceWidth && height == SurfaceHeight) {
+        return false;
+    }
+    HDC windowDc = GetDC(window);
+    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, width, height);
+    ReleaseDC(window, windowDc);
+    if (bitmap == nullptr) {
+        return false;  // too large for memory: the old surface stays, drawn into the window's corner
+    }
+    DeleteObject(SelectObject(DrawingSurface, bitmap));
+    SurfaceWidth = width;
+    SurfaceHeight = height;
+    return true;
+}
+
 LRESULT PaintFromSurface(HWND window) {
     // Begin and end the paint even without a surface, so the update region is validated and the
     // window is not asked to paint again and again.

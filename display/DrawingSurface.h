@@ -25,6 +25,11 @@ extern int32_t SurfaceHeight;
 // The surface is not cleared.
 void CreateDrawingSurface(HWND window);
 
+// After the window's size changed (the precise view's screen follows the host window): a new surface one
+// pixel wider and taller than the client, not cleared; true when it was made. The classic view's window
+// comes back to its first size, so its surface is the one it always had.
+bool ResizeDrawingSurface(HWND window);
+
 // The whole paint handler: copies the whole surface to the window's (0, 0). Returns 0.
 LRESULT PaintFromSurface(HWND window);
 

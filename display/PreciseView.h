@@ -1,31 +1,22 @@
-// The precise view: the note with its octave, signed cents with their error bar, a needle over +-50
-// cents with a fine scale near zero, a strobe band, the frequency against the target's, and a strip of
-// the cents of the last seconds. Drawn into DrawingSurface with the same GDI as the classic readout.
+// The precise view at the window's own size: the note heard with its octave, signed cents with their
+// error bar and the note's centre, the instrument's strings with the nearest lit, a needle over +-50 cents
+// with a fine scale near zero, a strobe band, the frequency against the target's, the settings and the
+// input level, and a strip of the cents of the last seconds. Drawn into DrawingSurface with the same GDI
+// as the classic readout, text at its real pixel size.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
+#include "display/PreciseLayout.h"
+#include "display/PreciseText.h"
 #include "display/PreciseViewModel.h"
 #include "win32/windef.h"
 
-// The regions of the precise view for one client rectangle; the menu bar's rows are left alone.
-struct PreciseLayout {
-    RECT NoteRect{};    // the note and octave, large
-    RECT CentsRect{};   // "+3.2 ± 0.4 ¢"
-    RECT MeterRect{};   // needle, error bar and scale
-    RECT StrobeRect{};  // the drifting band
-    RECT FrequencyRect{};
-    RECT TargetRect{};    // the target's note (or string) and frequency
-    RECT SettingsRect{};  // A4, instrument, temperament: what the cents are read against
-    RECT StripRect{};     // cents over the last StripSeconds
-};
+// The ink of the settings line and the view's background: their contrast is at least 4.5 : 1.
+inline constexpr COLORREF PreciseBackground = RGB(0, 0, 0);
+inline constexpr COLORREF SettingsInk = RGB(175, 175, 175);
 
-PreciseLayout ComputePreciseLayout(const RECT& client);
-
-// "+3.2 ± 0.4 ¢": one decimal, two once the error bar is below a tenth of a cent. A value that shows as
-// zero has no sign ("0.00", never "-0.00"), and an error bar below the last digit reads "± <0.01".
-std::wstring CentsText(double cents, double sigma);
+// The layout DrawPreciseView uses for `client` under `settings` (the string row only with an instrument),
+// with the note's width measured on the view's own font.
+PreciseLayout PreciseLayoutFor(const RECT& client, const PreciseSettings& settings);
 
 // Redraws the whole view from `state` and presents nothing; the caller presents the frame.
 void DrawPreciseView(const PreciseViewState& state, const PreciseSettings& settings, const RECT& client);

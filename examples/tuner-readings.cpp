@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         tracker.Push(piece);
         take();
     }
-    tracker.Finish();  // at 44.1 kHz most readings come only now: the conversion works in segments
+    tracker.Finish();  // the last readings, within the converter's look-ahead of the end
     take();
     std::printf("streamed tone: %+.1f cents (library %s, %s)\n", last, vellora::Version(),
                 vellora::ConverterName());

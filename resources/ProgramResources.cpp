@@ -20,18 +20,23 @@ constexpr MENUITEMTEMPLATEW MainMenuItems[] = {
 };
 constexpr MENUTEMPLATEW MainMenuTemplate = {2, MainMenuItems};
 
-// Menu 110, the precise view's: File as in menu 102, then the settings; an item with a key names it, so
-// the menus teach the keys.
+// Menu 110, the precise view's: File as in menu 102, then the settings; an item with a key names it
+// after a tab, so the menus teach the keys. When the pop-ups open, the root's item gets the root's name
+// and the user's own tunings go in before "Next instrument".
+constexpr MENUITEMTEMPLATEW PreciseFileMenuItems[] = {
+    {MF_STRING, CmdSwitchView, L"Switch View\tCtrl+V", nullptr, 0},
+    {MF_STRING, CmdExit, L"Exit\tCtrl+Q", nullptr, 0},
+};
 constexpr MENUITEMTEMPLATEW A4MenuItems[] = {
-    {MF_STRING, CmdA4Up, L"A4 + 0.1 Hz (Up)", nullptr, 0},
-    {MF_STRING, CmdA4Down, L"A4 - 0.1 Hz (Down)", nullptr, 0},
-    {MF_STRING, CmdA4UpHz, L"A4 + 1 Hz (Right)", nullptr, 0},
-    {MF_STRING, CmdA4DownHz, L"A4 - 1 Hz (Left)", nullptr, 0},
-    {MF_STRING, CmdA4Reset, L"A4 440 Hz (0)", nullptr, 0},
+    {MF_STRING, CmdA4Up, L"A4 + 0.1 Hz\tUp", nullptr, 0},
+    {MF_STRING, CmdA4Down, L"A4 - 0.1 Hz\tDown", nullptr, 0},
+    {MF_STRING, CmdA4UpHz, L"A4 + 1 Hz\tRight", nullptr, 0},
+    {MF_STRING, CmdA4DownHz, L"A4 - 1 Hz\tLeft", nullptr, 0},
+    {MF_STRING, CmdA4Reset, L"A4 440 Hz\t0", nullptr, 0},
     {MF_STRING, CmdA4Orchestra, L"A4 442 Hz", nullptr, 0},
     {MF_STRING, CmdA4Baroque, L"A4 415 Hz", nullptr, 0},
 };
-constexpr MENUITEMTEMPLATEW InstrumentMenuItems[InstrumentItems] = {
+constexpr MENUITEMTEMPLATEW InstrumentMenuItems[InstrumentItems + 1] = {
     {MF_STRING, CmdInstrumentFirst + 0, L"Chromatic", nullptr, 0},
     {MF_STRING, CmdInstrumentFirst + 1, L"Guitar, standard", nullptr, 0},
     {MF_STRING, CmdInstrumentFirst + 2, L"Guitar, drop D", nullptr, 0},
@@ -45,34 +50,37 @@ constexpr MENUITEMTEMPLATEW InstrumentMenuItems[InstrumentItems] = {
     {MF_STRING, CmdInstrumentFirst + 10, L"Double bass", nullptr, 0},
     {MF_STRING, CmdInstrumentFirst + 11, L"Ukulele, re-entrant G", nullptr, 0},
     {MF_STRING, CmdInstrumentFirst + 12, L"Mandolin", nullptr, 0},
+    {MF_STRING, CmdNextInstrument, L"Next instrument\tI", nullptr, 0},
 };
 // The temperaments, their root, and the transposition: what the notes are named and tuned against.
-constexpr MENUITEMTEMPLATEW TuningMenuItems[TemperamentItems + 1 + TranspositionItems] = {
+constexpr MENUITEMTEMPLATEW TuningMenuItems[TemperamentItems + 1 + TranspositionItems + 2] = {
     {MF_STRING, CmdTemperamentFirst + 0, L"Equal temperament", nullptr, 0},
     {MF_STRING, CmdTemperamentFirst + 1, L"Pythagorean", nullptr, 0},
     {MF_STRING, CmdTemperamentFirst + 2, L"Just intonation", nullptr, 0},
     {MF_STRING, CmdTemperamentFirst + 3, L"Quarter-comma meantone", nullptr, 0},
     {MF_STRING, CmdTemperamentFirst + 4, L"Werckmeister III", nullptr, 0},
     {MF_STRING, CmdTemperamentFirst + 5, L"Vallotti", nullptr, 0},
-    {MF_STRING, CmdNextRoot, L"Root a semitone up (R)", nullptr, 0},
+    {MF_STRING, CmdNextRoot, L"Root a semitone up\tR", nullptr, 0},
     {MF_STRING, CmdTranspositionFirst + 0, L"In C, concert pitch", nullptr, 0},
     {MF_STRING, CmdTranspositionFirst + 1, L"In B-flat, written", nullptr, 0},
     {MF_STRING, CmdTranspositionFirst + 2, L"In E-flat, written", nullptr, 0},
     {MF_STRING, CmdTranspositionFirst + 3, L"In F, written", nullptr, 0},
+    {MF_STRING, CmdNextTemperament, L"Next temperament\tT", nullptr, 0},
+    {MF_STRING, CmdNextTransposition, L"Next transposition\tK", nullptr, 0},
 };
 // The pitch pipe.
 constexpr MENUITEMTEMPLATEW SoundMenuItems[] = {
-    {MF_STRING, CmdPipePlay, L"Pitch pipe on/off (P)", nullptr, 0},
-    {MF_STRING, CmdPipeNoteUp, L"Pipe: next note up (N)", nullptr, 0},
-    {MF_STRING, CmdPipeNoteDown, L"Pipe: next note down (B)", nullptr, 0},
-    {MF_STRING, CmdPipeLouder, L"Pipe louder (V)", nullptr, 0},
-    {MF_STRING, CmdPipeQuieter, L"Pipe quieter (C)", nullptr, 0},
+    {MF_STRING, CmdPipePlay, L"Pitch pipe on/off\tP", nullptr, 0},
+    {MF_STRING, CmdPipeNoteUp, L"Pipe: next note up\tN", nullptr, 0},
+    {MF_STRING, CmdPipeNoteDown, L"Pipe: next note down\tB", nullptr, 0},
+    {MF_STRING, CmdPipeLouder, L"Pipe louder\tV", nullptr, 0},
+    {MF_STRING, CmdPipeQuieter, L"Pipe quieter\tC", nullptr, 0},
 };
 constexpr MENUITEMTEMPLATEW PreciseMenuItems[] = {
-    {MF_POPUP, 0, L"File", FileMenuItems, 2},
+    {MF_POPUP, 0, L"File", PreciseFileMenuItems, 2},
     {MF_POPUP, 0, L"A4", A4MenuItems, 7},
-    {MF_POPUP, 0, L"Strings", InstrumentMenuItems, InstrumentItems},
-    {MF_POPUP, 0, L"Tuning", TuningMenuItems, TemperamentItems + 1 + TranspositionItems},
+    {MF_POPUP, 0, L"Strings", InstrumentMenuItems, InstrumentItems + 1},
+    {MF_POPUP, 0, L"Tuning", TuningMenuItems, TemperamentItems + 1 + TranspositionItems + 2},
     {MF_POPUP, 0, L"\u266A", SoundMenuItems, 5},
     {MF_STRING, CmdInfo, L"Info", nullptr, 0},
 };

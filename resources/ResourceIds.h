@@ -29,6 +29,7 @@ inline constexpr int CmdNextRoot = 40108;           // R: the temperament's root
 inline constexpr int CmdNextTransposition = 40109;  // K: C, Bb, Eb, F
 inline constexpr int CmdA4Orchestra = 40110;        // A4 442 Hz (menu)
 inline constexpr int CmdA4Baroque = 40111;          // A4 415 Hz (menu)
+inline constexpr int CmdA4Shown = 40112;            // the A4 menu's line for a value no item has: no action
 // The menus' direct choices: the n-th built-in instrument, temperament and transposition, in the order
 // the tuning vocabulary lists them.
 inline constexpr int CmdInstrumentFirst = 40120;  // ... + 12
@@ -48,9 +49,9 @@ inline constexpr int CmdPipeString9 = 40219;
 // Items the precise view's pop-ups get when they open: the recording devices under File (the default,
 // then device 0 ...) and the settings file's own tunings under Strings.
 inline constexpr int CmdInputDefault = 40301;
-inline constexpr int CmdInputDeviceFirst = 40302;  // ... + 15
-inline constexpr int InputDeviceItems = 16;
-inline constexpr int CmdUserTuningFirst = 40330;  // ... + 31
+inline constexpr int CmdInputDeviceFirst = 40302;  // ... + 63
+inline constexpr int InputDeviceItems = 64;
+inline constexpr int CmdUserTuningFirst = 40400;  // ... + 31
 inline constexpr int UserTuningItems = 32;
 
 // Strings

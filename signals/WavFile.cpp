@@ -3,9 +3,11 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include "signals/OutputFile.h"
 
 namespace signals {
 namespace {
@@ -18,6 +20,45 @@ using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 // Longer recordings than this are refused rather than read into memory whole.
 constexpr sf_count_t kMaxFrames = sf_count_t{1} << 27;
 
+// libsndfile's virtual file over bytes in memory: the WAV is made whole before any byte reaches the
+// output, so a device or a pipe gets it as a stream and a failed write never leaves half a header.
+struct MemoryFile {
+    std::string bytes;
+    sf_count_t at = 0;
+};
+
+SF_VIRTUAL_IO MemoryIo() {
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* m) {
+        return static_cast<sf_count_t>(static_cast<MemoryFile*>(m)->bytes.size());
+    };
+    io.seek = [](sf_count_t offset, int whence, void* m) {
+        auto& f = *static_cast<MemoryFile*>(m);
+        const sf_count_t base = whence == SEEK_SET   ? 0
+                                : whence == SEEK_CUR ? f.at
+                                                     : sf_count_t(f.bytes.size());
+        f.at = std::max<sf_count_t>(0, base + offset);
+        return f.at;
+    };
+    io.read = [](void* to, sf_count_t count, void* m) {
+        auto& f = *static_cast<MemoryFile*>(m);
+        const sf_count_t n = std::clamp<sf_count_t>(sf_count_t(f.bytes.size()) - f.at, 0, count);
+        std::memcpy(to, f.bytes.data() + f.at, static_cast<size_t>(n));
+        f.at += n;
+        return n;
+    };
+    io.write = [](const void* from, sf_count_t count, void* m) {
+        auto& f = *static_cast<MemoryFile*>(m);
+        if (f.bytes.size() < static_cast<size_t>(f.at + count))
+            f.bytes.resize(static_cast<size_t>(f.at + count));
+        std::memcpy(f.bytes.data() + f.at, from, static_cast<size_t>(count));
+        f.at += count;
+        return count;
+    };
+    io.tell = [](void* m) { return static_cast<MemoryFile*>(m)->at; };
+    return io;
+}
+
 }  // namespace
 
 bool SaveWav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate,
@@ -26,25 +67,18 @@ bool SaveWav(const std::string& path, const std::vector<int16_t>& samples, uint3
     info.samplerate = static_cast<int>(rate);
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    // The system's reason (a full disk, say) where there is one, rather than libsndfile's wrapping of it.
-    const auto reason = [](SNDFILE* file) {
-        return errno != 0 && sf_error(file) == SF_ERR_SYSTEM ? std::string(std::strerror(errno))
-                                                             : std::string(sf_strerror(file));
-    };
-    errno = 0;
-    SndfilePtr file(sf_open(path.c_str(), SFM_WRITE, &info));
-    if (!file) {
-        error = path + ": " + reason(nullptr);
+    MemoryFile memory;
+    SF_VIRTUAL_IO io = MemoryIo();
+    SndfilePtr file(sf_open_virtual(&io, SFM_WRITE, &info, &memory));
+    const auto count = static_cast<sf_count_t>(samples.size());
+    if (!file || sf_write_short(file.get(), samples.data(), count) != count) {
+        error = path + ": " + sf_strerror(file.get());
         return false;
     }
-    auto count = static_cast<sf_count_t>(samples.size());
-    if (sf_write_short(file.get(), samples.data(), count) != count) {
-        error = path + ": " + reason(file.get());
-        return false;
-    }
-    // Closing writes the header's final sizes: a failure there leaves a broken file.
-    if (sf_close(file.release()) != 0) {
-        error = path + ": " + (errno != 0 ? std::strerror(errno) : "cannot finish the file");
+    sf_close(file.release());  // the header's final sizes
+    // The system's reason (a full disk, say) when the file cannot be written.
+    if (!WriteOutputFile(path, memory.bytes, error)) {
+        error = path + ": " + error;
         return false;
     }
     return true;

@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <optional>
 
 #include "analysis/tuning/ScalaFile.h"
+#include "records/ShortText.h"
 
 namespace tuning {
 namespace {
@@ -105,9 +105,9 @@ Parsed<KeyboardMap> ParseKeyboardMap(std::string_view text) {
     const auto [end, ec] =
         std::from_chars(w[5].word.data(), w[5].word.data() + w[5].word.size(), map.referenceHz);
     if (ec != std::errc() || end != w[5].word.data() + w[5].word.size() || !std::isfinite(map.referenceHz) ||
-        map.referenceHz <= 0.0 || map.referenceHz > 1e6)
-        return {std::nullopt, Where(w[5]) + "the reference frequency must be in Hz above 0, not '" +
-                                  std::string(w[5].word) + "'"};
+        map.referenceHz < MinReferenceHz || map.referenceHz > MaxReferenceHz)
+        return {std::nullopt, Where(w[5]) + "the reference frequency must lie between 1 and 20000 Hz, not '" +
+                                  ShortText(w[5].word) + "'"};
     const auto octave = Integer(w[6].word, 0, static_cast<int>(MaxDegrees));
     if (!octave || (size > 0 && *octave == 0))
         return {std::nullopt, Where(w[6]) + "the formal octave must be a degree from 1 to 4096, not '" +
@@ -128,21 +128,12 @@ Parsed<KeyboardMap> ParseKeyboardMap(std::string_view text) {
 }
 
 Parsed<KeyboardMap> LoadKeyboardMap(const std::filesystem::path& path) {
-    const std::string where = path.string() + ": ";
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return {std::nullopt, where + "a folder, not a keyboard mapping"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {std::nullopt, where + "cannot open the keyboard mapping"};
-    std::string text(MaxScalaFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > MaxScalaFileBytes)
-        return {std::nullopt, where + "larger than 1 MiB, not a keyboard mapping"};
-    auto map = ParseKeyboardMap(text);
+    const auto text = ReadTuningFile(path, "keyboard mapping");
+    if (!text.value)
+        return {std::nullopt, text.error};
+    auto map = ParseKeyboardMap(*text.value);
     if (!map.value)
-        map.error = where + map.error;
+        map.error = path.string() + ": " + map.error;
     return map;
 }
 

@@ -17,6 +17,11 @@
 
 namespace tuning {
 
+// The reference frequency is of a key that sounds: up to the top of hearing, and down to 1 Hz so that
+// mappings tuned from MIDI key 0 (8.18 Hz in equal temperament) are kept.
+inline constexpr double MinReferenceHz = 1.0;
+inline constexpr double MaxReferenceHz = 20000.0;
+
 struct KeyboardMap {
     int first = 0;  // keys outside first ... last are not played
     int last = 127;

@@ -1,11 +1,16 @@
 #include "analysis/tuning/ScalaFile.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "records/ShortText.h"
 
 namespace tuning {
 namespace {
@@ -132,24 +137,40 @@ Parsed<Scale> ParseScala(std::string_view text, std::string_view name) {
     return {std::move(scale), {}};
 }
 
-Parsed<Scale> LoadScalaFile(const std::filesystem::path& path) {
-    const std::string where = path.string() + ": ";
+// A path is named whole in messages up to this length (a real one is rarely longer; PATH_MAX is 4096).
+constexpr size_t MaxPathInMessage = 256;
+
+Parsed<std::string> ReadTuningFile(const std::filesystem::path& path, std::string_view kind) {
+    const std::string where = ShortText(path.string(), MaxPathInMessage) + ": ";
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return {std::nullopt, where + "a folder, not a scale file"};
-    std::ifstream in(path, std::ios::binary);
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::directory)
+        return {std::nullopt, where + "a folder, not a " + std::string(kind)};
+    // Only regular files are opened: a FIFO would wait for a writer.
+    if (!ec && status.type() != std::filesystem::file_type::regular)
+        return {std::nullopt, where + "not a regular file, so not a " + std::string(kind)};
+    errno = 0;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!in)
-        return {std::nullopt, where + "cannot open the scale file"};
+        return {std::nullopt, where + (errno == ENOENT ? "cannot open the " : "cannot read the ") +
+                                  std::string(kind) + ": " + std::strerror(errno != 0 ? errno : EIO)};
     std::string text(MaxScalaFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad())
-        return {std::nullopt, where + "cannot read the scale file"};
-    text.resize(static_cast<size_t>(in.gcount()));
+    text.resize(std::fread(text.data(), 1, text.size(), in.get()));
+    if (std::ferror(in.get()))
+        return {std::nullopt, where + "cannot read the " + std::string(kind) + ": " +
+                                  std::strerror(errno != 0 ? errno : EIO)};
     if (text.size() > MaxScalaFileBytes)
-        return {std::nullopt, where + "larger than 1 MiB, not a scale file"};
-    auto scale = ParseScala(text, path.filename().string());
+        return {std::nullopt, where + "larger than 1 MiB, not a " + std::string(kind)};
+    return {std::move(text), {}};
+}
+
+Parsed<Scale> LoadScalaFile(const std::filesystem::path& path) {
+    const auto text = ReadTuningFile(path, "scale file");
+    if (!text.value)
+        return {std::nullopt, text.error};
+    auto scale = ParseScala(*text.value, path.filename().string());
     if (!scale.value)
-        scale.error = where + scale.error;
+        scale.error = path.string() + ": " + scale.error;
     return scale;
 }
 

@@ -18,6 +18,11 @@ inline constexpr size_t MaxScalaFileBytes = 1 << 20;
 // The scale in `text`, named `name`. Errors name the line: "line 4: '-3/2' is a negative ratio".
 Parsed<Scale> ParseScala(std::string_view text, std::string_view name);
 
+// The text of a tuning file (a scale file, a keyboard mapping: `kind` names it in messages) of at most
+// MaxScalaFileBytes: a regular file only; a missing file ("cannot open the KIND: No such file or
+// directory") and an unreadable one ("cannot read the KIND: Permission denied") are told apart.
+Parsed<std::string> ReadTuningFile(const std::filesystem::path& path, std::string_view kind);
+
 // Reads and parses a file; errors start with the file's path.
 Parsed<Scale> LoadScalaFile(const std::filesystem::path& path);
 

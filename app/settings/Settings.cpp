@@ -4,6 +4,8 @@
 
 #include "analysis/tuning/KeyboardMap.h"
 #include "analysis/tuning/Temperaments.h"
+#include "app/settings/FreeText.h"
+#include "records/ShortText.h"
 
 namespace settings {
 namespace {
@@ -93,11 +95,16 @@ std::string ApplyOption(Settings& s, std::string_view option, std::string_view v
         return Prefixed(option, "not a setting");
     if (option == "--view") {
         if (value != "classic" && value != "precise")
-            return Prefixed(option, "the views are classic and precise, not '" + std::string(value) + "'");
+            return Prefixed(option, "the views are classic and precise, not '" + ShortText(value) + "'");
         s.view = value == "precise" ? View::Precise : View::Classic;
         return {};
     }
     if (option == "--input-device") {
+        // The file keeps no longer name, and a name it could not read back would cost the whole file.
+        if (value.size() > MaxFreeTextBytes)
+            return Prefixed(option, "a name of " + std::to_string(value.size()) + " bytes ('" +
+                                        ShortText(value) + "') is longer than the " +
+                                        std::to_string(MaxFreeTextBytes) + " a device's name may have");
         s.inputDevice = value;
         return {};
     }

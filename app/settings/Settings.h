@@ -30,6 +30,7 @@ struct Settings {
     int windowWidth = 0;                   // pixels; 0: the program's choice
     int windowHeight = 0;
     int pitchPipeVolume = DefaultPitchPipeVolume;  // percent
+    bool keysLearned = false;                      // a key of the precise view was used: no key hint
     std::vector<tuning::Instrument> userTunings;   // written in the settings file by the musician
     bool operator==(const Settings&) const = default;
 };

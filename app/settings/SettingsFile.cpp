@@ -1,83 +1,113 @@
 #include "app/settings/SettingsFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <functional>
 
+#include "app/settings/SettingsDisk.h"
+#include "app/settings/SettingsEdit.h"
 #include "app/settings/SettingsText.h"
 
 namespace settings {
 namespace {
 
-std::string Reason(int error) {
-    return std::strerror(error);
-}
+namespace fs = std::filesystem;
 
 std::string NonEmpty(const char* value) {
     return value ? std::string(value) : std::string();
 }
 
-// The whole of a file no larger than limit + 1 bytes, or the reason it cannot be read.
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, size_t limit,
-                                         std::string& problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = "cannot read it: " + Reason(errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char chunk[4096];
-    while (text.size() <= limit) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            problem = "cannot read it: " + Reason(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        text.append(chunk, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return text;
+LoadedSettings Unusable(const fs::path& path, FileState state, int line, const std::string& message) {
+    const std::string at = line > 0 ? ":" + std::to_string(line) : "";
+    LoadedSettings loaded;
+    loaded.state = state;
+    loaded.warning = path.string() + at + ": " + message + "; using the default settings";
+    loaded.notice = std::string(SettingsFileName) + at + " unusable: defaults used";
+    return loaded;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+// `brief` is what fits the view's line (about 40 characters).
+SaveResult Failure(const fs::path& dir, const std::string& why, const std::string& brief = {}) {
+    SaveResult result;
+    result.error = "cannot save the settings in " + dir.string() + ": " + why;
+    result.reason = "settings not saved: " + (brief.empty() ? why : brief);
+    return result;
+}
+
+// The file as it is now: its settings when it parses (else nothing). False with the result's error when
+// it must not be replaced.
+bool ReadForSaving(const fs::path& dir, const fs::path& target, disk::FileText& file,
+                   std::optional<Settings>& onDisk, SaveResult& result) {
+    file = disk::ReadRegularFile(target, MaxSettingsBytes);
+    const std::string name = SettingsFileName;
+    if (file.kind == disk::FileText::Kind::Unreadable) {
+        const size_t comma = file.problem.find(',');
+        result = Failure(dir, name + ": " + file.problem + ", so it is not replaced",
+                         comma == std::string::npos ? "cannot read it" : file.problem.substr(0, comma));
+        return false;
+    }
+    if (file.mode && (*file.mode & 0222) == 0) {
+        result = Failure(dir, name + " is read-only, so it is not replaced", "file read-only");
+        return false;
+    }
+    if (file.kind == disk::FileText::Kind::Read)
+        if (ParsedSettings parsed = ParseSettings(file.text); !parsed.error)
+            onDisk = std::move(parsed.settings);
+    return true;
+}
+
+// Writes `text` over the file; one that did not parse is kept aside first (keptAs set).
+bool Replace(const fs::path& dir, const fs::path& target, const disk::FileText& file, bool parsed,
+             const std::string& text, SaveResult& result) {
+    disk::Aside aside;
+    if (file.kind == disk::FileText::Kind::Read && !parsed) {
+        aside = disk::KeepAside(target);
+        if (aside.path.empty()) {
+            result = Failure(dir, "cannot keep the unusable " + std::string(SettingsFileName) +
+                                      " aside: " + std::strerror(errno));
             return false;
-        text.remove_prefix(static_cast<size_t>(n));
+        }
+        result.keptAs = aside.path;
+    }
+    disk::RemoveLeftoverTemporaries(dir, SettingsFileName, SettingsHeader);
+    if (std::string error = disk::ReplaceFile(target, text, file.mode); !error.empty()) {
+        if (!aside.path.empty())
+            disk::UndoAside(aside, target);
+        result = Failure(dir, error);
+        return false;
     }
     return true;
 }
 
-// Writes text to a fresh temporary file in dir, synced; its path, or empty with errno set.
-std::string WriteTemporary(const std::filesystem::path& dir, std::string_view text) {
-    std::string name = (dir / (std::string(SettingsFileName) + ".XXXXXX")).string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return {};
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(name.c_str());
-        errno = error;
-        return {};
-    }
-    return name;
+// Under the folder's lock: the file read again, `merge` of its settings (null: none usable) written.
+SaveResult Save(const fs::path& dir, const std::function<Settings(const Settings*)>& merge) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        return Failure(dir, ec.message());
+    const disk::FolderLock lock(dir);
+    if (lock.Busy())
+        return Failure(dir, "another program kept them locked");
+    const fs::path target = disk::LinkTarget(dir / SettingsFileName);
+    disk::FileText file;
+    std::optional<Settings> onDisk;
+    SaveResult result;
+    if (!ReadForSaving(dir, target, file, onDisk, result))
+        return result;
+    result.saved = merge(onDisk ? &*onDisk : nullptr);
+    // The file as it was with only the changed settings' lines rewritten, so that what the musician wrote
+    // by hand (comments, order) stays; written whole when it is new or did not parse.
+    const std::string text =
+        onDisk ? EditedSettingsText(file.text, *onDisk, result.saved).value_or(FormatSettings(result.saved))
+               : FormatSettings(result.saved);
+    if (const ParsedSettings back = ParseSettings(text); back.error || !(back.settings == result.saved))
+        return Failure(dir, "they would not read back" + (back.error ? " (" + back.error->message + ")" : ""),
+                       "a value too long");
+    if (onDisk && *onDisk == result.saved)
+        return result;
+    Replace(dir, target, file, onDisk.has_value(), text, result);
+    return result;
 }
 
 }  // namespace
@@ -96,51 +126,34 @@ ConfigDirChoice ChooseConfigDir(std::string_view commandLineDir, EnvironmentLook
     return {{}, "neither HOME nor XDG_CONFIG_HOME is set, so the settings are not remembered"};
 }
 
-LoadedSettings LoadSettings(const std::filesystem::path& dir) {
-    const std::filesystem::path path = dir / SettingsFileName;
-    const std::string tail = "; using the default settings";
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found)
+LoadedSettings LoadSettings(const fs::path& dir) {
+    const fs::path path = dir / SettingsFileName;
+    const disk::FileText file = disk::ReadRegularFile(path, MaxSettingsBytes);
+    if (file.kind == disk::FileText::Kind::Missing)
         return {};
-    if (status.type() == std::filesystem::file_type::directory)
-        return {Settings{}, path.string() + ": a folder, not a settings file" + tail};
-    std::string problem;
-    const auto text = ReadSmallFile(path, MaxSettingsBytes, problem);
-    if (!text)
-        return {Settings{}, path.string() + ": " + problem + tail};
-    ParsedSettings parsed = ParseSettings(*text);
-    if (!parsed.error)
-        return {std::move(parsed.settings), {}};
-    const std::string line = parsed.error->line > 0 ? ":" + std::to_string(parsed.error->line) : "";
-    return {Settings{}, path.string() + line + ": " + parsed.error->message + tail};
+    if (file.kind == disk::FileText::Kind::Unreadable)
+        return Unusable(path, FileState::Unreadable, 0, file.problem);
+    ParsedSettings parsed = ParseSettings(file.text);
+    if (parsed.error)
+        return Unusable(path, FileState::Unparseable, parsed.error->line, parsed.error->message);
+    LoadedSettings loaded;
+    loaded.settings = std::move(parsed.settings);
+    loaded.state = FileState::Used;
+    return loaded;
 }
 
 bool NeedsSaving(const LoadedSettings& loaded, const Settings& current) {
     return !(current == loaded.settings);
 }
 
-std::string SaveSettings(const Settings& settings, const std::filesystem::path& dir) {
-    const std::string failed = "cannot save the settings in " + dir.string() + ": ";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec)
-        return failed + ec.message();
-    const std::string temporary = WriteTemporary(dir, FormatSettings(settings));
-    if (temporary.empty())
-        return failed + Reason(errno);
-    const std::filesystem::path path = dir / SettingsFileName;
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return failed + Reason(error);
-    }
-    // The rename itself reaches the disk with the folder's entry.
-    if (const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    return {};
+SaveResult SaveChanges(const Settings& base, const Settings& current, const fs::path& dir) {
+    return Save(dir, [&](const Settings* onDisk) {
+        return onDisk ? MergedChanges(*onDisk, base, current) : current;
+    });
+}
+
+std::string SaveSettings(const Settings& settings, const fs::path& dir) {
+    return Save(dir, [&](const Settings*) { return settings; }).error;
 }
 
 }  // namespace settings

@@ -124,6 +124,13 @@ std::string OtherValue(Settings& s, std::string_view section, std::string_view k
         (key == "width" ? s.windowWidth : s.windowHeight) = *v;
         return {};
     }
+    if (section == "window" && key == "keys-learned") {
+        const auto v = WholeNumber(value, 0, 1);
+        if (!v)
+            return "keys-learned is 0 or 1, not " + Quoted(value);
+        s.keysLearned = *v == 1;
+        return {};
+    }
     if (section.starts_with(TuningSection) && key == "strings") {
         const std::string_view name = section.substr(TuningSection.size());
         for (const tuning::Instrument& t : s.userTunings)
@@ -238,7 +245,7 @@ ParsedSettings ParseSettings(std::string_view text) {
 std::string FormatSettings(const Settings& s) {
     char a4[16];
     std::snprintf(a4, sizeof a4, "%.1f", s.a4);
-    std::string text = "; Vellora's settings, written by the program. Edit while it is not running.\n";
+    std::string text(SettingsHeader);
     text += "[tuner]\nview = " + std::string(ViewName(s.view)) + "\na4 = " + a4 +
             "\ninstrument = " + s.instrument + "\n" + FoldedLine("temperament", s.temperament, FoldWidth) +
             "temperament-root = " + tuning::PitchClassName(s.temperamentRoot) + "\n" +
@@ -246,7 +253,8 @@ std::string FormatSettings(const Settings& s) {
     text += "\n[audio]\n" + FoldedLine("input-device", s.inputDevice, FoldWidth) +
             "pitch-pipe-volume = " + std::to_string(s.pitchPipeVolume) + "\n";
     text += "\n[window]\nwidth = " + std::to_string(s.windowWidth) +
-            "\nheight = " + std::to_string(s.windowHeight) + "\n";
+            "\nheight = " + std::to_string(s.windowHeight) +
+            "\nkeys-learned = " + (s.keysLearned ? "1" : "0") + "\n";
     for (const tuning::Instrument& t : s.userTunings)
         text += "\n[tuning." + t.name + "]\nstrings = " + tuning::StringsText(t) + "\n";
     return text;

@@ -33,6 +33,10 @@ struct ParsedSettings {
 // The first problem in the text wins; nothing of a text with a problem is used.
 ParsedSettings ParseSettings(std::string_view text);
 
+// The first line of every file the program writes.
+inline constexpr std::string_view SettingsHeader =
+    "; Vellora's settings, written by the program. Edit while it is not running.\n";
+
 // The text that ParseSettings reads back as the same settings.
 std::string FormatSettings(const Settings& settings);
 

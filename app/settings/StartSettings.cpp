@@ -16,6 +16,7 @@ StartSettings ResolveStartSettings(std::string_view configDir, const OptionValue
     if (!choice.dir.empty()) {
         LoadedSettings loaded = LoadSettings(choice.dir);
         result.warning = loaded.warning;
+        result.notice = loaded.notice;
         result.loaded = loaded.settings;
     }
     Settings fromFile = result.loaded;
@@ -23,6 +24,7 @@ StartSettings ResolveStartSettings(std::string_view configDir, const OptionValue
         // The file was read but names what is gone (a Scala file, say): its tuning gives way.
         result.warning =
             (choice.dir / SettingsFileName).string() + ": " + usable.error + "; using the default tuning";
+        result.notice = std::string(SettingsFileName) + "'s tuning unusable: default used";
         fromFile.temperament = Settings{}.temperament;
         fromFile.keyboardMap.clear();
         fromFile.instrument = Settings{}.instrument;

@@ -19,6 +19,7 @@ struct StartSettings {
     Settings loaded;            // what the file held (the defaults when it was missing or unusable)
     std::filesystem::path dir;  // where changes are saved; empty when no folder could be chosen
     std::string warning;        // one stderr line: the file that could not be used, and its line
+    std::string notice;         // the same, short, for the precise view
     std::string error;          // a command-line value that cannot be used; the program stops
 };
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "Cpus.h"
+#include "PreciseRate.h"
+
 namespace analyse {
 
 EngineSettings CheckedSettings(int rate, const vellora::Settings& settings, bool precise) {
@@ -24,6 +27,7 @@ EngineSettings CheckedSettings(int rate, const vellora::Settings& settings, bool
     }
     EngineSettings s;
     s.rate = rate;
+    s.outputRate = precise ? PreciseAnalysisRate(rate) : signals::OutputRate;
     s.hop = settings.hop != 0 ? settings.hop : precise ? vellora::kPreciseHop : vellora::kClassicHop;
     s.a4 = settings.a4;
     s.blocks = !precise;
@@ -49,7 +53,7 @@ void ScaleToEngine(std::span<const int16_t> samples, std::vector<float>& out) {
 }
 
 std::unique_ptr<ThreadPool> PoolFor(unsigned threads) {
-    const unsigned n = threads != 0 ? threads : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    const unsigned n = threads != 0 ? threads : UsableCpus();
     return n > 1 ? std::make_unique<ThreadPool>(n) : nullptr;
 }
 

@@ -22,7 +22,7 @@ void CheckFinite(std::span<const float> samples, uint64_t offset);
 void ScaleToEngine(std::span<const float> samples, std::vector<float>& out);
 void ScaleToEngine(std::span<const int16_t> samples, std::vector<float>& out);
 
-// A pool for `threads` (0: one per core, at most 16), or none for one thread.
+// A pool for `threads` (0: UsableCpus()), or none for one thread.
 std::unique_ptr<ThreadPool> PoolFor(unsigned threads);
 
 }  // namespace analyse

@@ -49,9 +49,13 @@ Engine::Engine(const EngineSettings& settings, EngineCallbacks callbacks, Thread
     : settings_(settings),
       callbacks_(std::move(callbacks)),
       pool_(pool),
-      plan_(signals::PlanSegments(settings.rate)),
+      plan_(signals::PlanSegments(settings.rate, settings.outputRate)),
       depth_(pool != nullptr ? pool->Size() + 2 : 1),
-      batch_(std::max<uint32_t>(1, std::min<uint32_t>(64, 65536 / settings.hop))) {}
+      batch_(std::max<uint32_t>(1, std::min<uint32_t>(64, 65536 / settings.hop))) {
+    if (pool == nullptr) {
+        live_ = std::make_unique<signals::LiveConversion>(plan_);
+    }
+}
 
 Engine::~Engine() {
     for (auto& c : conversions_) {
@@ -66,20 +70,12 @@ bool Engine::Push(const float* samples, size_t count) {
     if (!error_.empty() || inputEnded_) {
         return error_.empty();
     }
-    if (pool_ == nullptr && settings_.rate == signals::OutputRate) {
-        // Nothing to convert and nobody to share the work with: straight on, so rows come at once.
-        std::vector<int16_t> converted(count);
-        std::transform(samples, samples + count, converted.begin(), signals::ToSample);
-        if (callbacks_.converted) {
-            callbacks_.converted(converted);
+    if (live_) {
+        liveOut_.clear();
+        if (!live_->Push(std::span<const float>(samples, count), liveOut_, error_)) {
+            return false;
         }
-        if (settings_.blocks) {
-            Append(converted);
-            CutBlocks();
-            while (!analyses_.empty()) {
-                Deliver();
-            }
-        }
+        UseConverted(liveOut_);
         return true;
     }
     input_.insert(input_.end(), samples, samples + count);
@@ -93,17 +89,24 @@ bool Engine::Push(const float* samples, size_t count) {
 }
 
 bool Engine::Finish() {
+    if (inputEnded_) {
+        return error_.empty();
+    }
     inputEnded_ = true;
-    if (!(pool_ == nullptr && settings_.rate == signals::OutputRate)) {
-        while (error_.empty() && !inputDone_) {
-            SubmitSegment();
-            while (error_.empty() && conversions_.size() >= depth_) {
-                TakeConversion();
-            }
+    if (live_ && error_.empty()) {
+        liveOut_.clear();
+        if (live_->Finish(liveOut_, error_)) {
+            UseConverted(liveOut_);
         }
-        while (error_.empty() && !conversions_.empty()) {
+    }
+    while (error_.empty() && !live_ && !inputDone_) {
+        SubmitSegment();
+        while (error_.empty() && conversions_.size() >= depth_) {
             TakeConversion();
         }
+    }
+    while (error_.empty() && !conversions_.empty()) {
+        TakeConversion();
     }
     while (!analyses_.empty()) {
         Deliver();
@@ -150,11 +153,16 @@ void Engine::TakeConversion() {
         error_ = c.error;
         return;
     }
-    if (callbacks_.converted) {
-        callbacks_.converted(c.samples);
+    UseConverted(c.samples);
+}
+
+// Hands the converted samples on, and cuts and reads their blocks (at once without a pool).
+void Engine::UseConverted(const std::vector<int16_t>& samples) {
+    if (callbacks_.converted && !samples.empty()) {
+        callbacks_.converted(samples);
     }
     if (settings_.blocks) {
-        Append(c.samples);
+        Append(samples);
         CutBlocks();
         if (pool_ == nullptr) {
             while (!analyses_.empty()) {

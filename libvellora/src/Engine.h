@@ -1,7 +1,9 @@
-// The analysis of one stream of mono samples at any rate: convert to 8000/s in segments, cut blocks,
-// read each block, and hand the rows on in block order. Samples are pushed as they come; memory stays
-// bounded (a few segments and batches of blocks in flight), whatever the length of the stream.
-// With a pool the segments and blocks are worked on by its threads; without one, on the caller's.
+// The analysis of one stream of mono samples at any rate: convert to 8000/s (or the output rate) in
+// segments, cut blocks, read each block, and hand the rows on in block order. Samples are pushed as they
+// come; memory stays bounded (a few segments and batches of blocks in flight), whatever the length of the
+// stream. With a pool the segments and blocks are worked on by its threads, each segment once its input
+// is all there; without one, on the caller's, each segment converted as its input comes (the same
+// samples), so the rows come as soon as the converter gives their samples.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,8 @@ namespace analyse {
 class ThreadPool;
 
 struct EngineSettings {
-    int rate = 8000;  // of the pushed samples (16-bit full scale 32768)
+    int rate = 8000;        // of the pushed samples (16-bit full scale 32768)
+    int outputRate = 8000;  // of the converted stream; the blocks need 8000
     uint32_t hop = 8192;
     double a4 = 440.0;
     bool blocks = true;  // false: only convert (the converted callback gets the stream), no block rows
@@ -29,7 +32,7 @@ struct EngineSettings {
 
 struct EngineCallbacks {
     std::function<void(std::vector<BlockRow>&& rows)> rows;              // in block order
-    std::function<void(const std::vector<int16_t>& samples)> converted;  // the 8000/s stream; may be empty
+    std::function<void(const std::vector<int16_t>& samples)> converted;  // the converted stream; may be empty
 };
 
 class Engine {
@@ -55,6 +58,7 @@ class Engine {
     bool SegmentReady() const;
     void SubmitSegment();
     void TakeConversion();
+    void UseConverted(const std::vector<int16_t>& samples);
     void Append(const std::vector<int16_t>& more);
     void CutBlocks();
     void Deliver();
@@ -66,6 +70,8 @@ class Engine {
     const size_t depth_;
     const uint32_t batch_;
     std::string error_;
+    std::unique_ptr<signals::LiveConversion> live_;  // without a pool
+    std::vector<int16_t> liveOut_;
 
     std::vector<float> input_;  // pushed input from inputStart_
     uint64_t inputStart_ = 0;

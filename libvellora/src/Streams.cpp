@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Checks.h"
+#include "PreciseRate.h"
 #include "Rows.h"
 #include "vellora/vellora.h"
 
@@ -85,8 +86,7 @@ std::optional<ClassicRow> ClassicAnalyser::Next() {
 
 struct PitchTracker::Impl {
     Impl(int rate, const Settings& settings)
-        : tracker(pitch::PitchConfig{.a4 = settings.a4,
-                                     .hop = analyse::CheckedSettings(rate, settings, true).hop}),
+        : tracker(analyse::PreciseTrackerConfig(analyse::CheckedSettings(rate, settings, true))),
           engine(analyse::CheckedSettings(rate, settings, true),
                  {{},
                   [this](const std::vector<int16_t>& samples) {

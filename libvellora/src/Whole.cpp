@@ -4,12 +4,16 @@
 #include <type_traits>
 
 #include "Checks.h"
+#include "PreciseRate.h"
 #include "Rows.h"
 #include "signals/AudioInput.h"
 #include "vellora/vellora.h"
 
 #ifndef VELLORA_VERSION
 #define VELLORA_VERSION "unknown"
+#endif
+#ifndef VELLORA_LIBRARY_VERSION
+#define VELLORA_LIBRARY_VERSION "unknown"
 #endif
 
 namespace vellora {
@@ -33,7 +37,7 @@ struct ClassicRows {
 
 struct PreciseRows {
     PreciseRows(const PreciseSink& s, const analyse::EngineSettings& settings)
-        : sink(s), tracker(pitch::PitchConfig{.a4 = settings.a4, .hop = settings.hop}) {}
+        : sink(s), tracker(analyse::PreciseTrackerConfig(settings)) {}
     const PreciseSink& sink;
     pitch::PitchTracker tracker;
     bool stopped = false;
@@ -95,14 +99,20 @@ std::vector<PreciseRow> Precise(std::span<const T> samples, int rate, const Sett
     return out;
 }
 
-template <class Rows>
-std::string RunFile(const std::string& path, const Settings& settings, const analyse::EngineSettings& s,
-                    Rows& rows) {
+// Opens the file, then makes the rows for its rate (`makeRows(engine settings)`) and runs them.
+template <class MakeRows>
+std::string RunFile(const std::string& path, const Settings& settings, bool precise,
+                    const MakeRows& makeRows) {
+    analyse::EngineSettings s = analyse::CheckedSettings(kAnalysisRate, settings, precise);  // throws first
     std::string error;
     const std::unique_ptr<signals::Decoder> decoder = signals::Decoder::OpenFile(path, settings.raw, error);
     if (decoder == nullptr) {
         return error;
     }
+    // Any rate the decoder gives is converted, also one outside the range the arrays and streams accept.
+    s.rate = decoder->SampleRate();
+    s.outputRate = precise ? analyse::PreciseAnalysisRate(s.rate) : signals::OutputRate;
+    auto rows = makeRows(s);
     const std::unique_ptr<analyse::ThreadPool> pool = analyse::PoolFor(settings.threads);
     return analyse::RunEngine(*decoder, s, rows.Callbacks(), pool.get(), [&rows] { return rows.stopped; });
 }
@@ -123,14 +133,13 @@ std::vector<PreciseRow> AnalysePrecise(std::span<const int16_t> samples, int rat
 }
 
 std::string AnalyseFileClassic(const std::string& path, const Settings& settings, const ClassicSink& row) {
-    ClassicRows rows{row};
-    return RunFile(path, settings, analyse::CheckedSettings(kAnalysisRate, settings, false), rows);
+    return RunFile(path, settings, false,
+                   [&row](const analyse::EngineSettings&) { return ClassicRows{row}; });
 }
 
 std::string AnalyseFilePrecise(const std::string& path, const Settings& settings, const PreciseSink& row) {
-    const analyse::EngineSettings s = analyse::CheckedSettings(kAnalysisRate, settings, true);
-    PreciseRows rows(row, s);
-    return RunFile(path, settings, s, rows);
+    return RunFile(path, settings, true,
+                   [&row](const analyse::EngineSettings& s) { return PreciseRows(row, s); });
 }
 
 ClassicFile AnalyseFileClassic(const std::string& path, const Settings& settings) {
@@ -153,6 +162,10 @@ PreciseFile AnalyseFilePrecise(const std::string& path, const Settings& settings
 
 const char* Version() {
     return VELLORA_VERSION;
+}
+
+const char* LibraryVersion() {
+    return VELLORA_LIBRARY_VERSION;
 }
 
 const char* ConverterName() {

@@ -135,7 +135,7 @@ void PrintTo(const FailedStep& s, std::ostream* os) {
 
 class StartFailure : public TunerDevice, public testing::WithParamInterface<FailedStep> {};
 
-TEST_P(StartFailure, ShowsTheMemoryDialogKeepsWhatWasMadeAndEndsWithZero) {
+TEST_P(StartFailure, ShowsTheMemoryDialogKeepsWhatWasMadeAndEndsWithTheErrorCode) {
     const FailedStep& step = GetParam();
     ASSERT_TRUE(CreateWindow());
     size_t linkBlocks = AudioLinkAllocations(window);
@@ -143,7 +143,7 @@ TEST_P(StartFailure, ShowsTheMemoryDialogKeepsWhatWasMadeAndEndsWithZero) {
     platform::kernel32::FailNthAllocation(static_cast<unsigned>(linkBlocks) + step.allocationAfterLink);
     PressEnterAt(Seconds(1));
     EXPECT_FALSE(PumpUntil(Seconds(30)));
-    EXPECT_EQ(quitCode, 0);
+    EXPECT_EQ(quitCode, ErrorBoxExitCode) << "a run that ended on an error box";
     ASSERT_EQ(DialogIds(), std::vector<int>{104});
     const DialogSeen& seen = DialogsSeen()[0];
     EXPECT_TRUE(seen.running);
@@ -161,13 +161,13 @@ INSTANTIATE_TEST_SUITE_P(EachArray, StartFailure,
                                          FailedStep{"HannTable", 3, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CommandsTest, NoRecordingDeviceShowsItsBoxThenDialog106AndEndsWithZero) {
+TEST_F(CommandsTest, NoRecordingDeviceShowsItsBoxThenDialog106AndEndsWithTheErrorCode) {
     host.audio().SetInputPresent(false);
     ASSERT_TRUE(CreateWindow());
     PressEnterAt(Seconds(1));  // "Failed Opening Record Device"
     PressEnterAt(Seconds(2));  // dialog 106
     EXPECT_FALSE(PumpUntil(Seconds(30)));
-    EXPECT_EQ(quitCode, 0);
+    EXPECT_EQ(quitCode, ErrorBoxExitCode) << "a run that ended on an error box";
     ASSERT_EQ(DialogIds(), std::vector<int>{106});
     EXPECT_GE(DialogsSeen()[0].at, Seconds(1)) << "after the message box";
     EXPECT_FALSE(DialogsSeen()[0].running);
@@ -183,7 +183,7 @@ TEST_F(CommandsTest, RecordingThatCannotStartShowsDialog105WithEverythingAllocat
     PressEnterAt(Seconds(1));
     EXPECT_FALSE(PumpUntil(Seconds(30)));
     platform::winmm::ClearWaveFaults();
-    EXPECT_EQ(quitCode, 0);
+    EXPECT_EQ(quitCode, ErrorBoxExitCode) << "a run that ended on an error box";
     ASSERT_EQ(DialogIds(), std::vector<int>{105});
     const DialogSeen& seen = DialogsSeen()[0];
     EXPECT_TRUE(seen.running);

@@ -222,7 +222,7 @@ TEST(ClassicView, F10DownEnterSwitchesToThePreciseView) {
     SetStartSettings(settings::Settings{}, settings::Settings{}, {});
     SetStartView(TunerView::Classic);
     EXPECT_EQ(RunTuner(host), 0);
-    EXPECT_TRUE(IsPreciseView());
+    EXPECT_TRUE((CurrentView() == TunerView::Precise));
     EXPECT_EQ(CurrentSettings().view, settings::View::Precise) << "the view is a setting too";
 }
 
@@ -266,14 +266,19 @@ const MENUITEMTEMPLATEW& PreciseMenuEntry(size_t index) {
 
 TEST(PreciseMenu, ItsChoicesFollowTheTuningLists) {
     const MENUITEMTEMPLATEW& strings = PreciseMenuEntry(2);
-    ASSERT_EQ(strings.itemCount, tuning::BuiltInInstruments().size());
-    for (size_t i = 0; i < strings.itemCount; ++i) {
+    ASSERT_EQ(strings.itemCount, tuning::BuiltInInstruments().size() + 1) << "the instruments, then the next";
+    EXPECT_EQ(strings.items[strings.itemCount - 1].id, CmdNextInstrument);
+    for (size_t i = 0; i + 1 < strings.itemCount; ++i) {
         EXPECT_EQ(strings.items[i].id, CmdInstrumentFirst + i);
         EXPECT_EQ(tuning::BuiltInInstruments()[i].description.rfind(Narrow(strings.items[i].text), 0), 0u)
             << tuning::BuiltInInstruments()[i].description << " at item " << i;
     }
     const MENUITEMTEMPLATEW& tunings = PreciseMenuEntry(3);
-    ASSERT_EQ(tunings.itemCount, tuning::BuiltInTemperaments().size() + 1 + tuning::Transpositions().size());
+    // The temperaments, the root, the transpositions, then the next temperament and transposition.
+    ASSERT_EQ(tunings.itemCount,
+              tuning::BuiltInTemperaments().size() + 1 + tuning::Transpositions().size() + 2);
+    EXPECT_EQ(tunings.items[tunings.itemCount - 2].id, CmdNextTemperament);
+    EXPECT_EQ(tunings.items[tunings.itemCount - 1].id, CmdNextTransposition);
     for (size_t i = 0; i < tuning::BuiltInTemperaments().size(); ++i) {
         EXPECT_EQ(tunings.items[i].id, CmdTemperamentFirst + i);
         EXPECT_EQ(tuning::BuiltInTemperaments()[i].description.rfind(Narrow(tunings.items[i].text), 0), 0u)

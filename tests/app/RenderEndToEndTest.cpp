@@ -15,6 +15,7 @@
 #include "GoldenImage.h"
 #include "TunerHarness.h"
 #include "VelloraVersion.h"
+#include "app/Commands.h"
 #include "backends/headless/Png.h"
 #include "core/kernel32/AllocFaults.h"
 #include "core/winmm/WaveFaults.h"
@@ -223,20 +224,20 @@ TEST(Render440, GivesTheFrameOfTheRoadOfOneNote) {
 }
 
 // The precise view's readings: the columns of vellora-analyse --precise, one row per 256-sample buffer
-// in virtual time, "no pitch" (the last five empty) until the first reading, then A4 near 440 Hz.
+// in virtual time, "no pitch" (the fields after time_s empty) until the first reading, then A4 near 440 Hz.
 TEST(RenderPrecise, WritesOneRowPerReadingWithTheColumnsOfThePreciseAnalysis) {
     fs::path dir = TempDir("precise");
     Command c = RunRender(
         "--view precise --input tone:440 --duration 2 --readings " + (dir / "readings.csv").string(), dir);
     ASSERT_EQ(c.exitCode, 0) << c.errors;
     Readings r = ReadCsv(dir / "readings.csv");
-    EXPECT_EQ(r.header,
-              (Row{"file", "time_s", "note", "midi", "frequency_hz", "cents", "cents_sigma", "clarity"}));
+    EXPECT_EQ(r.header, (Row{"file", "time_s", "note", "midi", "frequency_hz", "cents", "cents_sigma",
+                             "clarity", "mean_hz", "mean_cents", "mean_sigma"}));
     ASSERT_GE(r.rows.size(), 60u) << "31.25 readings a second for 2 s";
-    EXPECT_EQ(r.rows.front(), (Row{"tone:440", r.rows.front()[1], "", "", "", "", "", ""}));
+    EXPECT_EQ(r.rows.front(), (Row{"tone:440", r.rows.front()[1], "", "", "", "", "", "", "", "", ""}));
     double previous = 0;
     for (const Row& row : r.rows) {
-        ASSERT_EQ(row.size(), 8u);
+        ASSERT_EQ(row.size(), 11u);
         EXPECT_EQ(row[0], "tone:440");
         const double time = std::stod(row[1]);
         EXPECT_GE(time, previous);
@@ -286,7 +287,8 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
 }
 
 // Output that cannot be written (a full disk: /dev/full) ends in a line naming the file and the reason and a
-// non-zero exit; the frames stop at the first that fails, and that one is removed.
+// non-zero exit; the frames stop at the first that fails. What the failed frame's name held (here a link
+// to the device) was not the run's to remove: it stays, and so does the device.
 TEST(RenderUsage, LostOutputIsReportedAndTheFramesStopAtTheFirstFailure) {
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full to write to";
@@ -317,7 +319,9 @@ TEST(RenderUsage, LostOutputIsReportedAndTheFramesStopAtTheFirstFailure) {
         frames.push_back(e.path().filename().string());
     }
     std::sort(frames.begin(), frames.end());
-    EXPECT_EQ(frames, (std::vector<std::string>{"frame-00001.png", "frame-00002.png"}));
+    EXPECT_EQ(frames, (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00003.png"}));
+    EXPECT_EQ(fs::read_symlink(dir / "frames" / "frame-00003.png"), "/dev/full");
+    EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
     fs::remove_all(dir);
 }
 
@@ -356,7 +360,8 @@ TEST(RenderTone, APressAtX120PlaysItsToneIntoTheOutputAndTheReleaseStopsIt) {
     fs::remove_all(dir);
 }
 
-// The command line's fault options: the boxes come up among the frames, Enter dismisses them, exit 0.
+// The command line's fault options: the boxes come up among the frames, Enter dismisses them, and the
+// run ends with the error box's exit code.
 TEST(RenderFaults, NoInputDeviceShowsTheBoxAndDialog106InTheFrames) {
     fs::path dir = TempDir("faults");
     fs::create_directories(dir);
@@ -364,7 +369,7 @@ TEST(RenderFaults, NoInputDeviceShowsTheBoxAndDialog106InTheFrames) {
     Command c = RunRender("--no-input-device --input tone:440 --duration 5 --events " +
                               (dir / "ok.txt").string() + " --frames " + (dir / "frames").string(),
                           dir);
-    ASSERT_EQ(c.exitCode, 0) << c.errors;
+    ASSERT_EQ(c.exitCode, ErrorBoxExitCode) << c.errors;
     platform::headless::PngImage box;
     platform::headless::PngImage dialog;
     const std::string goldens = std::string(VELLORA_SOURCE_DIR) + "/tests/golden/app/";
@@ -426,7 +431,7 @@ class StartFaults : public testing::TestWithParam<StartFault> {
     }
 };
 
-TEST_P(StartFaults, ShowTheirBoxesAndEndWithZero) {
+TEST_P(StartFaults, ShowTheirBoxesAndEndWithTheErrorCode) {
     const StartFault& f = GetParam();
     platform::headless::HeadlessHost host;
     f.arrange(host);
@@ -434,7 +439,7 @@ TEST_P(StartFaults, ShowTheirBoxesAndEndWithZero) {
         host.PressKey(Seconds(i), VK_RETURN);
     }
     host.SetEndTime(Seconds(10));
-    EXPECT_EQ(RunTuner(host), 0);
+    EXPECT_EQ(RunTuner(host), ErrorBoxExitCode);
     EXPECT_LT(host.Now(), Seconds(f.presses + 1));
     EXPECT_EQ(DialogIds(), std::vector<int>{f.dialog});
     const auto* dialog = LastWithTitle(host, L"ZEPO Error");

@@ -2,6 +2,7 @@
 // variable) across runs, a broken settings file named on stderr and kept until a setting changes, and
 // bad setting values refused with a message that lists the valid names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,18 +119,121 @@ TEST_F(RenderSettings, ABrokenFileIsNamedKeptAndReplacedOnlyByAChange) {
     EXPECT_EQ(mended.settings.temperament, "pythagorean");
 }
 
-// A read-only folder: the run goes on, and the failed save is one line on stderr.
+// A read-only folder: the run goes on, the failed save is one line on stderr, and the run that lost a
+// change ends with 1.
 TEST_F(RenderSettings, AFolderThatCannotBeWrittenIsSaidAndTheRunGoesOn) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
+    // Root writes into read-only folders: under root the run is nobody's, for whom the folder is too.
+    const char* setpriv = "/usr/bin/setpriv";
+    if (geteuid() == 0 && !fs::exists(setpriv)) {
+        GTEST_SKIP() << "root writes into read-only folders, and there is no setpriv to be nobody";
     }
+    const std::string as =
+        geteuid() == 0 ? std::string(setpriv) + " --reuid=65534 --regid=65534 --clear-groups" : "";
     fs::create_directories(Config());
-    fs::permissions(Config(), fs::perms::owner_read | fs::perms::owner_exec);
-    const Command run = Run(ConfigOption() + " --view precise", "1 key up\n");
+    fs::permissions(Config(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+    const Command run = Run(ConfigOption() + " --view precise", "1 key up\n", as);
     fs::permissions(Config(), fs::perms::owner_all);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.errors.find("cannot save the settings in " + Config().string()), std::string::npos)
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors.rfind("vellora-render: cannot save the settings in " + Config().string(), 0), 0u)
         << run.errors;
+}
+
+// A save that fails for any user, root too: a folder in place of the file, a read-only file. The line
+// starts with the program's name, the run ends with 1, and what was there stays as it was (its mode too).
+TEST_F(RenderSettings, AFailedSaveIsSaidUnderTheProgramsNameAndEndsWithOne) {
+    const fs::path file = Config() / settings::SettingsFileName;
+    const struct {
+        const char* name;
+        bool folder;
+        const char* message;
+    } cases[] = {
+        {"a folder", true, "settings.ini: a folder, not a settings file, so it is not replaced"},
+        {"a read-only file", false, "settings.ini is read-only, so it is not replaced"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(Config());
+        fs::create_directories(c.folder ? file : Config());
+        if (!c.folder) {
+            WriteText(file, "[tuner]\na4 = 442\n");
+            fs::permissions(file, fs::perms(0444));
+        }
+        const Command run = Run(ConfigOption() + " --view precise", "1 key up\n");
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        const std::string line = "\nvellora-render: cannot save the settings in " + Config().string() + ": ";
+        EXPECT_NE(("\n" + run.errors).find(line + c.message), std::string::npos) << run.errors;
+        EXPECT_EQ(fs::is_directory(file), c.folder) << c.name;
+        if (!c.folder) {
+            EXPECT_EQ(ReadText(file), "[tuner]\na4 = 442\n");
+            EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
+        }
+    }
+}
+
+// A file with a typo is not used, and the first change keeps it whole as settings.ini.bad, its A4 and
+// both tunings with it; the new file has the change.
+TEST_F(RenderSettings, AnUnusableFileIsKeptAsBadAtTheFirstChange) {
+    fs::create_directories(Config());
+    const fs::path file = Config() / settings::SettingsFileName;
+    const std::string typo =
+        "[tuner]\ninstrumnet = mine\na4 = 442\n[tuning.mine]\nstrings = E2 A2 D3\n"
+        "[tuning.open-d]\nstrings = D2 A2 D3 F#3 A3 D4\n";
+    WriteText(file, typo);
+    const Command run = Run(ConfigOption() + " --view precise", "1 key up\n");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("kept as " + file.string() + ".bad"), std::string::npos) << run.errors;
+    EXPECT_EQ(ReadText(file.string() + ".bad"), typo);
+    EXPECT_DOUBLE_EQ(settings::LoadSettings(Config()).settings.a4, 440.1);
+}
+
+// A FIFO (or a device) in place of the file is a warning, not a wait for a writer that never comes.
+TEST_F(RenderSettings, AFifoIsAWarningNotAHang) {
+    fs::create_directories(Config());
+    const fs::path file = Config() / settings::SettingsFileName;
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const Command run = Run(ConfigOption() + " --view precise", "1 key up\n", "timeout 30");
+    EXPECT_EQ(run.exitCode, 1) << run.errors;  // the change could not be saved
+    EXPECT_NE(run.errors.find(file.string() + ": a FIFO, not a settings file; using the default settings"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::fifo);
+}
+
+// Two runs in real time saving one folder: the first changes A4, the second the instrument later; the
+// file keeps both.
+TEST_F(RenderSettings, TwoRunsAtOnceKeepBothChanges) {
+    fs::create_directories(Config());
+    WriteText(dir_ / "up", "0.3 key up\n");
+    WriteText(dir_ / "instrument", "1.2 key i\n");
+    const std::string one =
+        Render + " --input tone:220 --duration 1.6 --realtime --view precise " + ConfigOption();
+    const std::string command = one + " --events " + (dir_ / "up").string() + " >/dev/null 2>&1 & " + one +
+                                " --events " + (dir_ / "instrument").string() + " >/dev/null 2>&1; wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const settings::LoadedSettings both = settings::LoadSettings(Config());
+    EXPECT_DOUBLE_EQ(both.settings.a4, 440.1);
+    EXPECT_EQ(both.settings.instrument, "guitar");
+}
+
+// A remembered device that is not there is named on stderr cut to a short line, however long its name.
+TEST_F(RenderSettings, ALongDeviceNameIsCutInItsMessage) {
+    settings::Settings s;
+    s.inputDevice = std::string(4000, 'm');
+    ASSERT_EQ(settings::SaveSettings(s, Config()), "");
+    const Command run = Run(ConfigOption() + " --view precise");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("the recording device 'mmmm"), std::string::npos) << run.errors.substr(0, 300);
+    EXPECT_LT(run.errors.size(), 300u) << run.errors.substr(0, 300);
+}
+
+// A value that the settings file could not hold is refused on the command line, and the message does
+// not repeat all of it.
+TEST_F(RenderSettings, ADeviceNameTooLongToKeepIsRefused) {
+    const Command run = Run(ConfigOption() + " --input-device " + std::string(5000, 'd'));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("--input-device: "), std::string::npos) << run.errors;
+    EXPECT_LT(run.errors.size(), 300u) << run.errors;
+    EXPECT_FALSE(fs::exists(Config() / settings::SettingsFileName));
 }
 
 struct BadOption {

@@ -141,7 +141,7 @@ TEST_P(DeviceListChange, IsSeenWhenThePopupOpensOrChooses) {
     EXPECT_EQ(RunTuner(host), 0);
     EXPECT_EQ(host.audio().ChosenInput(), c.chosen);
     EXPECT_EQ(CurrentSettings().inputDevice, c.chosen);
-    EXPECT_TRUE(IsPreciseView()) << "no item other than the device's was chosen";
+    EXPECT_TRUE((CurrentView() == TunerView::Precise)) << "no item other than the device's was chosen";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,12 +208,12 @@ TEST(DeviceMenuLook, ItemTextsAreMarkedAndCutToTheScreen) {
     EXPECT_EQ(cut, L"Monitor of Built-in Audio Ana\u2026");
 }
 
-// The user's own tunings follow the built-in instruments in Strings, in a second column as the first is
-// full; Up from the first item is the last.
+// The user's own tunings follow the built-in instruments in Strings, before "Next instrument"; the list
+// is longer than the screen, so it pages, and Up from the first item turns to the last page.
 TEST(StringsMenu, ListsTheUsersTunings) {
     platform::headless::HeadlessHost host;
     host.audio().SetSource(signals::MakeTone(146.83));
-    for (unsigned key : {F10, unsigned{VK_RIGHT}, unsigned{VK_RIGHT}, Down, Up}) {
+    for (unsigned key : {F10, unsigned{VK_RIGHT}, unsigned{VK_RIGHT}, Down, Up, Up}) {
         host.PressKey(Seconds(1.0), key);
     }
     host.PressKey(Seconds(1.55), Enter);

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     platform::headless::HeadlessHost host;
     host.audio().SetSource(signals::MakeTone(440.0));
     host.audio().SetCaptureDiesAt(3'000'000);
-    host.SetEndTime(8'000'000);
+    host.SetEndTime(45'000'000);  // the dialog comes after thirty seconds of retries
     host.SetKeepFrames(false);
     bool saved = false;
     host.SetFrameCallback([&](const platform::headless::Frame& frame) {

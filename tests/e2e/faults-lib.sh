@@ -24,6 +24,16 @@ wait_for_note() {   # wait_for_note WINDOW TIMEOUT: the first input buffers have
   return 1
 }
 
+recording_again() {   # recording_again PID TIMEOUT: the sound server has a recording stream of PID
+  local i
+  for i in $(seq $(($2 * 4))); do
+    kill -0 "$1" 2>/dev/null || return 1
+    pactl list source-outputs 2>/dev/null | grep -q "application.process.id = \"$1\"" && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
 kill_harness_process() {   # kill_harness_process COMMAND: SIGKILL to the harness's process of that name
   local p
   for p in $(cat "$HARNESS_DIR/pids"); do

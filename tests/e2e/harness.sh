@@ -13,6 +13,7 @@
 #   harness_window TITLE [S]   the X window id of a visible window with that title
 #   harness_shot OUT.png [ID]  a screenshot of a window (or the whole screen)
 #   harness_kill_sound_server  the sound server dies (for device-loss tests)
+#   harness_restart_sound_server  a new one on the same socket, with the same sinks and feed
 #   harness_down               stop everything this harness started, and nothing else
 # Safe under `set -euo pipefail`. Only recorded pids are ever signalled.
 
@@ -27,7 +28,7 @@ _harness_up_once() {
          PULSE_COOKIE=$HARNESS_DIR/cookie PULSE_CLIENTCONFIG=$HARNESS_DIR/client.conf \
          SDL_AUDIODRIVER=pulseaudio VELLORA_CONFIG_DIR=$HARNESS_DIR/config
   echo 'autospawn = no' >"$PULSE_CLIENTCONFIG"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "${HARNESS_SCREEN:-1024x768}x24" -nolisten tcp -noreset \
       3>"$HARNESS_DIR/display" >"$HARNESS_DIR/xvfb.log" 2>&1 & echo $! >>"$HARNESS_DIR/pids"
   for i in $(seq 400); do [ -s "$HARNESS_DIR/display" ] && break; sleep 0.025; done
   [ -s "$HARNESS_DIR/display" ] || { cat "$HARNESS_DIR/xvfb.log" >&2; return 1; }
@@ -40,6 +41,12 @@ load-module module-remap-source master=mic.monitor source_name=vmic source_prope
 set-default-sink spk
 set-default-source vmic
 PA
+  _harness_pulse_up
+}
+
+# The sound server on the harness's socket, its keep-alive streams and the microphone's feed.
+_harness_pulse_up() {
+  local r=${HARNESS_RATE:-8000} i s
   env -u DISPLAY HOME="$HARNESS_DIR/home" DBUS_SESSION_BUS_ADDRESS=disabled: \
       pulseaudio --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit=yes --enable-memfd=${HARNESS_MEMFD:-no} \
       -n -F "$HARNESS_DIR/pa.pa" --log-target=stderr >"$HARNESS_DIR/pulse.log" 2>&1 &
@@ -128,6 +135,11 @@ harness_record_sink_stop() {
 harness_kill_sound_server() {   # the sound server goes away, as when it crashes
   [ -n "${HARNESS_PULSE_PID:-}" ] || return 0
   kill -9 "$HARNESS_PULSE_PID" 2>/dev/null || true; wait "$HARNESS_PULSE_PID" 2>/dev/null || true
+}
+
+harness_restart_sound_server() {   # a new sound server where the killed one was, as a session restarts it
+  _harness_env
+  _harness_pulse_up
 }
 
 harness_window() { timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" | head -n1; }

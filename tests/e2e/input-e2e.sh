@@ -2,7 +2,8 @@
 # The recording device of vellora on the real devices under the harness. A second sound source `vline`
 # (TestLineIn) hears 452 Hz, 47 cents sharp of A4, while the default TestMic hears an in-tune 440 Hz:
 # --input-device TestLineIn shows a red note; File's device items chosen by keys switch to TestMic,
-# the note turns green and settings.ini remembers the name. With vline gone, the remembered TestLineIn
+# the note turns green and settings.ini remembers the name. vline removed while it records: the view
+# records from the default within a few seconds and says so. With vline gone, the remembered TestLineIn
 # gives one line on stderr, the note of the default, and the run goes on.
 # Usage: input-e2e.sh VELLORA
 set -euo pipefail
@@ -71,11 +72,26 @@ echo "== File > TestLineIn by keys: red again"
 xdotool key F10 Down Down Down Down Return
 note_colour "$red" 5 || fail "no red note after choosing TestLineIn (screenshot /tmp/input-e2e-failed.png)"
 grep -q '^input-device = TestLineIn$' "$VELLORA_CONFIG_DIR/settings.ini" || fail "TestLineIn not remembered"
+
+echo "== TestLineIn removed while it records: within a check the default's green note and one stderr line"
+pactl unload-module "$remap"
+pactl unload-module "$sink"
+note_colour "$green" 10 || fail "no green note after TestLineIn went (screenshot /tmp/input-e2e-failed.png)"
+# The server may move the stream to the default itself, so the green can come before the tuner's own
+# check of the device (every 3 s) has said so: wait for the line.
+removal_said() {
+  local deadline=$(( $(now_ms) + 10000 ))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    grep -q "the recording device 'TestLineIn' is not available; recording from the default" \
+      "$HARNESS_DIR/out.log" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+removal_said || fail "the removal was not noticed: $(cat "$HARNESS_DIR/out.log")"
 quit
 
 echo "== TestLineIn gone: one line on stderr, the default's green note, still running"
-pactl unload-module "$remap"
-pactl unload-module "$sink"
 start
 note_colour "$green" 5 || fail "no green note from the default (screenshot /tmp/input-e2e-failed.png)"
 kill -0 "$tuner" || fail "vellora ended"

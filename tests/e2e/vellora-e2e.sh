@@ -5,7 +5,8 @@
 # at x = 120 plays 546.875 Hz into the speaker sink and the release stops it; Ctrl+A opens the Info box and Enter closes it; a second
 # vellora exits 0 at once; Ctrl+Q ends the program with exit code 0 within a second; without a sound
 # server the record-device box and then dialog 106 come up, stderr says what to check, and the program
-# still ends with 0. Ctrl+V shows the precise view with A4 in tune and Ctrl+V again the classic view
+# ends with 3, the exit code of a run that ended on an error box. A window resized to 1000 x 700 is
+# remembered: the next start (in the precise view) opens at 1000 x 700. Ctrl+V shows the precise view with A4 in tune and Ctrl+V again the classic view
 # with A lit; --view with a bad value exits 1.
 # Usage: vellora-e2e.sh VELLORA WAVE_PROBE
 set -euo pipefail
@@ -133,7 +134,7 @@ xdotool key F10 Right Down Down Down Down Down Return
 note_colour '#00E63C' 2 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "the A4 menu did not set 440 Hz (screenshot /tmp/vellora-e2e-failed.png)"; }
 grep -q '^a4 = 440.0$' "$VELLORA_CONFIG_DIR/settings.ini" || fail "settings.ini after the menu: $(cat "$VELLORA_CONFIG_DIR/settings.ini" 2>&1)"
 
-step "temperament, instrument and transposition by keys: 330 Hz is yellow in equal temperament (+1.96 c) and green after T x4 (Werckmeister III on C: E4 = 330 Hz); back to equal, 98 Hz is a green G2 and I (guitar: string 5 A2, -200 c) turns it red; K (Bb) keeps it green; all remembered"
+step "temperament, instrument and transposition by keys: 330 Hz is yellow in equal temperament (+1.96 c) and green after T x4 (Werckmeister III on C: E4 = 330 Hz); back to equal, 98 Hz is a green G2 and stays one after I (guitar: the note heard, with the A string lit and the way to tune); K (Bb) keeps it green; all remembered"
 harness_feed 330
 note_colour '#FFD200' 3 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "330 Hz not yellow in equal temperament (screenshot /tmp/vellora-e2e-failed.png)"; }
 xdotool key T T T T
@@ -143,7 +144,8 @@ xdotool key T T
 harness_feed 98
 note_colour '#00E63C' 3 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "98 Hz not a green G2 (screenshot /tmp/vellora-e2e-failed.png)"; }
 xdotool key I
-note_colour '#FF3C1E' 3 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "98 Hz not red against the guitar's A string (screenshot /tmp/vellora-e2e-failed.png)"; }
+sleep 0.5
+note_colour '#00E63C' 3 || { cp "$HARNESS_DIR/shot.png" /tmp/vellora-e2e-failed.png; fail "98 Hz on the guitar not the green G2 heard (screenshot /tmp/vellora-e2e-failed.png)"; }
 grep -q '^instrument = guitar$' "$VELLORA_CONFIG_DIR/settings.ini" || fail "instrument not remembered: $(cat "$VELLORA_CONFIG_DIR/settings.ini" 2>&1)"
 xdotool key I I I I I I I I I I I I
 xdotool key K
@@ -161,7 +163,7 @@ timeout 10 "$vellora" >/dev/null 2>&1 || fail "the second vellora exited with $?
 kill -0 "$tuner" || fail "the first vellora is gone"
 
 step "Ctrl+Q ends the program with exit code 0 within a second; the size the window was given is remembered"
-xdotool windowsize --sync "$win" 360 480 2>/dev/null || xdotool windowsize "$win" 360 480
+xdotool windowsize --sync "$win" 1000 700 2>/dev/null || xdotool windowsize "$win" 1000 700
 sleep 0.3
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 t0=$(now_ms)
@@ -173,10 +175,27 @@ wait "$tuner" || status=$?
 tuner=
 [ "$status" -eq 0 ] || fail "exit code $status after Ctrl+Q"
 echo "ended after $(( $(now_ms) - t0 )) ms"
-grep -q "^width = 360$" "$VELLORA_CONFIG_DIR/settings.ini" && grep -q "^height = 480$" "$VELLORA_CONFIG_DIR/settings.ini" ||
+grep -q "^width = 1000$" "$VELLORA_CONFIG_DIR/settings.ini" && grep -q "^height = 700$" "$VELLORA_CONFIG_DIR/settings.ini" ||
   fail "window size not remembered: $(tr "\n" " " <"$VELLORA_CONFIG_DIR/settings.ini")"
 
-step "no sound server: the record-device box, then dialog 106, then exit code 0"
+step "started again in the precise view, the window is 1000 x 700; Ctrl+Q, and settings.ini still holds it"
+"$vellora" --view precise >"$HARNESS_DIR/again.log" 2>&1 &
+tuner=$!
+win=$(harness_window "$title" 20) || fail "no window on the second start"
+sleep 1
+geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
+[ "$geometry" = 1000x700 ] || fail "the second start's window is $geometry, not 1000x700"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool key ctrl+q
+status=0
+for _ in $(seq 200); do kill -0 "$tuner" 2>/dev/null || break; sleep 0.01; done
+wait "$tuner" || status=$?
+tuner=
+[ "$status" -eq 0 ] || fail "exit code $status after Ctrl+Q on the second start"
+grep -q "^width = 1000$" "$VELLORA_CONFIG_DIR/settings.ini" && grep -q "^height = 700$" "$VELLORA_CONFIG_DIR/settings.ini" ||
+  fail "window size lost by the second start: $(tr "\n" " " <"$VELLORA_CONFIG_DIR/settings.ini")"
+
+step "no sound server: the record-device box, then dialog 106, then exit code 3"
 PULSE_SERVER=unix:$HARNESS_DIR/no-such-server "$vellora" >"$HARNESS_DIR/nosound.log" 2>&1 &
 tuner=$!
 box=$(harness_window "Error" 20) || fail "no 'Error' box"
@@ -190,7 +209,7 @@ status=0
 for _ in $(seq 500); do kill -0 "$tuner" 2>/dev/null || break; sleep 0.01; done
 wait "$tuner" || status=$?
 tuner=
-[ "$status" -eq 0 ] || fail "exit code $status after dialog 106"
+[ "$status" -eq 3 ] || fail "exit code $status after dialog 106, expected 3"
 # Beside the boxes, stderr has one line that says what failed and what to check.
 [ "$(grep -c '^vellora: sound: .*check that a sound server' "$HARNESS_DIR/nosound.log")" -eq 1 ] ||
   fail "no sound server, stderr: $(cat "$HARNESS_DIR/nosound.log")"

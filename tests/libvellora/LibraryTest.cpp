@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Analyse.h"
@@ -202,6 +204,39 @@ TEST(LibraryStreams, AtTheTunersRateRowsComeAtOnce) {
     EXPECT_EQ(readings, 100) << "one a hop of 80 samples";
 }
 
+// At any other rate the rows come as the sound is pushed too, behind it by no more than the converter's
+// look-ahead (under 0.2 s at every rate) and a hop: pushes of 10 ms, readings after each.
+TEST(LibraryStreams, AtAnyRateRowsComeWithThePushes) {
+    for (const int rate : {16000, 22050, 44100, 48000, 96000}) {
+        const std::vector<int16_t> sound = Note(rate);
+        const std::span<const int16_t> all(sound);
+        vellora::PitchTracker precise(rate);
+        vellora::ClassicAnalyser classic(rate, {.hop = 2000});
+        const size_t push = size_t(rate) / 100;
+        double worstPrecise = 0.0;
+        double worstClassic = 0.0;
+        double lastReading = 0.0;
+        double lastBlockEnd = 0.0;
+        for (size_t at = 0; at + push <= sound.size(); at += push) {
+            precise.Push(all.subspan(at, push));
+            classic.Push(all.subspan(at, push));
+            while (auto r = precise.Next()) {
+                lastReading = r->time_s;
+            }
+            while (auto r = classic.Next()) {
+                lastBlockEnd = r->start_s + 8192.0 / 8000.0;
+            }
+            const double pushed = double(at + push) / rate;
+            if (pushed > 1.5) {
+                worstPrecise = std::max(worstPrecise, pushed - lastReading);
+                worstClassic = std::max(worstClassic, pushed - lastBlockEnd);
+            }
+        }
+        EXPECT_LT(worstPrecise, 0.2 + 0.01) << rate << " Hz: precise readings behind the pushed sound";
+        EXPECT_LT(worstClassic, 0.2 + 0.25) << rate << " Hz: classic blocks (a hop of 0.25 s) behind it";
+    }
+}
+
 TEST(LibrarySettings, EmptyAndShortInputGiveNoRows) {
     EXPECT_TRUE(vellora::AnalyseClassic(std::span<const int16_t>(), 44100).empty());
     EXPECT_TRUE(vellora::AnalyseClassic(std::vector<int16_t>(8191), 8000).empty());
@@ -253,6 +288,90 @@ TEST_F(Library, ASinkThatSaysStopEndsTheFile) {
     EXPECT_EQ(vellora::AnalyseFilePrecise(wav, {}, [&](const vellora::PreciseRow&) { return ++precise < 5; }),
               "");
     EXPECT_EQ(precise, 5);
+}
+
+// A list of files, several at once: each file's rows are those of the file alone, each reported once
+// and in list order after its rows, a bad file with its reason; `done` saying stop starts no more.
+TEST_F(Library, FileListsGiveEachFilesRowsInListOrder) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 7; ++i) {
+        const int rate = i % 2 == 0 ? 44100 : 16000;
+        std::vector<int16_t> sound = Note(rate);
+        sound.resize(size_t(rate) * (i % 3 == 0 ? 3 : 1));  // later short files are done before long ones
+        paths.push_back(WriteWav("n" + std::to_string(i) + ".wav", rate, sound));
+    }
+    paths.insert(paths.begin() + 3, (dir / "nowhere.wav").string());
+    for (const bool precise : {false, true}) {
+        const vellora::Settings s{.hop = 2000, .threads = 4};
+        std::vector<std::string> texts(paths.size());
+        std::vector<size_t> order;
+        std::vector<std::string> errors(paths.size());
+        const vellora::FileDone done = [&](size_t i, const std::string& error) {
+            order.push_back(i);
+            errors[i] = error;
+            return true;
+        };
+        if (precise) {
+            vellora::AnalyseFilesPrecise(
+                paths, s,
+                [&](size_t i, const vellora::PreciseRow& r) {
+                    analyse::AppendPreciseCsvRow(texts[i], paths[i], r);
+                    return true;
+                },
+                done);
+        } else {
+            vellora::AnalyseFilesClassic(
+                paths, s,
+                [&](size_t i, const vellora::ClassicRow& r) {
+                    analyse::AppendCsvRow(texts[i], paths[i], r);
+                    return true;
+                },
+                done);
+        }
+        ASSERT_EQ(order.size(), paths.size()) << precise;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(order[i], i) << precise;
+            const vellora::Settings one{.hop = 2000};
+            const std::string alone = precise
+                                          ? Text(vellora::AnalyseFilePrecise(paths[i], one).rows, paths[i])
+                                          : Text(vellora::AnalyseFileClassic(paths[i], one).rows, paths[i]);
+            EXPECT_EQ(texts[i], alone) << precise << " file " << i;
+        }
+        EXPECT_NE(errors[3].find("cannot open"), std::string::npos) << errors[3];
+    }
+    size_t reported = 0;
+    vellora::AnalyseFilesClassic(
+        paths, {.threads = 3}, [](size_t, const vellora::ClassicRow&) { return true; },
+        [&](size_t, const std::string&) { return ++reported < 2; });
+    EXPECT_EQ(reported, 2u) << "no file reported after done said stop";
+    EXPECT_THROW(vellora::AnalyseFilesPrecise(paths, {.a4 = -1}, {}, {}), std::invalid_argument);
+}
+
+// What calls share (the estimator's FFT plans, a thread's spare rate converters) changes no row: calls
+// on several threads at once and calls after others at other rates give the rows of a first call.
+TEST(LibraryCalls, SharedPlansAndSpareConvertersChangeNoRow) {
+    const std::vector<int16_t> cd = Note(44100);
+    const std::vector<int16_t> low = Note(11025);
+    const std::string first = Text(vellora::AnalysePrecise(cd, 44100), "x");
+    const std::string classic = Text(vellora::AnalyseClassic(cd, 44100, {.hop = 1000}), "x");
+    std::vector<std::string> got(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 3; ++i) {
+                vellora::AnalysePrecise(low, 11025);
+                got[t] = Text(vellora::AnalysePrecise(cd, 44100), "x");
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (const std::string& g : got) {
+        EXPECT_TRUE(g == first) << "rows changed on another thread or after another rate";
+    }
+    vellora::AnalyseClassic(low, 11025, {.hop = 1000});
+    EXPECT_TRUE(Text(vellora::AnalyseClassic(cd, 44100, {.hop = 1000}), "x") == classic);
 }
 
 TEST(LibraryNames, VersionAndConverter) {

@@ -44,18 +44,37 @@ def unsigned_zero(text):
     return text[1:] if text.startswith("-") and not any(c in "123456789" for c in text) else text
 
 
+MEAN_COLUMNS = ("mean_hz", "mean_cents", "mean_sigma")
+
+
+def module_has_means():
+    """Whether the module's precise rows carry the note's centre (the program's rows always do)."""
+    import vellora
+    return all(c in vellora.analyse(np.zeros(800, np.int16), 8000, precise=True, frame=False).dtype.names
+               for c in MEAN_COLUMNS)
+
+
 def precise_csv_fields(row):
+    means = all(c in row.dtype.names for c in MEAN_COLUMNS)
     fields = ["%.6f" % row["time_s"]]
     if row["note"] == "":
-        return fields + [""] * 6
-    return fields + [row["note"], str(row["midi"]), "%.4f" % row["frequency_hz"],
-                     unsigned_zero("%.3f" % row["cents"]), "%.3f" % row["cents_sigma"],
-                     "%.3f" % row["clarity"]]
+        return fields + [""] * (9 if means else 6)
+    fields += [row["note"], str(row["midi"]), "%.4f" % row["frequency_hz"],
+               unsigned_zero("%.3f" % row["cents"]), "%.3f" % row["cents_sigma"], "%.3f" % row["clarity"]]
+    if means:
+        fields += ["%.4f" % row["mean_hz"], unsigned_zero("%.3f" % row["mean_cents"]),
+                   unsigned_zero("%.3f" % row["mean_sigma"])]
+    return fields
 
 
 def program_rows(stdout):
-    """The program's CSV rows without the header and the file column."""
-    return [r[1:] for r in list(csv.reader(io.StringIO(stdout)))[1:]]
+    """The program's CSV rows without the header and the file column (and without the note's centre
+    while the module does not carry it)."""
+    table = list(csv.reader(io.StringIO(stdout)))
+    if not table:
+        return []
+    drop = set() if module_has_means() else {i for i, c in enumerate(table[0]) if c in MEAN_COLUMNS}
+    return [[v for i, v in enumerate(r) if i not in drop][1:] for r in table[1:]]
 
 
 def module_rows(table, precise):

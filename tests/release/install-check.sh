@@ -37,6 +37,9 @@ desktop-file-validate "$tmp/share/applications/$app_id.desktop" || fail "desktop
 grep -qx "Icon=$app_id" "$tmp/share/applications/$app_id.desktop" || fail "desktop entry names another icon"
 # Docks match a window to its launcher by this class; the e2e test checks the window's WM_CLASS.
 grep -qx "StartupWMClass=vellora" "$tmp/share/applications/$app_id.desktop" || fail "desktop entry lacks StartupWMClass"
+# The launcher's menu starts either view; a plain start opens the view used last.
+grep -qx "Exec=vellora --view precise" "$tmp/share/applications/$app_id.desktop" &&
+  grep -qx "Name=Precise view" "$tmp/share/applications/$app_id.desktop" || fail "desktop entry lacks the Precise view action"
 
 expect_file "share/metainfo/$app_id.metainfo.xml"
 appstreamcli validate --no-net "$tmp/share/metainfo/$app_id.metainfo.xml" >"$tmp/as.log" 2>&1 ||

@@ -116,6 +116,46 @@ TEST_F(ToolTest, BadFilesAreReportedAndTheRestAnalysed) {
     }
 }
 
+// Several files at once: the same bytes on standard output and standard error as one file after the
+// other, a file that ends early reported after its rows and before the next file's, whatever the threads.
+TEST_F(ToolTest, ManyFilesAtOnceWriteWhatOneAtATimeWrites) {
+    const std::string whole = WriteWav("whole.wav", 44100, 1, Tone(330, 44100, 3.0));
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream list(Path("list"));
+    for (int i = 0; i < 9; ++i) {
+        // Long and short files mixed, so that later files are done before earlier ones.
+        const double seconds = i % 3 == 0 ? 4.0 : 1.2;
+        list << WriteWav("f" + std::to_string(i) + ".wav", i % 2 == 0 ? 44100 : 8000, 1,
+                         Tone(110.0 * (i + 1), i % 2 == 0 ? 44100 : 8000, seconds))
+             << "\n";
+        if (i == 4) {
+            list << WriteBytes("cut.wav", bytes.substr(0, bytes.size() / 2)) << "\n"
+                 << Path("nowhere.wav") << "\n";
+        }
+    }
+    list.close();
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, {"--precise"}, {"--precise", "--json", "--instrument", "guitar"}}) {
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), {"--files-from", Path("list"), "--threads"});
+        args.push_back("1");
+        const ToolRun one = Run(args);
+        EXPECT_EQ(one.status, 2);
+        EXPECT_EQ(Lines(one.err).size(), 2u) << one.err;
+        for (const char* threads : {"4", "16"}) {
+            args.back() = threads;
+            const ToolRun many = Run(args);
+            EXPECT_EQ(many.status, 2);
+            EXPECT_EQ(many.err, one.err) << threads << " threads";
+            EXPECT_TRUE(many.out == one.out) << threads << " threads: the rows differ";
+        }
+    }
+}
+
 TEST_F(ToolTest, RawInput) {
     std::string bytes;
     for (float v : Tone(440, 8000, 2.1)) {
@@ -182,6 +222,8 @@ TEST_F(ToolTest, UsageErrors) {
         {{"--precise", "--temperament", "kirnberger", wav}, "the temperaments are: equal, pythagorean"},
         {{"--precise", "--transpose", "A", wav}, "--transpose"},
         {{"--instrument", "guitar", wav}, "--instrument needs --precise"},
+        {{"--list", wav}, "option '--list' is ambiguous (--list-instruments, --list-temperaments)"},
+        {{"--json=yes", wav}, "option --json takes no value"},
     };
     for (const auto& c : cases) {
         const ToolRun r = Run(c.args);
@@ -189,6 +231,8 @@ TEST_F(ToolTest, UsageErrors) {
         EXPECT_TRUE(r.out.empty()) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+    EXPECT_EQ(Run({"--pre", "--thr=2", "--", wav}).out, Run({"--precise", "--threads", "2", wav}).out)
+        << "abbreviations, '=' and --";
     EXPECT_EQ(Run({"--help"}).status, 0);
     EXPECT_NE(Run({"--help"}).out.find("libsoxr"), std::string::npos);
     EXPECT_EQ(Run({"--version"}).out, std::string("vellora-analyse ") + VELLORA_VERSION_TEXT + "\n");
@@ -202,13 +246,16 @@ TEST_F(ToolTest, PreciseRowsUnderATuningCarryTheStringAndItsTarget) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = Lines(r.out);
     ASSERT_GT(lines.size(), 50u);
-    EXPECT_EQ(lines[0], "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity,string,target_hz");
+    EXPECT_EQ(lines[0],
+              "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity,mean_hz,mean_cents,mean_sigma,"
+              "string,target_hz");
     const auto last = Fields(lines.back());
-    ASSERT_EQ(last.size(), 10u) << lines.back();
+    ASSERT_EQ(last.size(), 13u) << lines.back();
     EXPECT_EQ(last[2], "B2") << "a B-flat instrument's part shows the sounding A2 as B2";
-    EXPECT_EQ(last[8], "5 B2");
-    EXPECT_EQ(last[9], "110.0000");
+    EXPECT_EQ(last[11], "5 B2");
+    EXPECT_EQ(last[12], "110.0000");
     EXPECT_NEAR(std::stod(last[5]), 1200.0 * std::log2(111.0 / 110.0), 0.05);
+    EXPECT_NEAR(std::stod(last[9]), 1200.0 * std::log2(111.0 / 110.0), 0.05) << "mean_cents: the same target";
     const ToolRun list = Run({"--list-instruments"});
     EXPECT_EQ(list.status, 0);
     EXPECT_NE(list.out.find("drop-d       Guitar, drop D: D2 A2 D3 G3 B3 E4\n"), std::string::npos)
@@ -228,14 +275,15 @@ TEST_F(ToolTest, UserTuningsComeFromTheSettingsFolderAndNothingElse) {
     ASSERT_EQ(own.status, 0) << own.err;
     EXPECT_EQ(own.err, "");
     const auto last = Fields(Lines(own.out).back());
-    ASSERT_EQ(last.size(), 10u);
-    EXPECT_EQ(last[8], "5 A2");
-    EXPECT_EQ(last[9], "110.0000") << "A4 stays 440 Hz: the file's 442 is the tuner's";
+    ASSERT_EQ(last.size(), 13u);
+    EXPECT_EQ(last[11], "5 A2");
+    EXPECT_EQ(last[12], "110.0000") << "A4 stays 440 Hz: the file's 442 is the tuner's";
     const ToolRun list = Run({"--list-instruments", "--config-dir=" + dir});
     EXPECT_NE(list.out.find("open-d       User tuning open-d: D2 A2 D3 F#3 A3 D4\n"), std::string::npos);
 
     const ToolRun plain = Run({"--precise", "--config-dir", dir, wav});
-    EXPECT_EQ(Lines(plain.out)[0], "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity")
+    EXPECT_EQ(Lines(plain.out)[0],
+              "file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity,mean_hz,mean_cents,mean_sigma")
         << "the file's instrument is not the analyser's";
     EXPECT_EQ(plain.out, Run({"--precise", wav}).out);
 
@@ -251,7 +299,7 @@ TEST_F(ToolTest, UserTuningsComeFromTheSettingsFolderAndNothingElse) {
               "vellora-analyse: " + dir +
                   "/settings.ini:4: unknown setting 'bogus' in [tuner]; only the built-in tunings "
                   "are known\n");
-    EXPECT_EQ(Fields(Lines(broken.out).back())[8], "5 A2");
+    EXPECT_EQ(Fields(Lines(broken.out).back())[11], "5 A2");
     const ToolRun gone = Run({"--precise", "--config-dir", dir, "--instrument", "open-d", wav});
     EXPECT_EQ(gone.status, 1);
     EXPECT_NE(gone.err.find("unknown instrument 'open-d'"), std::string::npos) << gone.err;

@@ -1,5 +1,8 @@
 // The pitch plot: pixel predicates on a picture of known readings, and --plot on the command line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +11,7 @@
 #include "PitchPlot.h"
 #include "ToolFixture.h"
 #include "backends/headless/Png.h"
+#include "tests/support/FileLimit.h"
 
 namespace {
 
@@ -138,6 +142,34 @@ TEST_F(PlotTest, CommandLine) {
         EXPECT_EQ(r.status, c.status) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+// A picture that cannot be written leaves what the path named as it was: an older picture (on a disk
+// that fills up) keeps its bytes, and a device (a full one, made here as /dev/full is) stays a device.
+TEST_F(PlotTest, AFailedPictureRemovesNothingItDidNotMake) {
+    const std::string wav = WriteWav("a.wav", 8000, 1, Tone(440, 8000, 1.5));
+    const std::string old = Path("old.png");
+    std::ofstream(old) << "an older picture";
+    // The rows go to /dev/null, which no file size limit binds: only the picture meets the full disk.
+    const int status = WithFileSizeLimit(1024, [&] {
+        std::FILE* null = std::fopen("/dev/null", "w");
+        return analyse::RunAnalyse({"--precise", "--plot", old, wav}, null, null);
+    });
+    EXPECT_EQ(status, 2);
+    std::ifstream in(old);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "an older picture");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("")), {}), 2) << "no temporary left";
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root makes device nodes";
+    }
+    const std::string full = Path("full");
+    ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);
+    const ToolRun r = Run({"--precise", "--plot", full, wav});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write " + full + ": No space left on device"), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::symlink_status(full).type(), std::filesystem::file_type::character);
 }
 
 }  // namespace

@@ -45,33 +45,45 @@ std::string DisplayName(const std::string& file) {
     return file == "-" ? "standard input" : file;
 }
 
+// The text of each row in the run's format (CSV or JSON, the precise rows under the tuning if any).
+class RowFormat {
+  public:
+    explicit RowFormat(const Options& o) : json_(o.json), tuning_(o.tuning ? &*o.tuning : nullptr) {}
+
+    void Classic(std::string& out, const std::string& file, const vellora::ClassicRow& r) const {
+        (json_ ? AppendJsonRow : AppendCsvRow)(out, file, r);
+    }
+    void Precise(std::string& out, const std::string& file, const vellora::PreciseRow& r) const {
+        if (tuning_ != nullptr) {
+            vellora::PreciseRow tuned = r;
+            const TunedColumns columns = TuneReading(tuned, *tuning_);
+            (json_ ? AppendTunedJsonRow : AppendTunedCsvRow)(out, file, tuned, columns);
+        } else {
+            (json_ ? AppendPreciseJsonRow : AppendPreciseCsvRow)(out, file, r);
+        }
+    }
+
+  private:
+    bool json_;
+    const tuning::Tuning* tuning_;  // the precise rows are read against it when set
+};
+
 // Formats each row and writes it in batches; false from a sink stops the file once output is lost.
 class RowWriter {
   public:
     // Each precise reading also goes to `plot` when there is one.
     RowWriter(const Options& o, const std::string& file, Output& out, Progress& progress, PitchPlot* plot)
-        : json_(o.json),
-          tuning_(o.tuning ? &*o.tuning : nullptr),
-          file_(file),
-          out_(out),
-          progress_(progress),
-          plot_(plot) {}
+        : format_(o), file_(file), out_(out), progress_(progress), plot_(plot) {}
     ~RowWriter() { Flush(); }
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
     bool Classic(const vellora::ClassicRow& r) {
-        (json_ ? AppendJsonRow : AppendCsvRow)(text_, file_, r);
+        format_.Classic(text_, file_, r);
         return Written(r.start_s);
     }
     bool Precise(const vellora::PreciseRow& r) {
-        if (tuning_ != nullptr) {
-            vellora::PreciseRow tuned = r;
-            const TunedColumns columns = TuneReading(tuned, *tuning_);
-            (json_ ? AppendTunedJsonRow : AppendTunedCsvRow)(text_, file_, tuned, columns);
-        } else {
-            (json_ ? AppendPreciseJsonRow : AppendPreciseCsvRow)(text_, file_, r);
-        }
+        format_.Precise(text_, file_, r);
         if (plot_ != nullptr) {
             plot_->Add(r.time_s, r.pitched, r.midi, r.cents);
         }
@@ -91,14 +103,21 @@ class RowWriter {
         return out_.error == 0;
     }
 
-    bool json_;
-    const tuning::Tuning* tuning_;  // the precise rows are read against it when set
+    RowFormat format_;
     const std::string& file_;
     Output& out_;
     Progress& progress_;
     PitchPlot* plot_;
     std::string text_;
 };
+
+// One line on err for a file that could not be read to its end, after the rows before it.
+void ReportUnread(const std::string& file, const std::string& error, Output& out, std::FILE* err,
+                  Progress& progress) {
+    std::fflush(out.file);
+    progress.Clear();
+    std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
+}
 
 // The built-in demo through the streaming analysers (it is at 8000/s: nothing to convert).
 void AnalyseDemo(const Options& o, RowWriter& writer) {
@@ -142,12 +161,48 @@ bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FIL
                         file, s, [&](const vellora::ClassicRow& r) { return writer.Classic(r); });
     writer.Flush();
     if (!error.empty()) {
-        std::fflush(out.file);
-        progress.Clear();
-        std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
+        ReportUnread(file, error, out, err, progress);
         return false;
     }
     return true;
+}
+
+// Several files at once (the library's file lists): each file's text is made on the thread that reads
+// it and written whole, in list order. False when any file could not be read to its end.
+bool AnalyseMany(const Options& o, const std::vector<std::string>& files, Output& out, std::FILE* err,
+                 Progress& progress) {
+    const RowFormat format(o);
+    std::vector<std::string> texts(files.size());  // each touched by one reader until its file is done
+    bool allRead = true;
+    const vellora::FileDone done = [&](size_t i, const std::string& error) {
+        out.Write(texts[i]);
+        std::string().swap(texts[i]);
+        if (!error.empty()) {
+            ReportUnread(files[i], error, out, err, progress);
+            allRead = false;
+        }
+        progress.FileDone();
+        return out.error == 0;
+    };
+    const vellora::Settings s{.hop = o.hop, .a4 = o.a4, .threads = o.threads, .raw = o.raw};
+    if (o.precise) {
+        vellora::AnalyseFilesPrecise(
+            files, s,
+            [&](size_t i, const vellora::PreciseRow& r) {
+                format.Precise(texts[i], files[i], r);
+                return true;
+            },
+            done);
+    } else {
+        vellora::AnalyseFilesClassic(
+            files, s,
+            [&](size_t i, const vellora::ClassicRow& r) {
+                format.Classic(texts[i], files[i], r);
+                return true;
+            },
+            done);
+    }
+    return allRead;
 }
 
 // The picture of what was read, also of a file that ended early; false (with one line on err) when it
@@ -199,9 +254,14 @@ int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     if (!o.plot.empty()) {
         plot.emplace();
     }
-    for (size_t i = 0; i < inputs.size() && output.error == 0; ++i) {
-        allRead = AnalyseOne(o, inputs[i], output, err, progress, plot ? &*plot : nullptr) && allRead;
-        progress.FileDone();
+    const unsigned threads = o.threads != 0 ? o.threads : vellora::DefaultThreads();
+    if (inputs.size() > 1 && threads > 1) {
+        allRead = AnalyseMany(o, inputs, output, err, progress);
+    } else {
+        for (size_t i = 0; i < inputs.size() && output.error == 0; ++i) {
+            allRead = AnalyseOne(o, inputs[i], output, err, progress, plot ? &*plot : nullptr) && allRead;
+            progress.FileDone();
+        }
     }
     return output.Flush(err) && allRead && WritePlot(plot, o.plot, err) ? 0 : 2;
 }

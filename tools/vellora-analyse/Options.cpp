@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "CommandLine.h"
 #include "app/settings/Settings.h"
 #include "app/settings/SettingsFile.h"
 
@@ -34,36 +35,6 @@ bool ParsePositive(const std::string& text, double& out) {
     }
     out = v;
     return true;
-}
-
-// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
-bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value,
-               std::string& error) {
-    const std::string& arg = args[i];
-    if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0) {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    if (i + 1 >= args.size()) {
-        error = "option " + name + " needs a value";
-        return false;
-    }
-    value = args[++i];
-    return true;
-}
-
-bool IsOption(const std::string& arg, const std::string& name) {
-    return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
-}
-
-bool IsTuningOption(const std::string& arg) {
-    for (const char* name :
-         {"--instrument", "--temperament", "--temperament-root", "--keyboard-map", "--transpose"}) {
-        if (IsOption(arg, name)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The musician's own tunings from the settings folder (--config-dir, $VELLORA_CONFIG_DIR, then the XDG
@@ -115,77 +86,85 @@ std::string MakeTuning(Options& o, const std::vector<std::pair<std::string, std:
     return {};
 }
 
+// What the options say beyond the Options record itself, for the checks after them.
+struct Collected {
+    std::vector<std::pair<std::string, std::string>> tuningOptions;  // in their order
+    std::string a4Text;
+};
+
+// A flag: sets `field`.
+OptionSpec Flag(std::string_view name, bool& field) {
+    return {name, false, [&field](const std::string&) {
+                field = true;
+                return std::string();
+            }};
+}
+
+// An option naming a file or folder: any value but the empty one.
+OptionSpec Name(std::string_view name, std::string& field, const std::string& emptyMessage) {
+    return {name, true, [&field, emptyMessage](const std::string& value) {
+                field = value;
+                return value.empty() ? emptyMessage : std::string();
+            }};
+}
+
+// Every option of vellora-analyse; a new one is one more entry here.
+std::vector<OptionSpec> OptionTable(Options& o, Collected& c) {
+    std::vector<OptionSpec> table = {
+        Flag("-h", o.help),
+        Flag("--help", o.help),
+        Flag("-V", o.version),
+        Flag("--version", o.version),
+        Flag("--raw", o.raw),
+        Flag("--json", o.json),
+        Flag("--precise", o.precise),
+        Flag("--demo", o.demo),
+        Flag("--list-instruments", o.listInstruments),
+        Flag("--list-temperaments", o.listTemperaments),
+        {"--hop", true,
+         [&o](const std::string& v) {
+             o.hopGiven = true;
+             return ParseUnsigned(v, 1, 1u << 30, o.hop)
+                        ? std::string()
+                        : "--hop needs a whole number of samples from 1 to 1073741824, not '" + v + "'";
+         }},
+        {"--a4", true,
+         [&o, &c](const std::string& v) {
+             c.a4Text = v;
+             return ParsePositive(v, o.a4) ? std::string()
+                                           : "--a4 needs a positive frequency in Hz, not '" + v + "'";
+         }},
+        {"--threads", true,
+         [&o](const std::string& v) {
+             uint32_t n = 0;
+             const bool good = ParseUnsigned(v, 1, 256, n);
+             o.threads = n;
+             return good ? std::string() : "--threads needs a number from 1 to 256, not '" + v + "'";
+         }},
+        Name("--config-dir", o.configDir, "--config-dir needs the name of a folder"),
+        Name("--files-from", o.filesFrom,
+             "--files-from needs the name of a list of files (or - for standard input)"),
+        Name("--plot", o.plot, "--plot needs the name of a PNG file"),
+    };
+    for (const char* name :
+         {"--instrument", "--temperament", "--temperament-root", "--keyboard-map", "--transpose"}) {
+        table.push_back({name, true, [&c, name](const std::string& v) {
+                             c.tuningOptions.emplace_back(name, v);
+                             return std::string();
+                         }});
+    }
+    return table;
+}
+
 }  // namespace
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
-    bool optionsEnded = false;
-    std::vector<std::pair<std::string, std::string>> tuningOptions;
-    std::string a4Text;
-    for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
-        const std::string& arg = args[i];
-        std::string value;
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            o.files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            o.help = true;
-        } else if (arg == "-V" || arg == "--version") {
-            o.version = true;
-        } else if (arg == "--raw") {
-            o.raw = true;
-        } else if (arg == "--json") {
-            o.json = true;
-        } else if (arg == "--precise") {
-            o.precise = true;
-        } else if (arg == "--demo") {
-            o.demo = true;
-        } else if (IsOption(arg, "--hop")) {
-            if (TakeValue(args, i, "--hop", value, r.error) && !ParseUnsigned(value, 1, 1u << 30, o.hop)) {
-                r.error = "--hop needs a whole number of samples from 1 to 1073741824, not '" + value + "'";
-            }
-            o.hopGiven = true;
-        } else if (IsOption(arg, "--a4")) {
-            if (TakeValue(args, i, "--a4", value, r.error) && !ParsePositive(value, o.a4)) {
-                r.error = "--a4 needs a positive frequency in Hz, not '" + value + "'";
-            }
-            a4Text = value;
-        } else if (IsTuningOption(arg)) {
-            const std::string name = arg.substr(0, arg.find('='));
-            if (TakeValue(args, i, name, value, r.error)) {
-                tuningOptions.emplace_back(name, value);
-            }
-        } else if (arg == "--list-instruments") {
-            o.listInstruments = true;
-        } else if (arg == "--list-temperaments") {
-            o.listTemperaments = true;
-        } else if (IsOption(arg, "--config-dir")) {
-            if (TakeValue(args, i, "--config-dir", value, r.error) && value.empty()) {
-                r.error = "--config-dir needs the name of a folder";
-            }
-            o.configDir = value;
-        } else if (IsOption(arg, "--files-from")) {
-            if (TakeValue(args, i, "--files-from", value, r.error) && value.empty()) {
-                r.error = "--files-from needs the name of a list of files (or - for standard input)";
-            }
-            o.filesFrom = value;
-        } else if (IsOption(arg, "--plot")) {
-            if (TakeValue(args, i, "--plot", value, r.error) && value.empty()) {
-                r.error = "--plot needs the name of a PNG file";
-            }
-            o.plot = value;
-        } else if (IsOption(arg, "--threads")) {
-            uint32_t n = 0;
-            if (TakeValue(args, i, "--threads", value, r.error) && !ParseUnsigned(value, 1, 256, n)) {
-                r.error = "--threads needs a number from 1 to 256, not '" + value + "'";
-            }
-            o.threads = n;
-        } else {
-            r.error = "unknown option '" + arg + "'";
-        }
-    }
+    Collected c;
+    r.error = ParseCommandLine(args, OptionTable(o, c), o.files);
+    const auto& tuningOptions = c.tuningOptions;
+    const std::string& a4Text = c.a4Text;
     const bool listing = o.listInstruments || o.listTemperaments;
     const bool namesInstrument =
         std::any_of(tuningOptions.begin(), tuningOptions.end(),
@@ -232,7 +211,8 @@ to nearest and saturation. A trailing partial block is not analysed. '-' reads s
 When standard error is a terminal, a progress line there shows the files done, the hours of audio,
 the speed and the time left.
 
-Options:
+Options (a long option may be shortened while it stays unambiguous, --pre for --precise; a value
+follows as --name=VALUE or --name VALUE; after -- every word is a file):
   --hop N        start a block every N samples at 8000/s (default 8192, the live tuner's rate);
                  with --precise, one reading every N samples (default 80: 100 readings a second)
   --precise      the precise estimator's readings instead of the tuner's blocks (see below)
@@ -252,7 +232,9 @@ Options:
   --files-from LIST
                  also analyse the files named in LIST, one a line ('-': standard input), in one
                  process (empty lines are skipped; a name may not hold a line break)
-  --threads N    analyse with N threads (default: one per core)
+  --threads N    analyse with N threads (default: the CPUs this process may run on, by its affinity
+                 and its control group's CPU quota); several files are analysed at once, the rows of
+                 each written whole and in order, the same whatever N
   --demo         analyse a built-in demo (a few guitar notes) instead of files
   --plot FILE    with --precise and one input: also draw its pitch over time as a PNG (see below)
   -h, --help     show this help and exit
@@ -274,19 +256,24 @@ With --precise the columns are file, time_s (the end of the audio the reading us
 of the file), note (with its octave in scientific pitch notation: E2, A#4), midi (69 is A4),
 frequency_hz (the fundamental, also when it is weak or missing), cents (from the nearest
 equal-tempered note at --a4), cents_sigma (one standard deviation of cents: the truth lies within two
-of them in about 95 % of steady readings) and clarity (0 to 1: how periodic the sound is). Without a
-pitch (silence, noise, the sound has stopped) all fields after time_s are empty (JSON null). The
+of them in about 95 % of steady readings), clarity (0 to 1: how periodic the sound is), then the
+note's centre: mean_hz (its mean pitch since the onset, the middle of a vibrato), mean_cents (mean_hz
+from the nearest equal-tempered note at --a4) and mean_sigma (one standard deviation of mean_cents).
+Without a pitch (silence, noise, the sound has stopped) all fields after time_s are empty (JSON null). The
 estimator finds the period of a short frame, checks its octave against the spectrum, then fits the
 phases of the first harmonics over a window that starts at the onset and grows while the note holds:
 the first reading comes about 50 ms after an onset, and the cents get finer the longer the note lasts.
+Its range is A0 (27.5 Hz) to C8 (4186 Hz) when it analyses 16000 samples/s or more; this version
+analyses every input at 8000 samples/s, where the range ends at about 2400 Hz (above C7).
 
 With --precise and any of --instrument, --temperament, --temperament-root, --keyboard-map or
 --transpose, note, midi and cents are read against the tuning: note is the written note (for a
 transposing instrument, the note its part shows), cents are against the target (the nearest open
-string of the instrument in the temperament, else the temperament's nearest degree), and two columns
+string of the instrument in the temperament, else the temperament's nearest degree), mean_cents
+against the same target, and two columns
 follow: string (the string's number, 1 the highest, and its written note, "6 E2"; empty without an
 instrument) and target_hz (the target's sounding frequency). Both are empty (JSON null) without a
-pitch. cents_sigma is unchanged: the target moves the cents by a constant.
+pitch. cents_sigma and mean_sigma are unchanged: the target moves the cents by a constant.
 
 --plot draws the precise readings against time (seconds): the height is the cents from the nearest
 note (-50 to +50), the band of +-5 cents is shaded, each note's name stands along the top above the

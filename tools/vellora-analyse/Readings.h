@@ -1,8 +1,10 @@
-// The text of vellora-analyse's classic rows: CSV with a header, or one JSON object per line.
+// The text of vellora-analyse's classic rows: CSV with a header, or one JSON object per line, made from
+// the library's column tables (vellora/columns.h): the file column, then the classic row's.
 #pragma once
 
 #include <string>
 
+#include "vellora/columns.h"
 #include "vellora/vellora.h"
 
 namespace analyse {

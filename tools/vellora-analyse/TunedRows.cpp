@@ -1,19 +1,25 @@
 #include "TunedRows.h"
 
-#include <cstdio>
-
-#include "PreciseRows.h"
+#include "analysis/tuning/Notes.h"
 
 namespace analyse {
 namespace {
 
-std::string TargetText(double hz) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", hz);
-    return text;
+bool NoTarget(const TunedColumns& c) {
+    return c.target_hz <= 0.0;
 }
 
+constexpr vellora::Column<TunedColumns> kTuned[] = {
+    {"string", vellora::Format::Text, nullptr,
+     [](const TunedColumns& c) { return std::string_view(c.string); },
+     [](const TunedColumns& c) { return NoTarget(c) || c.string.empty(); }},
+    {"target_hz", vellora::Format::Fixed4, [](const TunedColumns& c) { return c.target_hz; }, nullptr,
+     NoTarget},
+};
+
 }  // namespace
+
+const vellora::Columns<TunedColumns> kTunedColumns = kTuned;
 
 TunedColumns TuneReading(vellora::PreciseRow& reading, const tuning::Tuning& tuning) {
     if (!reading.pitched)
@@ -24,6 +30,8 @@ TunedColumns TuneReading(vellora::PreciseRow& reading, const tuning::Tuning& tun
     reading.note = tuned->note;
     reading.midi = tuned->writtenMidi;
     reading.cents = tuned->cents;
+    if (reading.mean_hz > 0.0)
+        reading.mean_cents = tuning::CentsBetween(reading.mean_hz, tuned->targetHz);
     TunedColumns columns;
     if (tuned->stringNumber > 0)
         columns.string = std::to_string(tuned->stringNumber) + " " + tuned->stringName;
@@ -32,29 +40,21 @@ TunedColumns TuneReading(vellora::PreciseRow& reading, const tuning::Tuning& tun
 }
 
 std::string TunedCsvHeader() {
-    std::string header = PreciseCsvHeader();
-    header.pop_back();
-    return header + ",string,target_hz\n";
+    return vellora::CsvHeader(vellora::kFileColumns, vellora::kPreciseColumns, kTunedColumns);
 }
 
 void AppendTunedCsvRow(std::string& out, const std::string& file, const vellora::PreciseRow& reading,
                        const TunedColumns& columns) {
-    AppendPreciseCsvRow(out, file, reading);
-    out.pop_back();
-    out += ',' + columns.string + ',';
-    if (reading.pitched && columns.target_hz > 0.0)
-        out += TargetText(columns.target_hz);
-    out += '\n';
+    vellora::AppendCsvLine(out, vellora::CellsOf(vellora::kFileColumns, file),
+                           vellora::CellsOf(vellora::kPreciseColumns, reading),
+                           vellora::CellsOf(kTunedColumns, columns));
 }
 
 void AppendTunedJsonRow(std::string& out, const std::string& file, const vellora::PreciseRow& reading,
                         const TunedColumns& columns) {
-    AppendPreciseJsonRow(out, file, reading);
-    out.resize(out.size() - 2);  // "}\n"
-    const bool pitched = reading.pitched && columns.target_hz > 0.0;
-    out += ",\"string\":" +
-           (pitched && !columns.string.empty() ? "\"" + columns.string + "\"" : std::string("null"));
-    out += ",\"target_hz\":" + (pitched ? TargetText(columns.target_hz) : std::string("null")) + "}\n";
+    vellora::AppendJsonLine(out, vellora::CellsOf(vellora::kFileColumns, file),
+                            vellora::CellsOf(vellora::kPreciseColumns, reading),
+                            vellora::CellsOf(kTunedColumns, columns));
 }
 
 }  // namespace analyse

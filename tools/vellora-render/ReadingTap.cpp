@@ -5,7 +5,6 @@
 
 #include "BlockReading.h"
 #include "PreciseRows.h"
-#include "Readings.h"
 #include "Rows.h"
 #include "TunedRows.h"
 #include "app/MainWindow.h"
@@ -13,11 +12,23 @@
 #include "app/TunerSettings.h"
 #include "platform/Runtime.h"
 #include "records/MeasurementRecords.h"
+#include "vellora/columns.h"
 
 namespace vellora::render {
 namespace {
 
 constexpr double ReferenceA4 = 440.0;
+
+// The two columns before the classic row's: the tick's number and its virtual time.
+struct TickStamp {
+    long tick = 0;
+    double seconds = 0.0;
+};
+constexpr vellora::Column<TickStamp> kTick[] = {
+    {"tick", vellora::Format::Integer, [](const TickStamp& t) { return double(t.tick); }, nullptr, nullptr},
+    {"time_s", vellora::Format::Fixed6, [](const TickStamp& t) { return t.seconds; }, nullptr, nullptr},
+};
+constexpr vellora::Columns<TickStamp> kTickColumns = kTick;
 
 struct Tap {
     std::FILE* file = nullptr;
@@ -54,11 +65,11 @@ void AfterTick(HWND) {
     uint64_t blocks = g_tap.capturedSamples ? g_tap.capturedSamples() / FrameSamples : 0;
     row.block = blocks > 0 ? blocks - 1 : 0;
     row.firstSample = row.block * FrameSamples;
-    std::string line = std::to_string(g_tap.tick++) + ",";
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.6f,", static_cast<double>(platform::CurrentHost().Now()) / 1e6);
-    line += seconds;
-    analyse::AppendCsvRow(line, g_tap.input, analyse::ToClassicRow(row));
+    const TickStamp stamp{g_tap.tick++, static_cast<double>(platform::CurrentHost().Now()) / 1e6};
+    std::string line;
+    vellora::AppendCsvLine(line, vellora::CellsOf(kTickColumns, stamp),
+                           vellora::CellsOf(vellora::kFileColumns, g_tap.input),
+                           vellora::CellsOf(vellora::kClassicColumns, analyse::ToClassicRow(row)));
     Write(line);
 }
 
@@ -99,7 +110,7 @@ void StartReadingTap(std::FILE* file, const std::string& inputName, std::functio
     g_tap.lost = std::move(lost);
     g_tap.tick = 0;
     g_tap.error = 0;
-    Write("tick,time_s," + analyse::CsvHeader());
+    Write(vellora::CsvHeader(kTickColumns, vellora::kFileColumns, vellora::kClassicColumns));
     SetTickObserver(AfterTick);
 }
 

@@ -165,7 +165,8 @@ std::string RenderUsage() {
            "  --output FILE.wav         write what the output device played\n"
            "  --readings FILE.csv       write each tick's reading with its virtual time; with --view\n"
            "                            precise one row per reading of the precise view:\n"
-           "                            file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity;\n"
+           "                            file,time_s,note,midi,frequency_hz,cents,cents_sigma,clarity,\n"
+           "                            mean_hz,mean_cents,mean_sigma;\n"
            "                            with an instrument, temperament, keyboard map or transposition\n"
            "                            the rows of vellora-analyse --precise under it, with\n"
            "                            string,target_hz added\n"
@@ -189,9 +190,10 @@ std::string RenderUsage() {
            "  --list-instruments, --list-temperaments\n"
            "  --help, --version\n"
            "\n"
-           "Exit status: the tuner's own (0); 1 for bad usage or an unusable input or events file, or when\n"
-           "readings, a frame or the output could not be written (the run stops at the first lost row or\n"
-           "frame, and a frame it could not finish is removed).\n";
+           "Exit status: the tuner's own (0, or 3 after an error box); 1 for bad usage, an unusable\n"
+           "input or events file, a changed setting that could not be saved, or when readings, a frame or\n"
+           "the output could not be written (the run stops at the first lost row or frame; an older file\n"
+           "of the same name keeps its contents, and a device is never removed).\n";
 }
 
 }  // namespace vellora::render

@@ -19,6 +19,7 @@
 #include "platform/Runtime.h"
 #include "resources/ProgramResources.h"
 #include "signals/InputDescription.h"
+#include "signals/OutputFile.h"
 #include "signals/SignalSource.h"
 
 namespace vellora::render {
@@ -112,18 +113,17 @@ bool SetUpAudio(const RenderOptions& o, HeadlessHost& host, std::string& error) 
     return true;
 }
 
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
 // After the run: what was lost of the readings or frames, else the output track written; "" when all
-// was kept.
-std::string FinishOutputs(const RenderOptions& o, HeadlessHost& host, FilePtr& readings,
+// was kept. Readings that could not all be written are not put in place of an older file.
+std::string FinishOutputs(const RenderOptions& o, HeadlessHost& host, signals::OutputFile& readings,
                           const std::string& frameFailure) {
-    int readingsError = StopReadingTap();
-    if (readings && std::fclose(readings.release()) != 0 && readingsError == 0) {
-        readingsError = errno;
+    const int readingsError = StopReadingTap();
+    std::string reason = readingsError != 0 ? std::strerror(readingsError) : "";
+    if (readings.Stream() != nullptr && reason.empty()) {
+        readings.Finish(reason);
     }
-    if (readingsError != 0) {
-        return "cannot write the readings file '" + o.readingsCsv + "': " + std::strerror(readingsError);
+    if (!reason.empty()) {
+        return "cannot write the readings file '" + o.readingsCsv + "': " + reason;
     }
     if (!frameFailure.empty()) {
         return frameFailure + " (the run stopped there)";
@@ -167,7 +167,7 @@ int RunRender(const RenderOptions& options, std::string& error) {
     }
     settings::Settings first = start.start;
     first.view = o.precise ? settings::View::Precise : settings::View::Classic;
-    SetStartSettings(first, start.loaded, start.dir);
+    SetStartSettings(first, start.loaded, start.dir, start.notice);
     HeadlessHost host(o.screenWidth, o.screenHeight);
     if (!SetUpAudio(o, host, error)) {
         return 1;
@@ -184,19 +184,19 @@ int RunRender(const RenderOptions& options, std::string& error) {
     double seconds = o.durationSeconds.value_or(inputSeconds >= 0 ? inputSeconds + AfterInputSeconds
                                                                   : EndlessInputSeconds + AfterInputSeconds);
     host.SetEndTime(static_cast<Micros>(seconds * 1e6));
-    FilePtr readings(nullptr, std::fclose);
+    signals::OutputFile readings;
     if (!o.readingsCsv.empty()) {
-        readings.reset(std::fopen(o.readingsCsv.c_str(), "w"));
-        if (!readings) {
-            error = "cannot write the readings file '" + o.readingsCsv + "': " + std::strerror(errno);
+        std::string reason;
+        if (!readings.Open(o.readingsCsv, reason)) {
+            error = "cannot write the readings file '" + o.readingsCsv + "': " + reason;
             return 1;
         }
         auto lost = [&host] { host.SetEndTime(host.Now()); };  // a lost row would not be the last
         if (o.precise) {
-            StartPreciseReadingTap(readings.get(), o.input, Tuned(first), lost);
+            StartPreciseReadingTap(readings.Stream(), o.input, Tuned(first), lost);
         } else {
             StartReadingTap(
-                readings.get(), o.input, [&host] { return host.audio().CapturedSamples(); }, lost);
+                readings.Stream(), o.input, [&host] { return host.audio().CapturedSamples(); }, lost);
         }
     }
     host.SetRealTimePacing(o.realtime ? 1.0 : 0.0);
@@ -211,7 +211,8 @@ int RunRender(const RenderOptions& options, std::string& error) {
     if (!error.empty()) {
         return 1;
     }
-    return code;
+    // A change that could not be saved was said on stderr when it failed; the run did not keep it.
+    return code != 0 ? code : SettingsUnsaved() ? 1 : 0;
 }
 
 }  // namespace vellora::render

@@ -26,7 +26,8 @@
 
 namespace {
 
-// The exit code when there is no display to show the tuner on (the tuner itself always ends with 0).
+// The exit code when there is no display to show the tuner on (the tuner itself ends with 0, or with
+// ErrorBoxExitCode after an error box).
 constexpr int NoDisplay = 2;
 
 const char Usage[] =
@@ -49,9 +50,11 @@ const char Usage[] =
     "                           default); the precise view's File menu lists them\n"
     "In the precise view: Up/Down A4 -/+ 0.1 Hz, Left/Right -/+ 1 Hz, 0 A4 440 Hz, I the next\n"
     "instrument, T the next temperament, R its root a semitone up, K the next transposition; its menus\n"
-    "A4, Strings and Tuning hold the same. F10 or Alt opens the menu bar from the keyboard.\n"
-    "A change is saved at once; the command line's settings are saved with it.\n"
-    "Other arguments are named on stderr and ignored.\n"
+    "A4, Strings and Tuning hold the same. F1 or ? lists every key of the view. F10 or Alt opens the\n"
+    "menu bar from the keyboard.\n"
+    "A change is saved at once; the command line's settings are saved with it. A run whose last save\n"
+    "failed exits with 1 (the view and stderr said so). Other arguments are named on stderr and\n"
+    "ignored. A run that ended on an error box exits with 3.\n"
     "Without a display, vellora-render runs the same tuner headless (see vellora-render --help).\n";
 
 // A desktop session names its display; SDL_VIDEODRIVER picks one explicitly. Without either, SDL would
@@ -223,7 +226,7 @@ int main(int argc, char** argv) {
     }
     host->SetIcon(WindowIcons());
     NameInstalledGuide();
-    SetStartSettings(start.start, start.loaded, start.dir);
+    SetStartSettings(start.start, start.loaded, start.dir, start.notice);
     SetStartView(start.start.view == settings::View::Precise ? TunerView::Precise : TunerView::Classic);
     if (start.start.windowWidth > 0 && start.start.windowHeight > 0) {
         host->SetWindowSize(start.start.windowWidth, start.start.windowHeight);
@@ -233,5 +236,5 @@ int main(int argc, char** argv) {
     host->WindowSize(startWidth, startHeight);
     const int code = platform::RunWinMain(*host, ProgramResources(), WinMain);
     RememberWindowSize(*host, startWidth, startHeight);
-    return code;
+    return code != 0 ? code : SettingsUnsaved() ? 1 : 0;  // a change that was not saved was said on stderr
 }

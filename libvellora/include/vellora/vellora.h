@@ -9,9 +9,16 @@
 // Errors: a bad setting (a rate outside kMinimumRate..kMaximumRate, a hop of 0 or above kMaximumHop,
 // a non-positive or non-finite A4) and samples that are NaN or infinite throw std::invalid_argument;
 // a file that cannot be read to its end is reported by the returned reason, never by an exception.
-// Nothing here keeps global state; separate objects may be used from separate threads at once.
+// Nothing here keeps state between calls that could change a row (the process keeps the estimator's
+// FFT plans, each thread its spare rate converters: caches only); separate objects may be used from
+// separate threads at once.
 #pragma once
 
+#if __cplusplus < 202002L
+#error "<vellora/vellora.h> needs C++20 (std::span): compile with -std=c++20, or use <vellora/vellora_c.h>"
+#endif
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +51,7 @@ inline constexpr uint32_t kPreciseHop = 80;
 struct Settings {
     uint32_t hop = 0;      // samples at 8000/s between block starts or readings; 0: the mode's default
     double a4 = 440.0;     // reference of the cents columns and the note names
-    unsigned threads = 1;  // for files and whole arrays (0: one per core); the rows do not depend on it
+    unsigned threads = 1;  // for files and whole arrays (0: DefaultThreads()); the rows do not depend on it
     bool raw = false;      // files only: raw signed 16-bit little-endian mono at 8000/s, no header
 };
 
@@ -83,9 +90,10 @@ struct PreciseRow {
 
 // Classic rows of a stream of mono samples at `rate`: push samples as they come, take rows as they are
 // complete, and call Finish at the end of the sound. At 8000/s each row is ready as soon as its samples
-// are pushed; at other rates the sound is converted in segments of about four seconds (the same ones a
-// file is converted in, so the rows are the same), so rows come that much later and the last ones only
-// after Finish. Runs on the calling thread; a moved-from object may only be destroyed or assigned to.
+// are pushed; at other rates as soon as the converter has made their samples from what was pushed (its
+// look-ahead: 80 ms at 44.1 kHz, 160 ms at 48 kHz, under 0.2 s at every rate), and the rows are those of
+// the same sound as a file, bit for bit. Runs on the calling thread; a moved-from object may only be
+// destroyed or assigned to.
 class VELLORA_API ClassicAnalyser {
   public:
     explicit ClassicAnalyser(int rate = kAnalysisRate, const Settings& settings = {});
@@ -154,8 +162,30 @@ struct PreciseFile {
 VELLORA_API ClassicFile AnalyseFileClassic(const std::string& path, const Settings& settings = {});
 VELLORA_API PreciseFile AnalyseFilePrecise(const std::string& path, const Settings& settings = {});
 
-// The library's version ("1.6.0") and the sample-rate converter it uses, in words.
+// Lists of files, several at once: each file on one of `settings.threads` threads (0: DefaultThreads()),
+// with the threads left over shared among the files when there are fewer files than threads. `row` gets
+// each file's rows in order, on the thread that reads the file (rows of different files at the same
+// time: keep what `row` changes separate per file); `done` gets each file's index and its reason (empty
+// when it was read to its end) on the calling thread, in list order, once the file's rows are all
+// delivered. A few more files than threads are in flight at a time, so what `row` keeps per file until
+// `done` stays bounded by them. When `row` returns false its file stops there; when `done` returns false
+// no further file is started nor reported. A bad setting throws std::invalid_argument before any file.
+using ClassicRowOf = std::function<bool(size_t file, const ClassicRow&)>;
+using PreciseRowOf = std::function<bool(size_t file, const PreciseRow&)>;
+using FileDone = std::function<bool(size_t file, const std::string& error)>;
+VELLORA_API void AnalyseFilesClassic(const std::vector<std::string>& paths, const Settings& settings,
+                                     const ClassicRowOf& row, const FileDone& done);
+VELLORA_API void AnalyseFilesPrecise(const std::vector<std::string>& paths, const Settings& settings,
+                                     const PreciseRowOf& row, const FileDone& done);
+
+// The threads `threads = 0` stands for: the CPUs this process may run on (its affinity mask), fewer
+// when its control group's CPU quota (cgroup cpu.max, or cpu.cfs_quota_us) allows less, at least 1.
+VELLORA_API unsigned DefaultThreads();
+
+// The tuner's release the library came with ("1.6.0"), the library's own version (its ABI's, "1.0.0":
+// docs/ABI.md) and the sample-rate converter it uses, in words.
 VELLORA_API const char* Version();
+VELLORA_API const char* LibraryVersion();
 VELLORA_API const char* ConverterName();
 
 }  // namespace vellora

@@ -77,10 +77,24 @@ Micros HeadlessHost::NextScripted() const {
     return next;
 }
 
+void HeadlessHost::SetWindowSize(int width, int height) {
+    windowWidth_ = std::max(width, 1);
+    windowHeight_ = std::max(height, 1);
+}
+
+void HeadlessHost::ResizeWindow(Micros at, int width, int height) {
+    Scripted item{at, false, InputEvent{}, true};
+    item.event.x = width;
+    item.event.y = height;
+    Insert(item);
+}
+
 void HeadlessHost::ReleaseDue() {
     while (!script_.empty() && script_.front().at <= now_) {
         if (script_.front().raise) {
             raisePending_ = true;
+        } else if (script_.front().resize) {
+            SetWindowSize(script_.front().event.x, script_.front().event.y);
         } else {
             ready_.push_back(script_.front().event);
         }

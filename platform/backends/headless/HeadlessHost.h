@@ -45,8 +45,9 @@ class HeadlessHost : public Host {
     Micros Now() override { return now_; }
     void WaitUntil(Micros deadline) override;
     std::optional<InputEvent> NextInput() override;
-    int ScreenWidth() override { return width_; }
-    int ScreenHeight() override { return height_; }
+    int ScreenWidth() override { return Following() ? windowWidth_ : width_; }
+    int ScreenHeight() override { return Following() ? windowHeight_ : height_; }
+    void SetScreenFollowsWindow(bool follow) override { follow_ = follow; }
     void Present(const ScreenImage& screen, const std::wstring& title) override;
     bool TakeRaiseRequest() override;
 
@@ -60,6 +61,11 @@ class HeadlessHost : public Host {
     void PressKey(Micros at, unsigned virtualKey, bool ctrl = false);
     void RequestClose(Micros at);
     void RequestRaise(Micros at);
+    // A simulated host window, for a screen that follows its window: while the core asks it to, the
+    // screen is the window's size. Without one (the default) the screen keeps the constructor's size.
+    void SetWindowSize(int width, int height);
+    void ResizeWindow(Micros at, int width, int height);
+    bool ScreenFollowsWindow() const { return follow_; }
     void SetEndTime(Micros t) { endTime_ = t; }
     void SetRealTimePacing(double factor) { pacing_ = factor; }
     void SetKeepFrames(bool keep) { keepFrames_ = keep; }
@@ -78,7 +84,9 @@ class HeadlessHost : public Host {
         Micros at;
         bool raise;  // a raise request rather than an input event
         InputEvent event;
+        bool resize = false;  // the simulated window's new size in event.x, event.y
     };
+    bool Following() const { return follow_ && windowWidth_ > 0 && windowHeight_ > 0; }
     void Insert(Scripted item);
     Micros NextScripted() const;
     void MoveClockTo(Micros t);
@@ -86,6 +94,8 @@ class HeadlessHost : public Host {
 
     int width_;
     int height_;
+    int windowWidth_ = 0, windowHeight_ = 0;
+    bool follow_ = false;
     Micros now_ = 0;
     Micros endTime_ = kForever;
     bool endDelivered_ = false;

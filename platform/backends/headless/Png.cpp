@@ -5,16 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
+
+#include "signals/OutputFile.h"
 
 namespace platform::headless {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void SetError(std::string* error, const std::string& text) {
     if (error != nullptr)
@@ -24,9 +20,10 @@ void SetError(std::string* error, const std::string& text) {
 }  // namespace
 
 bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels, std::string* error) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        SetError(error, "cannot create " + path + ": " + std::strerror(errno));
+    signals::OutputFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) {
+        SetError(error, "cannot create " + path + ": " + reason);
         return false;
     }
     png_image image{};
@@ -41,17 +38,13 @@ bool WritePng(const std::string& path, int width, int height, const uint32_t* pi
         rgb[i * 3 + 2] = static_cast<png_byte>(pixels[i]);
     }
     errno = 0;
-    std::string reason;
-    if (png_image_write_to_stdio(&image, file.get(), 0, rgb.data(), 0, nullptr) == 0) {
+    if (png_image_write_to_stdio(&image, file.Stream(), 0, rgb.data(), 0, nullptr) == 0) {
         reason = errno != 0 ? std::strerror(errno) : image.message;
-    } else if (std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0) {
-        reason = std::strerror(errno != 0 ? errno : EIO);
+    } else {
+        file.Finish(reason);
     }
-    // The last buffered bytes reach the disk only on close, so its failure loses the picture too.
-    if (std::fclose(file.release()) != 0 && reason.empty())
-        reason = std::strerror(errno);
+    // A failed picture leaves what was there before: the file this run made goes, an older one stays.
     if (!reason.empty()) {
-        std::remove(path.c_str());  // no half-written picture is left behind
         SetError(error, "cannot write " + path + ": " + reason);
         return false;
     }

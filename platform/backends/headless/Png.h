@@ -13,7 +13,8 @@ struct PngImage {
     std::vector<uint32_t> pixels;
 };
 
-// False (with `error` set) when the file cannot be written; a file it could not finish is removed.
+// False (with `error` set) when the file cannot be written; what was at the path before stays as it
+// was (signals/OutputFile), and a file this call made and could not finish is removed.
 bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels,
               std::string* error = nullptr);
 // False (with `error` set) when the file is missing or not a PNG.

@@ -45,6 +45,10 @@ void SimAudio::SetOutputBusy(OutputBusy busy) {
 // ---- capture
 
 AudioStatus SimAudio::OpenCapture(const AudioFormat& format) {
+    if (captureDead_ && now_ >= captureReturnsAt_) {
+        captureDead_ = false;
+        captureDiesAt_ = kForever;
+    }
     if (!inputPresent_ || captureDead_)
         return AudioStatus::NoDevice;
     if (captureOpen_)

@@ -13,7 +13,8 @@
 //
 // Faults (for tests): no input device; any number of output devices, each accepting the format or not;
 // an output that is busy on the first open; a microphone that stalls after n samples (it then never
-// completes a buffer); devices that die at a virtual time. Failing buffer operations are the winmm
+// completes a buffer); devices that die at a virtual time (and a microphone that can be opened again
+// from a later one). Failing buffer operations are the winmm
 // core's (platform/core/winmm/WaveFaults.h).
 #pragma once
 
@@ -90,6 +91,8 @@ class SimAudio final : public AudioDevices {
     void SetOutputBusy(OutputBusy busy);
     void SetCaptureStallAfter(uint64_t samples) { stallAfter_ = samples; }
     void SetCaptureDiesAt(Micros at) { captureDiesAt_ = at; }
+    // A microphone that died can be opened again from this time on (a sound server restarted).
+    void SetCaptureReturnsAt(Micros at) { captureReturnsAt_ = at; }
     void SetPlaybackDiesAt(Micros at) { playbackDiesAt_ = at; }
     void SetChunk(size_t samples) { chunk_ = samples > 0 ? samples : 1; }
     void SetPlaybackCapacity(size_t samples) { playbackCapacity_ = samples > 0 ? samples : 1; }
@@ -126,6 +129,7 @@ class SimAudio final : public AudioDevices {
     bool captureRunning_ = false;
     bool captureDead_ = false;
     Micros captureDiesAt_ = kForever;
+    Micros captureReturnsAt_ = kForever;
     uint64_t stallAfter_ = UINT64_MAX;
     size_t chunk_ = 1024;
     size_t captureRequest_ = 0;  // the caller's buffer size, 0 for none

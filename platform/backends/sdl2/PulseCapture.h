@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl2/CaptureEngine.h"
+
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
@@ -23,7 +25,7 @@ struct timeval;
 
 namespace platform::sdl2 {
 
-class PulseCapture {
+class PulseCapture final : public CaptureEngine {
   public:
     // `deliver` gets the recorded samples a fragment at a time (the server sends them in smaller pieces,
     // as often as its source produces them: waking the owner for each would wake its GUI a hundred times
@@ -33,17 +35,21 @@ class PulseCapture {
     using Deliver = std::function<void(const int16_t* samples, size_t count)>;
     using Tick = std::function<void(bool lost)>;
     PulseCapture(Deliver deliver, Tick tick);
-    ~PulseCapture();
-    PulseCapture(const PulseCapture&) = delete;
-    PulseCapture& operator=(const PulseCapture&) = delete;
+    ~PulseCapture() override;
 
     // Connects and opens a corked 16-bit mono stream on the source of that server name (empty: the
     // server's default); false (with `error` set) if the server or the source cannot be reached.
     bool Open(uint32_t sampleRate, size_t fragmentSamples, const std::string& source, const char** error);
     // The size of the pieces `deliver` gets from now on (and of the server's fragments); before Start.
     void SetFragment(size_t samples);
-    void Start();
-    void Stop();
+    bool SetChunk(size_t samples) override {
+        SetFragment(samples);
+        return true;
+    }
+    void Start() override;
+    void Stop() override;
+    // The loss reaches the owner through `tick`.
+    bool Gone() override { return lost_.load(); }
 
   private:
     static void OnContextState(pa_context* context, void* self);

@@ -78,6 +78,8 @@ Sdl2Host::Sdl2Host(SDL_Window* window, int screenWidth, int screenHeight)
     : window_(window),
       screenWidth_(screenWidth),
       screenHeight_(screenHeight),
+      fixedWidth_(screenWidth),
+      fixedHeight_(screenHeight),
       audio_(std::make_unique<Sdl2Audio>()),
       instance_(std::make_unique<SingleInstance>()) {
     display_ = DisplaySocket::Of(window_);
@@ -96,9 +98,36 @@ void Sdl2Host::WindowSize(int& width, int& height) const {
 
 void Sdl2Host::SetWindowSize(int width, int height) {
     SDL_SetWindowSize(window_, width, height);
+    FollowWindow();
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     viewport_ = FitViewport(w, h, screenWidth_, screenHeight_);
+}
+
+void Sdl2Host::SetScreenFollowsWindow(bool follow) {
+    if (follow == follow_) {
+        return;
+    }
+    follow_ = follow;
+    if (!FollowWindow()) {
+        screenWidth_ = fixedWidth_;
+        screenHeight_ = fixedHeight_;
+    }
+    Redraw();
+}
+
+bool Sdl2Host::FollowWindow() {
+    if (!follow_) {
+        return false;
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    const bool changed = w != screenWidth_ || h != screenHeight_;
+    screenWidth_ = w;
+    screenHeight_ = h;
+    return changed;
 }
 
 Sdl2Host::~Sdl2Host() {
@@ -244,6 +273,7 @@ bool Sdl2Host::Handle(const SDL_Event& event) {
         return true;
     }
     const size_t before = input_.size();
+    bool resized = false;  // a screen that follows the window: the core lays its windows out again
     switch (event.type) {
         case SDL_QUIT:  // SIGINT or SIGTERM
             input_.push_back(InputEvent{InputEvent::Kind::Close});
@@ -253,6 +283,7 @@ bool Sdl2Host::Handle(const SDL_Event& event) {
                 input_.push_back(InputEvent{InputEvent::Kind::Close});
             } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                        event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                resized = event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && FollowWindow();
                 Redraw();
             }
             break;
@@ -275,7 +306,7 @@ bool Sdl2Host::Handle(const SDL_Event& event) {
         default:
             break;
     }
-    return input_.size() != before;
+    return resized || input_.size() != before;
 }
 
 void Sdl2Host::HandleMouse(const SDL_Event& event) {
@@ -326,8 +357,10 @@ void Sdl2Host::Present(const ScreenImage& screen, const std::wstring& title) {
 
 std::optional<PixelArea> Sdl2Host::TakeFrame(const ScreenImage& screen) {
     const size_t count = static_cast<size_t>(screen.width) * screen.height;
-    if (frame_.size() != count) {
+    if (frame_.size() != count || frameWidth_ != screen.width || frameHeight_ != screen.height) {
         frame_.assign(screen.pixels, screen.pixels + count);
+        frameWidth_ = screen.width;
+        frameHeight_ = screen.height;
         return PixelArea{0, 0, screen.width, screen.height};
     }
     // Only the rows the screen says may have changed are compared.
@@ -358,12 +391,16 @@ void Sdl2Host::Redraw(std::optional<PixelArea> screenArea) {
     if (target == nullptr) {
         return;
     }
-    viewport_ = FitViewport(target->w, target->h, screenWidth_, screenHeight_);
+    // The frame kept is drawn at its own size: after the screen's size changed and before the core
+    // presented one of the new size, the old one shows at its place.
     const uint32_t* frame = frame_.empty() ? nullptr : frame_.data();
+    viewport_ = frame != nullptr ? FitViewport(target->w, target->h, frameWidth_, frameHeight_)
+                                 : FitViewport(target->w, target->h, screenWidth_, screenHeight_);
     const PixelArea whole{0, 0, target->w, target->h};
     if (target->format->format == SDL_PIXELFORMAT_RGB888 && target->format->BytesPerPixel == 4) {
-        const bool partial =
-            screenArea && target == drawn_ && target->w == drawnWidth_ && target->h == drawnHeight_;
+        const bool partial = screenArea && target == drawn_ && target->w == drawnWidth_ &&
+                             target->h == drawnHeight_ && frameWidth_ == drawnFrameWidth_ &&
+                             frameHeight_ == drawnFrameHeight_;
         const PixelArea area = partial ? WindowAreaOf(viewport_, *screenArea, target->w, target->h) : whole;
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
             return;
@@ -376,6 +413,8 @@ void Sdl2Host::Redraw(std::optional<PixelArea> screenArea) {
         drawn_ = target;
         drawnWidth_ = target->w;
         drawnHeight_ = target->h;
+        drawnFrameWidth_ = frameWidth_;
+        drawnFrameHeight_ = frameHeight_;
         if (partial) {
             const SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
             if (rect.w > 0 && rect.h > 0) {

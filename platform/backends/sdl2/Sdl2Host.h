@@ -38,6 +38,9 @@ class Sdl2Host final : public Host {
 
     int ScreenWidth() override { return screenWidth_; }
     int ScreenHeight() override { return screenHeight_; }
+    // Following, the screen is the window's own size at one device pixel a window pixel (no letterbox);
+    // otherwise the fixed screen of Create, enlarged by the largest whole step that fits.
+    void SetScreenFollowsWindow(bool follow) override;
     void Present(const ScreenImage& screen, const std::wstring& title) override;
 
     AudioDevices& Audio() override { return *audio_; }
@@ -70,15 +73,21 @@ class Sdl2Host final : public Host {
     // Keeps a new frame; returns the device pixels that differ from the previous one.
     std::optional<PixelArea> TakeFrame(const ScreenImage& screen);
     void Redraw(std::optional<PixelArea> screenArea = std::nullopt);
+    // The window's size as the screen's, while it follows; true when that changed the screen.
+    bool FollowWindow();
 
     SDL_Window* window_;
     int screenWidth_, screenHeight_;
+    const int fixedWidth_, fixedHeight_;  // the screen of Create, when the screen does not follow
+    bool follow_ = false;
     Viewport viewport_;
     DisplaySocket display_;  // valid: the GUI thread sleeps in poll() on it and on the wake descriptor
     int wakeFd_ = -1;
-    std::vector<uint32_t> frame_;   // the last presented screen, for exposes and resizes
+    std::vector<uint32_t> frame_;  // the last presented screen, for exposes and resizes
+    int frameWidth_ = 0, frameHeight_ = 0;
     SDL_Surface* drawn_ = nullptr;  // the window surface that holds the scaled frame, and its size
     int drawnWidth_ = 0, drawnHeight_ = 0;
+    int drawnFrameWidth_ = 0, drawnFrameHeight_ = 0;  // the frame's size at that redraw
     std::wstring title_;
     bool shown_ = false;
     bool stylusDown_ = false;

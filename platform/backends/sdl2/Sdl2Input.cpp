@@ -81,6 +81,9 @@ unsigned VirtualKeyOf(int32_t key) {
             return kVkDown;
         case SDLK_DELETE:
             return kVkDelete;
+        case SDLK_SLASH:     // the key of / and ? on US and UK keyboards
+        case SDLK_QUESTION:  // a layout where ? is a key of its own
+            return VK_OEM_2;
         case SDLK_LCTRL:
         case SDLK_RCTRL:
             return VK_CONTROL;

@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <string>
 #include <tuple>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr LONG kDefaultCellHeight = 13;
 constexpr LONG kLargestPixels = 1024;  // keeps absurd LOGFONTW sizes from exhausting memory
+constexpr size_t kKeptFaces = 32;      // faces kept open with no font using them
 
 struct FontFile {
     std::string path;
@@ -185,12 +187,25 @@ std::shared_ptr<FontFace> Open(const FontFile& file, const LOGFONTW& font) {
 }  // namespace
 
 std::shared_ptr<FontFace> FaceFor(const LOGFONTW& font) {
-    // Faces stay open for the whole run: the program uses a handful of sizes, and their glyphs are reused.
-    static std::map<std::tuple<std::string, int, LONG, LONG>, std::shared_ptr<FontFace>> faces;
+    // A face is shared by every font of its file and size, and open while a font uses it; the last
+    // kKeptFaces opened stay open besides, so fonts made again at a size reuse its glyphs, and a view that
+    // draws at every size a resized window passes through keeps no more than that.
+    using Key = std::tuple<std::string, int, LONG, LONG>;
+    static std::map<Key, std::weak_ptr<FontFace>> faces;
+    static std::deque<std::shared_ptr<FontFace>> kept;
     const FontFile& file = FileFor(font);
-    auto& face = faces[std::make_tuple(file.path, file.index, font.lfHeight, font.lfWidth)];
-    if (!face) {
-        face = Open(file, font);
+    std::weak_ptr<FontFace>& slot =
+        faces[std::make_tuple(file.path, file.index, font.lfHeight, font.lfWidth)];
+    std::shared_ptr<FontFace> face = slot.lock();
+    if (face) {
+        return face;
+    }
+    face = Open(file, font);
+    slot = face;
+    kept.push_back(face);
+    if (kept.size() > kKeptFaces) {
+        kept.pop_front();
+        std::erase_if(faces, [](const auto& entry) { return entry.second.expired(); });
     }
     return face;
 }

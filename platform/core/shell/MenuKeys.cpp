@@ -1,6 +1,7 @@
 // The menus from the keyboard: F10, or Alt pressed and released alone, puts the foreground window's menu
 // bar into menu mode with its first button lit; Left and Right move along the bar, Down, Up or Enter open
-// a drop-down button's pop-up (Enter sends a plain button's command), Up and Down move in the pop-up,
+// a drop-down button's pop-up (Enter sends a plain button's command), Up and Down move in the pop-up
+// (a paging one turns its page with them),
 // Enter chooses, Escape closes the pop-up and then the menu mode, and F10 or Alt leave at once.
 #include "MenuState.h"
 
@@ -75,6 +76,7 @@ void PopupKey(HWND popup, PopupState& menu, unsigned key) {
     if (key == kVkUp || key == kVkDown) {
         menu.highlighted = Step(menu.highlighted < 0 && key == kVkUp ? 0 : menu.highlighted,
                                 key == kVkUp ? -1 : 1, static_cast<int>(menu.items.size()));
+        ScrollIntoView(menu, menu.highlighted);  // a paging pop-up follows the keys
         InvalidateRect(popup, nullptr, FALSE);
     } else if (key == VK_RETURN && menu.highlighted >= 0) {
         const PopupItem chosen = menu.items[static_cast<size_t>(menu.highlighted)];

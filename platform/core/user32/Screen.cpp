@@ -127,6 +127,22 @@ const TopBar& CurrentTopBar(int width, int height, const std::wstring& title, bo
     return g_bar;
 }
 
+// The row of the top-most shown window at row `y` when that window covers the whole row, else null: the
+// row as composed, without composing it (a large window's rows are most of the screen).
+const uint32_t* WholeRowOf(const std::vector<const user32::Window*>& shown, int y, int width) {
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        const user32::Window& w = **it;
+        const gdi::Surface& store = *w.store;
+        if (y < w.rect.top || y >= w.rect.top + store.height || w.rect.left >= width ||
+            w.rect.left + store.width <= 0)
+            continue;  // not on this row: the windows under it may be
+        if (w.rect.left > 0 || w.rect.left + store.width < width)
+            return nullptr;  // on the row, not across it: compose it
+        return &store.pixels[static_cast<size_t>(y - w.rect.top) * store.width - w.rect.left];
+    }
+    return nullptr;
+}
+
 // Composes every row into `screen`, keeping the rows that came out the same; returns the rows written.
 std::optional<RowSpan> ComposeChangedRows(gdi::Surface& screen, const TopBar& bar) {
     const std::vector<const user32::Window*> shown = ShownWindows();
@@ -136,6 +152,8 @@ std::optional<RowSpan> ComposeChangedRows(gdi::Surface& screen, const TopBar& ba
         const uint32_t* next = row.data();
         if (bar.drawn && y < bar.pixels->height)
             next = &bar.pixels->pixels[static_cast<size_t>(y) * screen.width];
+        else if (const uint32_t* whole = WholeRowOf(shown, y, screen.width))
+            next = whole;
         else
             ComposeRow(shown, y, screen.width, row.data());
         uint32_t* old = &screen.pixels[static_cast<size_t>(y) * screen.width];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/winmm/WaveCalls.h"
+#include "platform/WideText.h"
 
 namespace platform::winmm {
 namespace {
@@ -120,13 +121,10 @@ MMRESULT WINAPI waveInGetDevCapsW(UINT_PTR deviceId, LPWAVEINCAPSW caps, UINT ca
     if (deviceId > UINT_MAX || !ValidInputId(id, names))
         return MMSYSERR_BADDEVICEID;
     *caps = WAVEINCAPSW{};
-    // Names are UTF-8; each byte below 0x80 is its character, anything else stands as '?' so a cut never
-    // splits a character.
+    // Names are UTF-8; widened first, so a cut never splits a character.
     const std::string name = id == WAVE_MAPPER || names.empty() ? std::string("Default") : names[id];
-    for (size_t i = 0; i < name.size() && i + 1 < MAXPNAMELEN; ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        caps->szPname[i] = c < 0x80 ? static_cast<WCHAR>(c) : L'?';
-    }
+    const std::wstring wide = platform::WidenUtf8(name);
+    wide.copy(caps->szPname, std::min<size_t>(wide.size(), MAXPNAMELEN - 1));
     caps->dwFormats = 0;
     caps->wChannels = 1;
     return MMSYSERR_NOERROR;

@@ -56,6 +56,10 @@ class Host {
     // whenever a paint changed it; `title` is the foreground window's.
     virtual int ScreenWidth() { return 240; }
     virtual int ScreenHeight() { return 320; }
+    // A host with a window of its own may make the screen that window's pixels, following its size,
+    // instead of a fixed screen it enlarges by whole steps; others keep their screen. The core asks the
+    // size again after the call and whenever the loop wakes.
+    virtual void SetScreenFollowsWindow(bool follow) { (void)follow; }
     virtual void Present(const ScreenImage& screen, const std::wstring& title) = 0;
 
     // The sound devices; a host without sound returns NoAudioDevices().

@@ -80,7 +80,9 @@
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
+#define VK_F1 0x70
 #define VK_F10 0x79
+#define VK_OEM_2 0xBF  // the key of / and ?
 
 // Accelerator flags; 0x80 marks the last entry of a table.
 #define FVIRTKEY 0x01
@@ -200,6 +202,9 @@ typedef const DLGTEMPLATEW* LPCDLGTEMPLATEW;
 // Menus, as structured records: a pop-up holds its items.
 #define MF_STRING 0x0000
 #define MF_POPUP 0x0010
+#define MF_BYCOMMAND 0x0000
+#define MF_UNCHECKED 0x0000
+#define MF_CHECKED 0x0008
 #define MF_BYPOSITION 0x0400
 typedef struct tagMENUITEMTEMPLATEW {
     WORD flags;  // MF_STRING or MF_POPUP
@@ -217,14 +222,21 @@ typedef struct tagMENUTEMPLATEW {
 // InsertMenuW (MF_BYPOSITION) before the item at `position`.
 BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
 BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text);
+// While the owner answers WM_INITMENUPOPUP: marks (MF_CHECKED) or unmarks the items of command `id`
+// (MF_BYCOMMAND only). Returns the first such item's previous state, or (DWORD)-1 when there is none.
+DWORD WINAPI CheckMenuItem(HMENU menu, UINT id, UINT check);
+// While the owner answers WM_INITMENUPOPUP: gives the items of command `position` (MF_BYCOMMAND |
+// MF_STRING only) the command `id` and the text `text`, keeping their marks. FALSE when there is none.
+BOOL WINAPI ModifyMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text);
+// An item's text may hold a tab: what follows it (a key) is drawn right-aligned in the item's column.
 
 // Icon resources: 16-colour pictures, one palette index per pixel, plus a transparency mask.
 typedef struct tagICONIMAGEW {
     WORD width;
     WORD height;
-    const COLORREF* palette;   // 16 entries
-    const BYTE* pixels;        // width * height palette indices, rows top to bottom
-    const BYTE* transparent;   // width * height flags, 1 = see-through; may be null
+    const COLORREF* palette;  // 16 entries
+    const BYTE* pixels;       // width * height palette indices, rows top to bottom
+    const BYTE* transparent;  // width * height flags, 1 = see-through; may be null
 } ICONIMAGEW;
 typedef struct tagICONGROUPW {
     WORD imageCount;
@@ -240,6 +252,11 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 BOOL WINAPI ShowWindow(HWND hwnd, int cmdShow);
 BOOL WINAPI UpdateWindow(HWND hwnd);
 BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// This platform's own: TRUE makes the device screen the host window's own pixels (its size, and resized
+// with it), FALSE gives back the fixed screen that the host enlarges by whole steps. Windows that covered
+// the work area are moved at once to cover the new one (WM_SIZE) and the menu bar to the new bottom row;
+// a host without a window of its own keeps its screen. Returns whether the screen's size changed.
+BOOL WINAPI SetScreenFollowsWindow(BOOL follow);
 BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect);
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);

@@ -116,12 +116,24 @@ INSTANTIATE_TEST_SUITE_P(
                     BadMap{"ZeroHz", "0\n0\n127\n60\n69\n0\n12\n", "line 6: the reference frequency"},
                     BadMap{"NanHz", "0\n0\n127\n60\n69\nnan\n12\n", "the reference frequency"},
                     BadMap{"NegativeHz", "0\n0\n127\n60\n69\n-440\n12\n", "the reference frequency"},
+                    BadMap{"InaudiblyLow", "0\n0\n127\n60\n69\n1e-300\n12\n",
+                           "line 6: the reference frequency must lie between 1 and 20000 Hz, not '1e-300'"},
+                    BadMap{"BelowOneHz", "0\n0\n127\n60\n69\n0.99\n12\n", "between 1 and 20000 Hz"},
+                    BadMap{"Ultrasound", "0\n0\n127\n60\n69\n20000.5\n12\n", "between 1 and 20000 Hz"},
                     BadMap{"Octave", "12\n0\n127\n60\n69\n440\n0\n", "line 7: the formal octave"},
                     BadMap{"Entry", "2\n0\n127\n60\n69\n440\n2\n0\ny\n",
                            "line 9: an entry is a scale degree"},
                     BadMap{"NegativeEntry", "2\n0\n127\n60\n69\n440\n2\n-1\n", "an entry is a scale degree"},
                     BadMap{"Binary", std::string("12\n\0\x01\n", 6), "line 2: binary data"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The ends of the reference's range are kept: MIDI key 0 in equal temperament, and 20 kHz.
+TEST(KeyboardMap, ReferencesAcrossHearingAreKept) {
+    for (const char* hz : {"8.1757989", "1", "20000"}) {
+        const auto map = ParseKeyboardMap("0\n0\n127\n0\n0\n" + std::string(hz) + "\n12\n");
+        EXPECT_TRUE(map.value) << hz << ": " << map.error;
+    }
+}
 
 TEST(KeyboardMap, AReferenceKeyThatIsNotPlayedIsRefused) {
     const auto map = ParseKeyboardMap("12\n0\n127\n60\n61\n440\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n");

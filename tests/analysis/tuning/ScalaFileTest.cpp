@@ -1,10 +1,15 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "analysis/tuning/KeyboardMap.h"
 #include "analysis/tuning/ScalaFile.h"
 #include "analysis/tuning/Tuning.h"
 
@@ -174,6 +179,64 @@ TEST(ScalaFile, ReadsFromDiskAndNamesThePathInErrors) {
     // As a --temperament value, a path is a Scala file.
     EXPECT_TRUE(ParseTemperament((dir / "pelog.scl").string()).value);
     EXPECT_FALSE(ParseTemperament((dir / "none.scl").string()).value);
+}
+
+// A tuning file that is missing, unreadable, a link loop or a FIFO: each its own message with the
+// system's reason, for scale files and keyboard mappings alike, and a FIFO is never opened (no wait).
+TEST(TuningFiles, MissingUnreadableAndNotRegularAreToldApart) {
+    namespace fs = std::filesystem;
+    const auto dir = fs::path(testing::TempDir()) / ("tuning-files-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "locked") << "x\n1\n2/1\n";
+    fs::permissions(dir / "locked", fs::perms::none);
+    fs::create_symlink("loop", dir / "loop");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        const char* message;  // after "PATH: "
+        bool ordinaryUser;    // root reads any file
+    } cases[] = {
+        {"none", "cannot open the KIND: No such file or directory", false},
+        {"locked", "cannot read the KIND: Permission denied", true},
+        {"loop", "cannot read the KIND: Too many levels of symbolic links", false},
+        {"fifo", "not a regular file, so not a KIND", false},
+    };
+    for (const auto& c : cases) {
+        if (c.ordinaryUser && ::geteuid() == 0) {
+            continue;  // checked as nobody below
+        }
+        for (const std::string kind : {"scale file", "keyboard mapping"}) {
+            const fs::path path = dir / c.file;
+            const std::string error =
+                kind == "scale file" ? LoadScalaFile(path).error : LoadKeyboardMap(path).error;
+            std::string expected = path.string() + ": " + c.message;
+            expected.replace(expected.find("KIND"), 4, kind);
+            EXPECT_EQ(error, expected);
+        }
+    }
+    if (::geteuid() == 0) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool nobody = ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+                                ::setresuid(65534, 65534, 65534) == 0;
+            ::_exit(nobody &&
+                            LoadScalaFile(dir / "locked").error ==
+                                (dir / "locked").string() + ": cannot read the scale file: Permission denied"
+                        ? 0
+                        : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "as nobody";
+    }
+    // A path far too long for the system is named by its start only.
+    const std::string error = LoadScalaFile(dir / (std::string(5000, 'p') + ".scl")).error;
+    EXPECT_NE(error.find("...: cannot read the scale file: File name too long"), std::string::npos)
+        << error.substr(0, 300);
+    EXPECT_LT(error.size(), 400u);
+    fs::remove_all(dir);
 }
 
 }  // namespace

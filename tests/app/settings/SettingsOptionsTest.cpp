@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/settings/Settings.h"
+#include "records/ShortText.h"
 
 namespace settings {
 namespace {
@@ -30,6 +31,51 @@ TEST(SettingOptions, GoodValuesAreStoredInTheirCanonicalSpelling) {
     EXPECT_EQ(s.temperamentRoot, 6);
     EXPECT_EQ(s.view, View::Precise);
     EXPECT_EQ(s.inputDevice, "USB Mic");
+}
+
+// A value longer than the settings file keeps is refused when it is set, not when the file is read
+// next; a long value is cut in the message, which stays one short line.
+TEST(SettingOptions, ValuesTooLongToKeepAreRefusedInShortMessages) {
+    const struct {
+        const char* option;
+        size_t length;
+        const char* message;
+    } cases[] = {
+        {"--input-device", 5000, "--input-device: a name of 5000 bytes ('ddddd"},
+        {"--input-device", 100000, "is longer than the 4096 a device's name may have"},
+        {"--view", 100000, "--view: the views are classic and precise, not 'ddddd"},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        const std::string error = ApplyOption(s, c.option, std::string(c.length, 'd'));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error.substr(0, 300);
+        EXPECT_NE(error.find("...'"), std::string::npos) << error.substr(0, 300);
+        EXPECT_LT(error.size(), 200u);
+        EXPECT_TRUE(s == Settings{});
+    }
+    Settings s;
+    EXPECT_EQ(ApplyOption(s, "--input-device", std::string(4096, 'd')), "") << "the longest name kept";
+}
+
+// Names are cut between characters, never inside one.
+TEST(ShortNames, AreCutBetweenCharacters) {
+    const struct {
+        std::string text;
+        size_t limit;
+        std::string cut;
+    } cases[] = {
+        {"USB Mic", 80, "USB Mic"},
+        {std::string(81, 'x'), 80, std::string(77, 'x') + "..."},
+        {"abcde\xc3\xa9"
+         "ghij",
+         9, "abcde..."},  // the e-acute would be split at byte 6
+        {"abcdef\xc3\xa9"
+         "ghij",
+         11, "abcdef\xc3\xa9..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortText(c.text, c.limit), c.cut);
+    }
 }
 
 TEST(SettingOptions, BadValuesAreRefusedWithTheOptionAndTheValidNames) {

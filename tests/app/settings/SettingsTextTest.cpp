@@ -24,6 +24,7 @@ Settings Everything() {
     s.windowWidth = 480;
     s.windowHeight = 640;
     s.pitchPipeVolume = 0;
+    s.keysLearned = true;
     s.userTunings = {tuning::MakeUserTuning("open-d", "D2 A2 D3 F#3 A3 D4").value.value(),
                      tuning::MakeUserTuning("nashville", "E3 A3 D4 G4 B3 E4").value.value()};
     return s;
@@ -129,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"VolumeWord", "[audio]\npitch-pipe-volume = loud\n", 2, "'loud'"},
         BadText{"WindowTiny", "[window]\nwidth = 50\n", 2, "0 or 100 to 16384"},
         BadText{"WindowHuge", "[window]\nheight = 99999999999\n", 2, "0 or 100 to 16384"},
+        BadText{"KeysLearned", "[window]\nkeys-learned = yes\n", 2, "keys-learned is 0 or 1, not 'yes'"},
         BadText{"DeviceEscape", "[audio]\ninput-device = Mic\\q\n", 2, "broken escape"},
         BadText{"TuningNote", "[tuning.odd]\nstrings = E2 Q3\n", 2, "'Q3' is not a note"},
         BadText{"TuningTwice", "[tuning.a]\nstrings = E2\n[tuning.A]\nstrings = E3\n", 4, "written twice"},

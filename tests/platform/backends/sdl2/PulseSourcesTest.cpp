@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"b", "USB Audio Device Analog Stere B tail", false}},
                  {"USB Audio Device Analog Stere A tail", "USB Audio Device Analog Stere B tail"},
                  {"a", "b"}},
-        // The caps show every byte above 0x7F as '?': these two would look the same.
+        // Names alike but for characters outside ASCII are numbered too (a recording program that shows
+        // the caps as ASCII would show them alike).
         ListCase{"other_than_ascii_alike",
                  {{"a", "Mikrofon \xC3\x84", false}, {"b", "Mikrofon \xC3\x96", false}},
                  {"Mikrofon \xC3\x84 #1", "Mikrofon \xC3\x96 #2"},

@@ -72,6 +72,8 @@ TEST(Keys, SdlKeysBecomeVirtualKeys) {
                  {SDLK_RSHIFT, VK_SHIFT},
                  {SDLK_F1, 0x70},
                  {SDLK_LEFT, 0x25},
+                 {SDLK_SLASH, VK_OEM_2},
+                 {SDLK_QUESTION, VK_OEM_2},
                  {SDLK_CAPSLOCK, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(platform::sdl2::VirtualKeyOf(c.sdl), c.vk) << SDL_GetKeyName(c.sdl);

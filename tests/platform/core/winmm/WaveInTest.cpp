@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MMSYSERR_NOERROR,
                     "Monitor of Built-in Audio Analog Stereo",
                     L"Monitor of Built-in Audio Analo"},
-        InputIdCase{"NotAscii", {"Mikro \xC3\xA9"}, 1, 0, MMSYSERR_NOERROR, "Mikro \xC3\xA9", L"Mikro ??"}),
+        InputIdCase{"NotAscii", {"Mikro \xC3\xA9"}, 1, 0, MMSYSERR_NOERROR, "Mikro \xC3\xA9", L"Mikro \u00E9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaveTest, DevCapsRefusesASmallRecord) {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "InstalledGuide.h"
+#include "tools/vellora/InstalledGuide.h"
 
 namespace {
 

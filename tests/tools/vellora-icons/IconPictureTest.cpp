@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "IconPicture.h"
+#include "tools/vellora-icons/IconPicture.h"
 
 using vellora::icons::PickImage;
 using vellora::icons::ScaleNearest;

@@ -1,6 +1,6 @@
 // The message semantics programs rely on: queue order, synchronous sends, the close sequence, timers,
 // painting and handle validation.
-#include "Fixture.h"
+#include "tests/platform/core/Fixture.h"
 
 namespace coretest {
 namespace {

@@ -1,6 +1,6 @@
 // Modal dialogs, message boxes, accelerators, resources and the single-instance calls of user32.
-#include "Fixture.h"
-#include "TestResources.h"
+#include "tests/platform/core/Fixture.h"
+#include "tests/platform/core/TestResources.h"
 
 namespace coretest {
 namespace {

@@ -1,0 +1,24 @@
+// The rate the precise estimator analyses at, chosen in one place for files, arrays and streams.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine.h"
+#include "analysis/pitch/PitchTracker.h"
+
+namespace analyse {
+
+// The rate the precise readings of input at `inputRate` are made at. 8000/s for every input today, so
+// every precise row stays as it is; once the estimator reads at any rate, this returns
+// NativePreciseRate(inputRate) and everything downstream follows (conversion, tracker, hop).
+int PreciseAnalysisRate(int inputRate);
+
+// The input's own rate, converted down only above 48 kHz: the top octave (C8, 4186 Hz) needs at least
+// 16 kHz, and nothing a tuner reads lies above what 48 kHz holds.
+int NativePreciseRate(int inputRate);
+
+// The estimator's settings for the engine's stream: its rate, and the hop (given at 8000/s) in samples
+// of that rate, to the nearest sample where it is not a whole number (80 at 22050/s: 220.5 -> 221).
+pitch::PitchConfig PreciseTrackerConfig(const EngineSettings& settings);
+
+}  // namespace analyse
