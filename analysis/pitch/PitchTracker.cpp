@@ -403,16 +403,20 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
     // While the window since the onset grows, it resolves lower fundamentals than at the lock.
     const bool due = ++detectionsSinceLock_ % kRecheckDetections == 0;
     const bool recheck = due && since < work_.history;
+    // The spectrum over the window since the onset checks the note the long fit holds (the short
+    // estimate's moment of a vibrato or of a choir's wavering is no centre: checked there, a choir's C4
+    // was moved up to C5 for half a second).
+    const double ref = fit_.ReferenceHz();
     if (recheck || std::abs(CentsBetween(hz, held)) > kSameNoteCents) {
-        hz = detector_.Fundamental(Recent(since), recheck ? held : hz);
+        hz = detector_.Fundamental(Recent(since), recheck ? ref : hz);
         hz = hz > config_.maxHz || hz < config_.minHz ? 0.0 : hz;
-    } else if (due && detectionsSinceLock_ <= kVerifyDetections && !detector_.Explains(Recent(since), held)) {
+    } else if (due && detectionsSinceLock_ <= kVerifyDetections && !detector_.Explains(Recent(since), ref)) {
         // The attack can lend a common root of two notes its fundamental; once the attack has
         // passed, a note locked on it whose partials are not in the spectrum twice running was never
         // there. (Later, a decaying fundamental is no reason to leave a note.)
         if (++unexplained_ >= 2) {
-            const double corrected = detector_.Fundamental(Recent(since), held);
-            if (corrected > 0.0 && std::abs(CentsBetween(corrected, held)) > kSameNoteCents) {
+            const double corrected = detector_.Fundamental(Recent(since), ref);
+            if (corrected > 0.0 && std::abs(CentsBetween(corrected, ref)) > kSameNoteCents) {
                 Lock(corrected);
                 return;
             }
