@@ -65,8 +65,8 @@ PeriodDetector::PeriodDetector(double rate, int frameSize, double minHz, double 
       power_(static_cast<size_t>(frameSize + 1), 0.0),
       floor_(static_cast<size_t>(frameSize + 1), 0.0),
       sorted_(static_cast<size_t>(frameSize + 1), 0.0) {
-    hann_.reserve(static_cast<size_t>(2 * frameSize));
-    peaks_.reserve(static_cast<size_t>(lastLag_ + 1));
+    hann_.reserve(2 * static_cast<size_t>(frameSize));
+    peaks_.reserve(static_cast<size_t>(lastLag_) + 1);
     window_.reserve(static_cast<size_t>(4 * kFloorBlock));
 }
 
