@@ -40,15 +40,8 @@ __attribute__((target("avx2"))) void FillRowsAvx2(uint32_t* first, size_t stride
     for (size_t y = 0; y < rows; ++y) {
         uint32_t* row = first + y * stride;
         size_t x = 0;
-        // Eight pixels that already hold the colour are not stored again: a view that clears its
-        // background every frame mostly clears black to black, and a read costs about half a write on a
-        // 1920 x 1080 surface (8 MB, past the caches).
         for (; x + 8 <= width; x += 8) {
-            auto* at = reinterpret_cast<__m256i*>(row + x);
-            const __m256i was = _mm256_loadu_si256(at);
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(was, eight)) != -1) {
-                _mm256_storeu_si256(at, eight);
-            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), eight);
         }
         for (; x < width; ++x) {
             row[x] = pixel;
