@@ -26,7 +26,11 @@ install(FILES ${PROJECT_BINARY_DIR}/data/${VELLORA_APP_ID}.metainfo.xml
 # The paths they name are those of the prefix they are installed to (`cmake --install --prefix` may
 # differ from the configured one), so the second substitution happens at install time.
 set(VELLORA_INSTALLED_DOCDIR "@VELLORA_INSTALLED_DOCDIR@")
-foreach(page vellora vellora-render vellora-analyse)
+set(manual_pages vellora vellora-render vellora-analyse)
+if(TARGET vellora_python)
+  list(APPEND manual_pages vellora-batch)  # installed with the module it runs on
+endif()
+foreach(page ${manual_pages})
   configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1.in @ONLY)
   vellora_install_with_paths(${PROJECT_BINARY_DIR}/man/${page}.1.in ${page}.1 ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
@@ -53,10 +57,10 @@ endif()
 # One target builds everything the rules above install: `scripts/run` builds it, and the installation
 # names it when something is missing.
 add_custom_target(vellora_installables)
-foreach(part vellora vellora-render vellora-analyse vellora_python vellora_icon_pngs)
+foreach(part vellora vellora-render vellora-analyse vellora_python vellora_python_reference vellora_icon_pngs)
   if(TARGET ${part})
     add_dependencies(vellora_installables ${part})
-    if(NOT part STREQUAL "vellora_icon_pngs")
+    if(NOT part MATCHES "^(vellora_icon_pngs|vellora_python_reference)$")
       string(APPEND vellora_install_needs "$<TARGET_FILE:${part}>\n")
     endif()
   endif()
@@ -65,5 +69,11 @@ if(TARGET vellora_icon_pngs)
   foreach(file ${icon_files})
     string(APPEND vellora_install_needs "${file}\n")
   endforeach()
+endif()
+# The API reference (docs/api/), when this machine has Doxygen to make it.
+if(TARGET vellora_api_reference)
+  add_dependencies(vellora_installables vellora_api_reference)
+  get_target_property(api_index vellora_api_reference VELLORA_BUILT_FILE)
+  string(APPEND vellora_install_needs "${api_index}\n")
 endif()
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/install-needs.txt CONTENT "${vellora_install_needs}")

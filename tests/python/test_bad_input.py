@@ -1,5 +1,6 @@
 """Bad arrays, settings and files: each raises with a message that names the problem."""
 
+import errno
 import os
 
 import numpy as np
@@ -103,3 +104,44 @@ def test_bad_files_raise_the_programs_message(tmp_path, program, case, precise):
 def test_a_bad_setting_for_a_file_raises_before_opening_it(tmp_path):
     with pytest.raises(ValueError, match="hop"):
         vellora.analyse_file(tmp_path / "missing.wav", hop=0)
+
+
+def unreadable_below_a_file(tmp_path):
+    return write_wav(tmp_path / "take.wav", GOOD, 8000) + "/inner.wav"
+
+
+# name, the path, its errno (None: the file opens but is not sound)
+ERRNOS = [
+    ("missing", lambda d: str(d / "missing.wav"), errno.ENOENT),
+    ("directory", lambda d: str(d), errno.EISDIR),
+    ("below-a-file", unreadable_below_a_file, errno.ENOTDIR),
+    ("not-sound", not_sound, None),
+    ("truncated", truncated, None),
+]
+
+
+@pytest.mark.parametrize("case", ERRNOS, ids=lambda c: c[0])
+def test_file_errors_carry_errno_and_filename(tmp_path, case):
+    _, make, code = case
+    path = make(tmp_path)
+    with pytest.raises(vellora.FileError) as raised:
+        vellora.analyse_file(path, frame=False)
+    assert raised.value.filename == path
+    assert raised.value.errno == code
+    assert raised.value.strerror == (os.strerror(code) if code else None)
+    assert str(raised.value).startswith(path + ": ")
+
+
+@pytest.mark.parametrize("call", ["analyse_file", "analyse_file_pieces"])
+def test_a_nul_byte_in_a_path_is_refused_as_open_refuses_it(tmp_path, call):
+    # Cut at the NUL, the path names another file that exists: it must not be analysed instead.
+    real = write_wav(tmp_path / "take.wav", GOOD, 8000)
+    with pytest.raises(ValueError) as python_says:
+        open(real + "\0.flac", "rb")
+    for path in (real + "\0.flac", os.fsencode(real) + b"\0.flac"):
+        with pytest.raises(ValueError) as raised:
+            if call == "analyse_file":
+                vellora.analyse_file(path, frame=False)
+            else:
+                vellora.analyse_file_pieces(path, lambda piece: None)
+        assert str(raised.value) == str(python_says.value) == "embedded null byte"

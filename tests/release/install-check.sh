@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs a build tree into a temporary prefix and checks what a desktop needs from it: the programs
-# run, the desktop entry and the metainfo validate, the icon, manual pages, guide and licence are in place
-# and name the prefix's paths; a tree built only in part refuses to install and says how to build it.
-# Usage: install-check.sh BUILD_DIR [PROGRAM...]; ICONS=1 and GUIDE=1 when the build makes those.
+# run, the desktop entry and the metainfo validate, the icon, manual pages, guide, licence, examples and
+# API reference are in place and name the prefix's paths; a tree built only in part refuses to install
+# and says how to build it.
+# Usage: install-check.sh BUILD_DIR [PROGRAM...]; ICONS=1, GUIDE=1 and API_REFERENCE=1 when the build
+# makes those.
 set -euo pipefail
 build=${1:?usage: install-check.sh BUILD_DIR [PROGRAM...]}
 shift
@@ -119,6 +121,58 @@ if [ "${GUIDE:-0}" = 1 ]; then
   expect_file "share/doc/vellora/Vellora.html"
 else
   echo "install-check: the user guide is not part of this build yet, skipped"
+fi
+
+# The library's version policy, which the guide and the API reference link.
+expect_file "share/doc/vellora/ABI.md"
+cmp -s "$source_dir/docs/ABI.md" "$tmp/share/doc/vellora/ABI.md" || fail "ABI.md differs from the source tree's"
+
+# The example programs, as they are in the source tree (library-check.sh builds and runs these copies).
+for example in README.md CMakeLists.txt tuner-readings.c tuner-readings.cpp; do
+  expect_file "share/doc/vellora/examples/$example"
+  [ ! -s "$tmp/share/doc/vellora/examples/$example" ] ||
+    cmp -s "$source_dir/examples/$example" "$tmp/share/doc/vellora/examples/$example" ||
+    fail "share/doc/vellora/examples/$example differs from the source tree's"
+done
+
+# The API reference (Doxygen), when the build made it: the front page and the pages of the C++ and C
+# interfaces, every link among the installed documents resolving (the guide's, the examples', the Python
+# reference's), and no path of the machine it was built on.
+if [ "${API_REFERENCE:-0}" = 1 ]; then
+  api=share/doc/vellora/api
+  for page in index.html namespacevellora.html classvellora_1_1PitchTracker.html structvellora_1_1PreciseRow.html \
+    vellora__c_8h.html structvellora__precise__row.html columns_8h.html; do
+    expect_file "$api/$page"
+  done
+  grep -q 'libvellora' "$tmp/$api/index.html" 2>/dev/null || fail "$api/index.html is not the library's reference"
+  grep -q 'vellora_precise_stream_new' "$tmp/$api/vellora__c_8h.html" 2>/dev/null ||
+    fail "$api/vellora__c_8h.html lacks the C streams"
+  grep -q 'api/index.html' "$tmp/share/doc/vellora/Vellora.html" || fail "the user guide does not link the API reference"
+  if grep -rl -e "$source_dir" -e "$(cd "$build" && pwd)" "$tmp/$api"; then fail "the API reference names the build machine's paths"; fi
+  broken=$(python3 - "$tmp" "$tmp/$api"/*.html "$tmp/share/doc/vellora/Vellora.html" <<'PY'
+import html.parser, os, sys, urllib.parse
+root = os.path.realpath(sys.argv[1])
+class Links(html.parser.HTMLParser):
+    def handle_starttag(self, tag, attrs):
+        for name, value in attrs:
+            if name in ("href", "src") and value:
+                self.links.append(value)
+for page in sys.argv[2:]:
+    parser = Links()
+    parser.links = []
+    parser.feed(open(page, encoding="utf-8", errors="replace").read())
+    for link in parser.links:
+        parts = urllib.parse.urlsplit(link)
+        if parts.scheme or parts.netloc or not parts.path:
+            continue
+        target = os.path.realpath(os.path.join(os.path.dirname(page), urllib.parse.unquote(parts.path)))
+        if not target.startswith(root + os.sep) or not os.path.exists(target):
+            print(f"{os.path.relpath(page, root)} -> {link}")
+PY
+  ) || fail "cannot check the links of the installed pages"
+  [ -z "$broken" ] || fail "links to nothing installed: $(head -5 <<<"$broken")"
+else
+  echo "install-check: the API reference is not part of this build (no doxygen), skipped"
 fi
 
 [ "$failures" -eq 0 ] || { echo "install-check: $failures problem(s)" >&2; exit 1; }

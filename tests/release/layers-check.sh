@@ -44,6 +44,18 @@ while IFS= read -r -d '' file; do
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
 done < <(git ls-files -z -- '*.h' '*.cpp' 2>/dev/null || find . -name '*.h' -o -name '*.cpp' -print0)
 
+# Inside analysis/: the strum estimator stands on the precise estimator's transform and the tuning's
+# strings; nothing else in analysis/ includes it.
+while IFS= read -r hit; do
+  echo "layers: ${hit%%:*} includes ${hit#*:}: analysis/strum may include only analysis/pitch and analysis/tuning" >&2
+  problems=$((problems + 1))
+done < <(git grep -n -E '#include "analysis/' -- 'analysis/strum/*.h' 'analysis/strum/*.cpp' 2>/dev/null |
+           grep -v -E '"analysis/(strum|pitch|tuning)/' || true)
+while IFS= read -r hit; do
+  echo "layers: ${hit%%:*} includes the strum estimator: only the layers above analysis/ may" >&2
+  problems=$((problems + 1))
+done < <(git grep -n -E '#include "analysis/strum/' -- 'analysis/*.h' 'analysis/*.cpp' ':!analysis/strum' 2>/dev/null || true)
+
 # The FFT's public faces are ComplexFft.h and, for tests and benchmarks, FftTesting.h.
 while IFS= read -r hit; do
   echo "layers: ${hit%%:*} includes an internal header of analysis/fft: ${hit#*:}" >&2

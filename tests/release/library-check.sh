@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Installs a build tree into a temporary prefix and builds the example programs (C++20 and C99) against
-# the installed library twice, with pkg-config and with CMake's find_package(Vellora); each must run and
-# read a generated A4 from a file and a streamed tone. The soname is the library's own ABI version, and
-# a C++ compiler below C++20 is told what the header needs.
-# Usage: library-check.sh BUILD_DIR SOURCE_DIR
+# Installs a build tree into a temporary prefix and builds the installed example programs (C++20 and C99,
+# share/doc/vellora/examples) against the installed library twice, with pkg-config and with CMake's
+# find_package(Vellora); each must run and read a generated A4 from a file and a streamed tone. The
+# soname is the library's own ABI version, and a C++ compiler below C++20 is told what the header needs.
+# Usage: library-check.sh BUILD_DIR
 set -euo pipefail
-build=${1:?usage: library-check.sh BUILD_DIR SOURCE_DIR}
-source=${2:?usage: library-check.sh BUILD_DIR SOURCE_DIR}
+build=${1:?usage: library-check.sh BUILD_DIR}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; exit 1; }
 sox -n -r 44100 -b 16 -c 1 "$tmp/a4.wav" synth 2.5 sine 440 gain -6
+examples="$tmp/prefix/share/doc/vellora/examples"
+[ -s "$examples/tuner-readings.c" ] || { echo "library-check: the examples are not installed in $examples" >&2; exit 1; }
 
 # A sanitizer build's library needs its runtime in the program too.
 flags=()
@@ -46,7 +47,7 @@ abi=$(sed -n 's/^Version: //p' "$pc")
 [ "$soname" = "libvellora.so.${abi%%.*}" ] || fail "the soname $soname does not follow the library's version $abi"
 
 # shellcheck disable=SC2046
-if c++ -std=c++20 -Wall -Werror "${flags[@]}" -o "$tmp/with-pkg-config" "$source/examples/tuner-readings.cpp" \
+if c++ -std=c++20 -Wall -Werror "${flags[@]}" -o "$tmp/with-pkg-config" "$examples/tuner-readings.cpp" \
   $(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs vellora) 2>"$tmp/pc.log"; then
   check_output pkg-config "$tmp/with-pkg-config"
 else
@@ -55,7 +56,7 @@ fi
 
 # shellcheck disable=SC2046
 if cc -std=c99 -Wall -Wextra -pedantic -Werror "${flags[@]}" -o "$tmp/c-with-pkg-config" \
-  "$source/examples/tuner-readings.c" $(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs vellora) -lm \
+  "$examples/tuner-readings.c" $(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs vellora) -lm \
   2>"$tmp/c.log"; then
   check_output "C with pkg-config" "$tmp/c-with-pkg-config"
 else
@@ -70,7 +71,7 @@ if c++ -std=c++17 -fsyntax-only -x c++ - $(PKG_CONFIG_PATH="$(dirname "$pc")" pk
 fi
 grep -q 'needs C++20' "$tmp/cxx17.log" || fail "-std=c++17 does not say what the header needs: $(head -3 "$tmp/cxx17.log")"
 
-if cmake -S "$source/examples" -B "$tmp/example" -G Ninja -DCMAKE_PREFIX_PATH="$tmp/prefix" \
+if cmake -S "$examples" -B "$tmp/example" -G Ninja -DCMAKE_PREFIX_PATH="$tmp/prefix" \
   -DCMAKE_CXX_FLAGS="${flags[*]}" -DCMAKE_C_FLAGS="${flags[*]}" >"$tmp/cmake.log" 2>&1 &&
   cmake --build "$tmp/example" >>"$tmp/cmake.log" 2>&1; then
   check_output CMake "$tmp/example/tuner-readings"
@@ -80,4 +81,4 @@ else
 fi
 
 [ "$failures" -eq 0 ] || { echo "library-check: $failures problem(s)" >&2; exit 1; }
-echo "library-check: the installed library builds and runs the C++ and C examples with pkg-config and with CMake"
+echo "library-check: the installed library builds and runs the installed C++ and C examples with pkg-config and with CMake"

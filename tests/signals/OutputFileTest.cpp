@@ -55,6 +55,13 @@ class OutputFileTest : public TempDir {
         }
         return path;
     }
+    static bool Opens(const fs::path& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
     size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
 };
 
@@ -81,6 +88,8 @@ TEST_F(OutputFileTest, AFailedWriteLeavesWhatWasThere) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         const fs::path path = Make(c.before);
+        if (c.before == Before::FullDevice && !Opens(path))
+            continue;  // a nodev mount: the node cannot be opened, so it shows nothing of a full device
         const auto type = fs::symlink_status(path).type();
         const int result = WithFileSizeLimit(Disk, [&] {
             std::string error;

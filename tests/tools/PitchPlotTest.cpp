@@ -1,4 +1,5 @@
 // The pitch plot: pixel predicates on a picture of known readings, and --plot on the command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -166,9 +167,16 @@ TEST_F(PlotTest, AFailedPictureRemovesNothingItDidNotMake) {
     }
     const std::string full = Path("full");
     ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);
+    // On a file system mounted nodev the node cannot be opened at all: the write fails another way, and
+    // the node must still stay.
+    const int probe = ::open(full.c_str(), O_WRONLY);
+    const bool opens = probe >= 0;
+    if (opens)
+        ::close(probe);
     const ToolRun r = Run({"--precise", "--plot", full, wav});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("cannot write " + full + ": No space left on device"), std::string::npos) << r.err;
+    const std::string reason = opens ? "No space left on device" : "Permission denied";
+    EXPECT_NE(r.err.find(full + ": " + reason), std::string::npos) << r.err;
     EXPECT_EQ(std::filesystem::symlink_status(full).type(), std::filesystem::file_type::character);
 }
 

@@ -11,6 +11,7 @@
 #include "PreciseRows.h"
 #include "Progress.h"
 #include "Readings.h"
+#include "StrumRows.h"
 #include "TunedRows.h"
 #include "analysis/tuning/Instruments.h"
 #include "signals/Demo.h"
@@ -148,6 +149,17 @@ void AnalyseDemo(const Options& o, RowWriter& writer) {
 // Analyses one input; false when it could not be read to its end (reported on err).
 bool AnalyseOne(const Options& o, const std::string& file, Output& out, std::FILE* err, Progress& progress,
                 PitchPlot* plot) {
+    if (o.strum) {
+        const std::string error = AnalyseStrumFile(o, file, [&out](const std::string& rows) {
+            out.Write(rows);
+            return out.error == 0;
+        });
+        if (!error.empty()) {
+            progress.Clear();
+            std::fprintf(err, "vellora-analyse: %s: %s\n", DisplayName(file).c_str(), error.c_str());
+        }
+        return error.empty();
+    }
     RowWriter writer(o, file, out, progress, plot);
     if (o.demo) {
         AnalyseDemo(o, writer);
@@ -245,7 +257,10 @@ int RunAnalyse(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
         }
     }
     if (!o.json) {
-        output.Write(!o.precise ? CsvHeader() : o.tuning ? TunedCsvHeader() : PreciseCsvHeader());
+        output.Write(o.strum      ? StrumCsvHeader()
+                     : !o.precise ? CsvHeader()
+                     : o.tuning   ? TunedCsvHeader()
+                                  : PreciseCsvHeader());
     }
     bool allRead = true;
     const std::vector<std::string> inputs = o.demo ? std::vector<std::string>{"demo"} : o.files;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "CommandLine.h"
+#include "StrumRows.h"
 #include "app/settings/Settings.h"
 #include "app/settings/SettingsFile.h"
 
@@ -58,7 +59,7 @@ void LoadUserTunings(Options& o, std::string& warning) {
 // value that cannot be used.
 std::string MakeTuning(Options& o, const std::vector<std::pair<std::string, std::string>>& tuningOptions,
                        const std::string& a4Text) {
-    if (!o.precise) {
+    if (!o.precise && !o.strum) {
         return tuningOptions.empty() ? "" : tuningOptions.front().first + " needs --precise";
     }
     settings::Settings s;
@@ -118,6 +119,7 @@ std::vector<OptionSpec> OptionTable(Options& o, Collected& c) {
         Flag("--raw", o.raw),
         Flag("--json", o.json),
         Flag("--precise", o.precise),
+        Flag("--strum", o.strum),
         Flag("--demo", o.demo),
         Flag("--list-instruments", o.listInstruments),
         Flag("--list-temperaments", o.listTemperaments),
@@ -140,6 +142,13 @@ std::vector<OptionSpec> OptionTable(Options& o, Collected& c) {
              const bool good = ParseUnsigned(v, 1, 256, n);
              o.threads = n;
              return good ? std::string() : "--threads needs a number from 1 to 256, not '" + v + "'";
+         }},
+        {"--capo", true,
+         [&o](const std::string& v) {
+             uint32_t n = 0;
+             const bool good = ParseUnsigned(v, 0, 12, n);
+             o.capo = static_cast<int>(n);
+             return good ? std::string() : "--capo needs a number of semitones from 0 to 12, not '" + v + "'";
          }},
         Name("--config-dir", o.configDir, "--config-dir needs the name of a folder"),
         Name("--files-from", o.filesFrom,
@@ -169,7 +178,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     const bool namesInstrument =
         std::any_of(tuningOptions.begin(), tuningOptions.end(),
                     [](const auto& option) { return option.first == "--instrument"; });
-    if (r.error.empty() && (o.listInstruments || (o.precise && namesInstrument))) {
+    if (r.error.empty() && (o.listInstruments || ((o.precise || o.strum) && namesInstrument))) {
         LoadUserTunings(o, r.warning);
     }
     if (r.error.empty() && !listing) {
@@ -185,6 +194,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     }
     if (o.precise && !o.hopGiven) {
         o.hop = 80;
+    }
+    if (r.error.empty() && !listing) {
+        r.error = CheckStrumOptions(o);
     }
     if (r.error.empty() && o.demo && (!o.files.empty() || !o.filesFrom.empty())) {
         r.error = "--demo takes no input files";
@@ -216,6 +228,8 @@ follows as --name=VALUE or --name VALUE; after -- every word is a file):
   --hop N        start a block every N samples at 8000/s (default 8192, the live tuner's rate);
                  with --precise, one reading every N samples (default 80: 100 readings a second)
   --precise      the precise estimator's readings instead of the tuner's blocks (see below)
+  --strum        with --instrument: every string read at once from a strum (see below); --capo N
+                 raises every string N semitones (0 to 12)
   --raw          inputs are raw signed 16-bit little-endian mono samples at 8000/s
   --json         one JSON object per line instead of CSV with a header
   --a4 HZ        reference pitch of the cents column (default 440; with --precise 400 to 480 Hz in
@@ -274,6 +288,13 @@ against the same target, and two columns
 follow: string (the string's number, 1 the highest, and its written note, "6 E2"; empty without an
 instrument) and target_hz (the target's sounding frequency). Both are empty (JSON null) without a
 pitch. cents_sigma and mean_sigma are unchanged: the target moves the cents by a constant.
+
+With --strum --instrument NAME the columns are file, time_s, string (numbered as players count them:
+1 is the highest), note (the string's written note), target_hz, frequency_hz, cents (against the
+target), cents_sigma, clarity and state: heard, quiet (not heard), hidden (every partial of the string
+lies on another string's, so it cannot be told) or far (more than 50 cents off its target). The four
+fields after target_hz are empty (JSON null) unless heard. One row per string every --hop samples
+(default 400: 20 updates a second); --a4 and the tuning options apply as with --precise.
 
 --plot draws the precise readings against time (seconds): the height is the cents from the nearest
 note (-50 to +50), the band of +-5 cents is shaded, each note's name stands along the top above the

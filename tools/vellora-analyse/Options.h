@@ -16,6 +16,8 @@ struct Options {
     uint32_t hop = 8192;             // samples at 8000/s between block starts (--precise: readings)
     bool hopGiven = false;
     bool precise = false;  // the precise estimator's readings instead of the blocks
+    bool strum = false;    // --strum: every string of --instrument at once (StrumRows.h)
+    int capo = 0;          // --capo N: with --strum, every string N semitones up
     bool raw = false;      // raw signed 16-bit little-endian mono at 8000/s
     bool json = false;     // one JSON object per line instead of CSV
     double a4 = 440.0;     // reference of the cents column

@@ -1,14 +1,17 @@
-// The rows as text: one table of columns per row type (each column's name, format and when its field is
-// empty), from which both the CSV lines and the JSON lines are made. vellora-analyse, vellora-render and
-// the Python module write their rows from these tables, so each column is listed once; a program that
-// adds columns of its own (the tuned rows' string and target_hz, the renderer's tick) writes a table of
-// them and passes it after the library's.
-//
-// A line is made of groups of cells (a table and the row it reads), in order:
-//     vellora::AppendCsvLine(out, vellora::CellsOf(vellora::kFileColumns, name),
-//                            vellora::CellsOf(vellora::kPreciseColumns, row));
-// gives "a.wav,0.500000,E2,40,82.0000,...\n", and AppendJsonLine the same as one JSON object.
-// Header only: nothing here is compiled into the library.
+/// @file
+/// The rows as text: one table of columns per row type (each column's name, format and when its field is
+/// empty), from which both the CSV lines and the JSON lines are made. vellora-analyse, vellora-render and
+/// the Python module write their rows from these tables, so each column is listed once; a program that
+/// adds columns of its own (the tuned rows' string and target_hz, the renderer's tick) writes a table of
+/// them and passes it after the library's.
+///
+/// A line is made of groups of cells (a table and the row it reads), in order:
+///
+///     vellora::AppendCsvLine(out, vellora::CellsOf(vellora::kFileColumns, name),
+///                            vellora::CellsOf(vellora::kPreciseColumns, row));
+///
+/// gives "a.wav,0.500000,E2,40,82.0000,...\n", and AppendJsonLine the same as one JSON object.
+/// Header only: nothing here is compiled into the library.
 #pragma once
 
 #include <cmath>
@@ -23,34 +26,39 @@
 
 namespace vellora {
 
+/// How a column's value is written.
 enum class Format {
-    Text,     // CSV: quoted when it holds a comma, quote or line break; JSON: a string (bad UTF-8: U+FFFD)
-    Integer,  // a whole number
-    Float,    // 9 significant digits (reads back as the same single-precision value); JSON null if not finite
-    Fixed3,   // three decimals, never "-0.000"
-    Fixed4,   // four decimals, likewise
-    Fixed6,   // six decimals, likewise
-    Seconds,  // a sample number at 8000/s as its time in seconds, exactly: at most six decimals
+    Text,     ///< CSV: quoted when it holds a comma, quote or line break; JSON: a string (bad UTF-8: U+FFFD)
+    Integer,  ///< a whole number
+    Float,  ///< 9 significant digits (reads back as the same single-precision value); JSON null if not finite
+    Fixed3,   ///< three decimals, never "-0.000"
+    Fixed4,   ///< four decimals, likewise
+    Fixed6,   ///< six decimals, likewise
+    Seconds,  ///< a sample number at 8000/s as its time in seconds, exactly: at most six decimals
 };
 
+/// One column of a table over rows of type Row: its name in the header and the JSON keys, its format and
+/// how its value is read from a row.
 template <class Row>
 struct Column {
-    const char* name;
-    Format format;
-    double (*number)(const Row&);          // the value of a column that is not Text
-    std::string_view (*text)(const Row&);  // the value of a Text column
-    bool (*empty)(const Row&);             // true: the field is empty (JSON null); nullptr: never empty
+    const char* name;                      ///< the CSV header's name and the JSON key
+    Format format;                         ///< how the value is written
+    double (*number)(const Row&);          ///< the value of a column that is not Text
+    std::string_view (*text)(const Row&);  ///< the value of a Text column
+    bool (*empty)(const Row&);             ///< true: the field is empty (JSON null); nullptr: never empty
 };
 
+/// A table: the columns of one row type, in the order they are written.
 template <class Row>
 using Columns = std::span<const Column<Row>>;
 
-// The cells of one row under one table.
+/// The cells of one row under one table.
 template <class Row>
 struct Cells {
-    Columns<Row> columns;
-    const Row& row;
+    Columns<Row> columns;  ///< the table
+    const Row& row;        ///< the row it reads (not copied: keep it alive while the line is made)
 };
+/// The cells of `row` under `columns`, for AppendCsvLine and AppendJsonLine.
 template <class Row>
 Cells<Row> CellsOf(Columns<Row> columns, const Row& row) {
     return {columns, row};
@@ -119,13 +127,13 @@ inline constexpr Column<PreciseRow> kPrecise[] = {
 
 }  // namespace columns_detail
 
-// The name of the input, first in every line of the programs.
+/// The name of the input (column `file`), first in every line of the programs.
 inline constexpr Columns<std::string> kFileColumns = columns_detail::kFile;
-// The classic row: block, start_s, peak_bin, frequency_hz, quality, semitone, note_index, note, waiting,
-// neighbour_max, nb0..nb9, refined_hz, cents (the last two empty in waiting rows).
+/// The classic row: block, start_s, peak_bin, frequency_hz, quality, semitone, note_index, note, waiting,
+/// neighbour_max, nb0..nb9, refined_hz, cents (the last two empty in waiting rows).
 inline constexpr Columns<ClassicRow> kClassicColumns = columns_detail::kClassic;
-// The precise row: time_s, note, midi, frequency_hz, cents, cents_sigma, clarity, mean_hz, mean_cents,
-// mean_sigma (all but time_s empty without a pitch).
+/// The precise row: time_s, note, midi, frequency_hz, cents, cents_sigma, clarity, mean_hz, mean_cents,
+/// mean_sigma (all but time_s empty without a pitch).
 inline constexpr Columns<PreciseRow> kPreciseColumns = columns_detail::kPrecise;
 
 namespace columns_detail {
@@ -295,7 +303,8 @@ void AppendNames(std::string& out, Columns<Row> columns) {
 
 }  // namespace columns_detail
 
-// One CSV line (with its line feed) of the groups' cells in order; an empty field is written as nothing.
+/// Appends one CSV line (with its line feed) of the groups' cells in order; an empty field is written as
+/// nothing.
 template <class... Rows>
 void AppendCsvLine(std::string& out, const Cells<Rows>&... groups) {
     bool first = true;
@@ -303,7 +312,7 @@ void AppendCsvLine(std::string& out, const Cells<Rows>&... groups) {
     out += '\n';
 }
 
-// The same cells as one JSON object on a line; an empty field is null.
+/// Appends the same cells as one JSON object on a line (with its line feed); an empty field is null.
 template <class... Rows>
 void AppendJsonLine(std::string& out, const Cells<Rows>&... groups) {
     bool first = true;
@@ -311,7 +320,7 @@ void AppendJsonLine(std::string& out, const Cells<Rows>&... groups) {
     out += first ? "{}\n" : "}\n";
 }
 
-// The CSV header of the tables' columns in order, with its line feed.
+/// The CSV header of the tables' columns in order, with its line feed.
 template <class... Rows>
 std::string CsvHeader(Columns<Rows>... tables) {
     std::string out;

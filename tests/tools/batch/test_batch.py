@@ -10,6 +10,7 @@ import pytest
 
 import cloudpickle
 import vellora_batch
+from vellora_batch import analyse_batch
 from sounds import to_int16, tone, write_wav
 
 PROGRAM = vellora_batch.__file__
@@ -53,7 +54,7 @@ def program_output(program, *args):
 def test_a_folder_gives_the_programs_readings_and_resumes(tmp_path, corpus, program):
     out = tmp_path / "out"
     status, err = run_batch("--out", str(out), str(corpus))
-    assert status == 1, err  # two inputs cannot be read
+    assert status == 2, err  # two inputs cannot be read
     assert "300 of 302 files done (0 before this run), 2 failed" in err
     failed = {r["file"]: r["error"] for r in read_csv(out / "failed.csv")}
     for name in ("notes.wav", "cut.wav"):
@@ -95,16 +96,16 @@ def test_precise_json_lines_from_a_list(tmp_path, corpus, program):
     assert len(read_csv(out / "summary.csv")) == len(files)
 
 
-def dying_task(paths, settings):
+def dying_task(items, *args):
     """The batch's task, except that a worker dies on poison files, and once on a fragile one."""
-    for path in paths:
+    for _, path, _ in items:
         if "poison" in path:
             os._exit(3)
         marker = path + ".died"
         if "fragile" in path and not os.path.exists(marker):
             open(marker, "w").close()
             os._exit(3)
-    return vellora_batch.analyse_batch(paths, settings)
+    return analyse_batch(items, *args)
 
 
 def test_a_worker_that_dies_mid_batch(tmp_path, corpus, program):
@@ -115,15 +116,16 @@ def test_a_worker_that_dies_mid_batch(tmp_path, corpus, program):
     for name, source in (("poison.wav", files[0]), ("fragile.wav", files[1])):
         (tmp_path / name).write_bytes(open(source, "rb").read())
         files.insert(5, str(tmp_path / name))
-    inputs = [(p, os.path.basename(p)) for p in files]
-    out = vellora_batch.Output(str(tmp_path / "out"), False)
+    inputs = [vellora_batch.Input(p, p, os.path.basename(p)) for p in files]
+    settings = vellora_batch.Settings(False, None, 440.0, False, 5.0, 1, 600.0)
+    out = vellora_batch.Output(str(tmp_path / "out"), settings)
     cloudpickle.register_pickle_by_value(sys.modules[__name__])
+    vellora_batch.ship_by_value()
     with dask.config.set({"distributed.scheduler.allowed-failures": 0}):
-        with LocalCluster(n_workers=3, threads_per_worker=1, dashboard_address=None) as cluster, \
-                Client(cluster) as client:
-            failed = vellora_batch.run(client, inputs, out, (False, None, 440.0, False, 5.0, 1), 6, dying_task)
-    out.close()
-    assert failed == 1
+        with LocalCluster(n_workers=3, threads_per_worker=1, dashboard_address="127.0.0.1:0",
+                          host="127.0.0.1") as cluster, Client(cluster) as client:
+            vellora_batch.Run(client, inputs, out, settings, task=dying_task).run(6)
+    out.close(inputs)
     [(path, error)] = out.failed
     assert path.endswith("poison.wav") and "again when it was tried alone" in error
     summary = read_csv(tmp_path / "out" / "summary.csv")
@@ -134,10 +136,12 @@ def test_a_worker_that_dies_mid_batch(tmp_path, corpus, program):
 
 # arguments, exit status, words of the message
 BAD_RUNS = [
-    ([], 2, "no inputs"),
-    (["--hop", "0", "x.wav"], 2, "--hop needs a whole number"),
-    (["--a4", "0", "x.wav"], 2, "--a4 needs a positive frequency"),
-    (["--batch", "0", "x.wav"], 2, "--batch needs at least 1"),
+    ([], 1, "no inputs"),
+    (["--hop", "0", "x.wav"], 1, "--hop needs a whole number"),
+    (["--a4", "0", "x.wav"], 1, "--a4 needs a positive frequency"),
+    (["--batch", "0", "x.wav"], 1, "--batch needs at least 1"),
+    (["--timeout", "-1", "x.wav"], 1, "--timeout and --wait-workers need a number of seconds"),
+    (["--dashboard", "8787", "--scheduler", "tcp://127.0.0.1:1", "x.wav"], 1, "for the local cluster"),
     (["--files-from", "/nonexistent/list.txt"], 2, "/nonexistent/list.txt: No such file or directory"),
 ]
 
