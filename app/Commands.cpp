@@ -32,12 +32,12 @@ RecordingStart DeviceFailed(const RecordingPlan& plan, HWND window, int dialogId
 
 // Stops a running measurement, changes the view and posts the start command again, so the buffers the
 // stop hands back are handled before the new link opens.
-LRESULT SwitchViews(HWND window) {
+LRESULT SwitchViews(HWND window, TunerView to) {
     const bool wasMeasuring = Measuring();
     if (wasMeasuring) {
         StopMeasurement(window);
     }
-    SwitchView(window);
+    SwitchView(window, to);
     if (wasMeasuring) {
         PostMessageW(window, WM_COMMAND, CmdMeasure, 0);
     }
@@ -141,7 +141,9 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
             }
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
         case CmdSwitchView:
-            return SwitchViews(window);
+            return SwitchViews(window, SwitchTarget(CurrentView()));
+        case CmdStrumView:
+            return SwitchViews(window, StrumTarget(CurrentView()));
         default:
             if (CurrentViewHandler().OnCommand(window, LOWORD(wParam))) {
                 return 0;

@@ -20,15 +20,21 @@ PipeChoice& Choice() {
     return choice;
 }
 
-const tuning::Instrument& Instrument() {
-    return CurrentTuning().instrument;
+PipeTuningSource g_source = nullptr;
+
+tuning::Tuning PipeTuning() {
+    return g_source != nullptr ? g_source() : CurrentTuning();
+}
+
+tuning::Instrument Instrument() {
+    return PipeTuning().instrument;
 }
 
 // The choice's target under the current tuning; an instrument with fewer strings than before plays
 // its highest.
 tuning::TunedReading Target() {
     PipeChoice& c = Choice();
-    const tuning::Tuning& t = CurrentTuning();
+    const tuning::Tuning t = PipeTuning();
     if (t.instrument.strings.empty()) {
         return tuning::TargetOfWrittenNote(c.writtenNote, t);
     }
@@ -58,7 +64,7 @@ void Step(int direction) {
 
 // String `number` as players count them (1 = the highest); false when the instrument has none such.
 bool ChooseString(int number) {
-    const auto& strings = Instrument().strings;
+    const auto strings = Instrument().strings;
     for (size_t i = 0; i < strings.size(); ++i) {
         if (strings[i].number == number) {
             Choice().stringIndex = i;
@@ -158,4 +164,8 @@ PitchPipeShown CurrentPitchPipe() {
     shown.hz = target.targetHz;
     shown.volume = CurrentSettings().pitchPipeVolume;
     return shown;
+}
+
+void SetPipeTuningSource(PipeTuningSource source) {
+    g_source = source;
 }

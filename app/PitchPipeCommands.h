@@ -5,6 +5,7 @@
 // louder and quieter. GUI thread only.
 #pragma once
 
+#include "analysis/tuning/Tuning.h"
 #include "display/PreciseViewModel.h"
 #include "win32/windows.h"
 
@@ -32,3 +33,8 @@ void ForgetPitchPipeChoice();
 
 // What the precise view shows of the pipe.
 PitchPipeShown CurrentPitchPipe();
+
+// The tuning the pipe's notes and strings come from: the settings' (nullptr, the default), or the one a
+// view reads instead (the strum view's guitar in place of chromatic).
+using PipeTuningSource = tuning::Tuning (*)();
+void SetPipeTuningSource(PipeTuningSource source);

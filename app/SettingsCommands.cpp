@@ -9,6 +9,7 @@
 #include "app/PitchPipeCommands.h"
 #include "app/PreciseMeasurement.h"
 #include "app/TunerSettings.h"
+#include "app/ViewSwitch.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -137,6 +138,6 @@ bool IsSettingsCommand(int command) {
 LRESULT RunSettingsCommand(HWND window, int command) {
     ChangeSettings(Changed(CurrentSettings(), command));
     RetunePitchPipe();
-    RedrawPreciseView(window);
+    CurrentViewHandler().Redraw(window);
     return 0;
 }

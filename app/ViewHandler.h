@@ -50,6 +50,7 @@ class ViewHandler {
     virtual void Redraw(HWND window) { (void)window; }
 };
 
-// The two views, each one object for the process.
+// The three views, each one object for the process.
 ViewHandler& ClassicViewHandler();
 ViewHandler& PreciseViewHandler();
+ViewHandler& StrumViewHandler();

@@ -38,14 +38,54 @@ TunerView CurrentView() {
 }
 
 ViewHandler& CurrentViewHandler() {
-    return g_view == TunerView::Precise ? PreciseViewHandler() : ClassicViewHandler();
+    switch (g_view) {
+        case TunerView::Precise:
+            return PreciseViewHandler();
+        case TunerView::Strum:
+            return StrumViewHandler();
+        case TunerView::Classic:
+            break;
+    }
+    return ClassicViewHandler();
 }
 
-void SwitchView(HWND window) {
-    g_view = g_view == TunerView::Classic ? TunerView::Precise : TunerView::Classic;
+TunerView TunerViewOf(settings::View view) {
+    switch (view) {
+        case settings::View::Precise:
+            return TunerView::Precise;
+        case settings::View::Strum:
+            return TunerView::Strum;
+        case settings::View::Classic:
+            break;
+    }
+    return TunerView::Classic;
+}
+
+settings::View SettingsViewOf(TunerView view) {
+    switch (view) {
+        case TunerView::Precise:
+            return settings::View::Precise;
+        case TunerView::Strum:
+            return settings::View::Strum;
+        case TunerView::Classic:
+            break;
+    }
+    return settings::View::Classic;
+}
+
+TunerView SwitchTarget(TunerView from) {
+    return from == TunerView::Classic ? TunerView::Precise : TunerView::Classic;
+}
+
+TunerView StrumTarget(TunerView from) {
+    return from == TunerView::Strum ? TunerView::Precise : TunerView::Strum;
+}
+
+void SwitchView(HWND window, TunerView to) {
+    g_view = to;
     // The view is remembered like any setting.
     settings::Settings remembered = CurrentSettings();
-    remembered.view = g_view == TunerView::Precise ? settings::View::Precise : settings::View::Classic;
+    remembered.view = SettingsViewOf(g_view);
     ChangeSettings(remembered);
     // A view that draws at the window's own size gets a screen that follows it; the classic view keeps its
     // fixed 240 x 320 one.

@@ -86,6 +86,22 @@ constexpr MENUITEMTEMPLATEW PreciseMenuItems[] = {
 };
 constexpr MENUTEMPLATEW PreciseMenuTemplate = {6, PreciseMenuItems};
 
+// Menu 111, the strum view's: the precise view's menus, its File going to either other view.
+constexpr MENUITEMTEMPLATEW StrumFileMenuItems[] = {
+    {MF_STRING, CmdSwitchView, L"Classic View\tCtrl+V", nullptr, 0},
+    {MF_STRING, CmdStrumView, L"Precise View\tCtrl+S", nullptr, 0},
+    {MF_STRING, CmdExit, L"Exit\tCtrl+Q", nullptr, 0},
+};
+constexpr MENUITEMTEMPLATEW StrumMenuItems[] = {
+    {MF_POPUP, 0, L"File", StrumFileMenuItems, 3},
+    {MF_POPUP, 0, L"A4", A4MenuItems, 7},
+    {MF_POPUP, 0, L"Strings", InstrumentMenuItems, InstrumentItems + 1},
+    {MF_POPUP, 0, L"Tuning", TuningMenuItems, TemperamentItems + 1 + TranspositionItems + 2},
+    {MF_POPUP, 0, L"\u266A", SoundMenuItems, 5},
+    {MF_STRING, CmdInfo, L"Info", nullptr, 0},
+};
+constexpr MENUTEMPLATEW StrumMenuTemplate = {6, StrumMenuItems};
+
 // The shell's menu-bar description 102: the menu, the number of buttons, then per button its image,
 // command, state, style, caption string, a reserved word and its entry in menu 102.
 constexpr WORD MenuBarWords[16] = {
@@ -119,16 +135,27 @@ constexpr WORD PreciseMenuBarWords[2 + 7 * 6] = {
     I_IMAGENONE, CmdFile, TBSTATE_ENABLED, DropDown, StrSoundButton, 0, 4,
     I_IMAGENONE, CmdInfo, TBSTATE_ENABLED, TBSTYLE_AUTOSIZE, StrInfoButton, 0, 5,
 };
+// The strum view's, the same buttons over menu 111.
+constexpr WORD StrumMenuBarWords[2 + 7 * 6] = {
+    StrumMenu, 6,
+    I_IMAGENONE, CmdFile, TBSTATE_ENABLED, DropDown, StrFileButton, 0, 0,
+    I_IMAGENONE, CmdFile, TBSTATE_ENABLED, DropDown, StrA4Button, 0, 1,
+    I_IMAGENONE, CmdFile, TBSTATE_ENABLED, DropDown, StrStringsButton, 0, 2,
+    I_IMAGENONE, CmdFile, TBSTATE_ENABLED, DropDown, StrTuningButton, 0, 3,
+    I_IMAGENONE, CmdFile, TBSTATE_ENABLED, DropDown, StrSoundButton, 0, 4,
+    I_IMAGENONE, CmdInfo, TBSTATE_ENABLED, TBSTYLE_AUTOSIZE, StrInfoButton, 0, 5,
+};
 // clang-format on
 
-// Accelerators 3: Ctrl+A shows the Info box, Ctrl+V switches the view, Ctrl+Q (the last entry) leaves
-// the program.
+// Accelerators 3: Ctrl+A shows the Info box, Ctrl+V switches the view, Ctrl+S goes to the strum view
+// and back, Ctrl+Q (the last entry) leaves the program.
 constexpr ACCEL AcceleratorTable[] = {
     {FVIRTKEY | FNOINVERT | FCONTROL, 'A', CmdInfo},
     {FVIRTKEY | FNOINVERT | FCONTROL, 'V', CmdSwitchView},
+    {FVIRTKEY | FNOINVERT | FCONTROL, 'S', CmdStrumView},
     {FVIRTKEY | FNOINVERT | FCONTROL | ACCEL_LASTENTRY, 'Q', IDOK},
 };
-static_assert(AcceleratorTable[0].fVirt == 0x0B && AcceleratorTable[2].fVirt == 0x8B);
+static_assert(AcceleratorTable[0].fVirt == 0x0B && AcceleratorTable[3].fVirt == 0x8B);
 
 template <typename T>
 platform::ResourceEntry Entry(LPCWSTR type, int id, const T& data) {
@@ -142,7 +169,7 @@ platform::ResourceEntry String(int id, const wchar_t* text) {
 }  // namespace
 
 std::span<const platform::ResourceEntry> ProgramResources() {
-    static const std::array<platform::ResourceEntry, 17> table = {
+    static const std::array<platform::ResourceEntry, 19> table = {
         String(StrMainClass, L"Tuner"),
         String(StrInfoButton, L"Info"),
         String(StrFileButton, L"File"),
@@ -154,6 +181,8 @@ std::span<const platform::ResourceEntry> ProgramResources() {
         Entry(RT_RCDATA, MainMenu, MenuBarWords),
         Entry(RT_MENU, PreciseMenu, PreciseMenuTemplate),
         Entry(RT_RCDATA, PreciseMenu, PreciseMenuBarWords),
+        Entry(RT_MENU, StrumMenu, StrumMenuTemplate),
+        Entry(RT_RCDATA, StrumMenu, StrumMenuBarWords),
         Entry(RT_ACCELERATOR, MainAccelerators, AcceleratorTable),
         Entry(RT_DIALOG, DlgInfo, InfoDialogTemplate),
         Entry(RT_DIALOG, DlgMemoryError, MemoryErrorDialogTemplate),

@@ -10,12 +10,15 @@ inline constexpr int DlgMemoryError = 104;
 inline constexpr int DlgRecordBufferError = 105;
 inline constexpr int DlgAudioError = 106;
 inline constexpr int PreciseMenu = 110;  // the precise view's menu and menu-bar description
+inline constexpr int StrumMenu = 111;    // the strum view's, laid out as the precise view's
 
 // Commands (the low word of WM_COMMAND's wParam). IDOK (1) from Ctrl+Q also leaves the program.
 inline constexpr int CmdFile = 40001;  // the menu bar's "File" button; it only opens its menu
 inline constexpr int CmdInfo = 40003;
-inline constexpr int CmdMeasure = 40004;     // posted once at start-up; a second delivery stops
-inline constexpr int CmdSwitchView = 40005;  // File menu and Ctrl+V: classic <-> precise view
+inline constexpr int CmdMeasure = 40004;  // posted once at start-up; a second delivery stops
+inline constexpr int CmdSwitchView =
+    40005;                                  // File menu and Ctrl+V: classic -> precise, the others -> classic
+inline constexpr int CmdStrumView = 40006;  // Ctrl+S and the strum view's File menu: strum <-> precise
 inline constexpr int CmdExit = 40012;
 // The precise view's settings, from its keys and its Tune menu; the classic view ignores them.
 inline constexpr int CmdA4Up = 40101;               // A4 + 0.1 Hz (Up)

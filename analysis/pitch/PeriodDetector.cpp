@@ -10,13 +10,13 @@ namespace {
 // A peak counts as the period when it reaches this share of the highest peak: later (longer) lags of
 // a periodic signal peak as high, so the first one that does is the period, not a multiple of it.
 constexpr double kPeakShare = 0.88;
+// A period below periodMinHz needs this much periodicity (a struck C1-D#1 string reads 0.9 and more).
+constexpr double kLowPeriodClarity = 0.8;
 // Partials of the lower candidate that are not shared with the higher one must carry at least this
 // share of the shared partials' power above the noise floor (about -13 dB) to win.
 constexpr double kOwnPartialShare = 0.05;
 // A held note whose own partials still carry this share (-20 dB) has not given way to its harmonic.
 constexpr double kFaintOwnShare = 0.01;
-// Partials are looked for below this frequency (the 8000/s input ends at 4000 Hz).
-constexpr double kTopHz = 3800.0;
 constexpr size_t kFloorBlock = 16;
 // The bins next to DC, emptied by taking out the mean, say nothing of the noise.
 constexpr size_t kFloorFirstBin = 2;
@@ -42,7 +42,6 @@ constexpr double kRootShare = 0.003;
 // itself estimated from a few dozen bins, noise alone held a note in 2 (white) and 6 (pink) of 100,000
 // checks at notes from 41 to 2000 Hz.
 constexpr double kHoldContrast = 16.0;
-constexpr int kHoldHarmonics = 8;
 // Bins either side of a partial, just outside its Hann main lobe, whose median gives the local noise, and the
 // median's share of the mean power for exponentially distributed bins (ln 2); the floor's quantile is
 // the lower quarter (-ln 0.75 of the mean).
@@ -51,17 +50,25 @@ constexpr double kMedianShare = 0.6931;
 constexpr double kQuarterShare = 0.2877;
 }  // namespace
 
-PeriodDetector::PeriodDetector(double rate, int frameSize, double minHz, double maxHz)
+PeriodDetector::PeriodDetector(double rate, int frameSize, double minHz, double maxHz, double topHz,
+                               double periodMinHz)
     : rate_(rate),
       frameSize_(frameSize),
       minLag_(std::max(2, static_cast<int>(std::floor(rate / maxHz)))),
-      maxLag_(std::min(frameSize / 2, static_cast<int>(std::ceil(rate / minHz)))),
+      maxLag_(std::min(frameSize / 2, static_cast<int>(std::ceil(rate / std::max(minHz, periodMinHz))))),
+      lastLag_(std::max(maxLag_, std::min(frameSize / 2, static_cast<int>(std::ceil(rate / minHz))))),
       minHz_(minHz),
+      topHz_(topHz),
       lagFft_(static_cast<size_t>(2 * frameSize)),
       spectrumFft_(static_cast<size_t>(2 * frameSize)),
-      nsdf_(static_cast<size_t>(maxLag_ + 2), 0.0),
+      nsdf_(static_cast<size_t>(lastLag_ + 2), 0.0),
       power_(static_cast<size_t>(frameSize + 1), 0.0),
-      floor_(static_cast<size_t>(frameSize + 1), 0.0) {}
+      floor_(static_cast<size_t>(frameSize + 1), 0.0),
+      sorted_(static_cast<size_t>(frameSize + 1), 0.0) {
+    hann_.reserve(2 * static_cast<size_t>(frameSize));
+    peaks_.reserve(static_cast<size_t>(lastLag_) + 1);
+    window_.reserve(static_cast<size_t>(4 * kFloorBlock));
+}
 
 PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
     const auto n = static_cast<size_t>(frameSize_);
@@ -90,7 +97,9 @@ PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
     const double scale = 1.0 / static_cast<double>(2 * n);
     double m = 2.0 * energy;
     nsdf_[0] = 1.0;
-    for (int lag = 1; lag <= maxLag_ + 1; ++lag) {
+    // Computed to the lowest fundamental's period (the spectrum check asks there), searched for peaks
+    // only to maxLag_.
+    for (int lag = 1; lag <= lastLag_ + 1; ++lag) {
         const double a = frame[static_cast<size_t>(lag - 1)] - mean;
         const double b = frame[n - static_cast<size_t>(lag)] - mean;
         m -= a * a + b * b;
@@ -102,19 +111,24 @@ PeriodEstimate PeriodDetector::Analyse(std::span<const double> frame) {
     while (firstNegative <= maxLag_ && nsdf_[static_cast<size_t>(firstNegative)] > 0.0) {
         ++firstNegative;
     }
-    std::vector<int> peaks;
+    peaks_.clear();
     double highest = 0.0;
+    double longest = 0.0;
     // Peaks are looked for from lag 2, so a period too short for the range is seen and refused below.
-    for (int lag = std::max(firstNegative, 2); lag <= maxLag_; ++lag) {
+    for (int lag = std::max(firstNegative, 2); lag <= lastLag_; ++lag) {
         const double v = nsdf_[static_cast<size_t>(lag)];
         if (v > 0.0 && v >= nsdf_[static_cast<size_t>(lag - 1)] && v > nsdf_[static_cast<size_t>(lag) + 1]) {
-            peaks.push_back(lag);
-            highest = std::max(highest, v);
+            peaks_.push_back(lag);
+            (lag <= maxLag_ ? highest : longest) = std::max(lag <= maxLag_ ? highest : longest, v);
         }
     }
-    for (int lag : peaks) {
+    // A period beyond maxLag_ (below E1) counts only when it is clearly periodic and no shorter one
+    // comes near it: in a noisy tail (clarity 0.4-0.7) a longer search picked a G2 an octave down.
+    const bool low = longest >= kLowPeriodClarity && kPeakShare * longest > highest;
+    highest = low ? longest : highest;
+    for (int lag : peaks_) {
         const double v = nsdf_[static_cast<size_t>(lag)];
-        if (v < kPeakShare * highest) {
+        if (v < kPeakShare * highest || (lag > maxLag_ && !low)) {
             continue;
         }
         if (lag < minLag_) {
@@ -147,10 +161,16 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
         mean += frame[frame.size() - n + i];
     }
     mean /= static_cast<double>(std::max<size_t>(n, 1));
+    // The window is kept for the last length asked for: a held note asks for the same one every time.
+    if (hann_.size() != n) {
+        hann_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            hann_[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
+                                            static_cast<double>(n));
+        }
+    }
     for (size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
-                                              static_cast<double>(n));
-        in[i] = w * (frame[frame.size() - n + i] - mean);
+        in[i] = hann_[i] * (frame[frame.size() - n + i] - mean);
     }
     std::fill(in.begin() + static_cast<std::ptrdiff_t>(n), in.end(), 0.0);
     spectrumFft_.Forward();
@@ -167,17 +187,48 @@ void PeriodDetector::PrepareSpectrum(std::span<const double> frame) {
     // spectrum tilted up by frequency is taken as well, and the higher of the two counts; only on a full
     // frame, as the attack's broad low end would raise it in the shorter ones and delay the first reading.
     const size_t count = power_.size();
-    std::vector<double> window;
+    // Each block sorted once; a window's quantile is then a merge of its five blocks' heads.
+    for (size_t start = 0; start < count; start += kFloorBlock) {
+        const auto first = sorted_.begin() + static_cast<std::ptrdiff_t>(start);
+        std::copy(power_.begin() + static_cast<std::ptrdiff_t>(start),
+                  power_.begin() + static_cast<std::ptrdiff_t>(std::min(count, start + kFloorBlock)), first);
+        std::sort(first, first + static_cast<std::ptrdiff_t>(std::min(kFloorBlock, count - start)));
+    }
     for (size_t start = 0; start < count; start += kFloorBlock) {
         const size_t lo = start >= 2 * kFloorBlock ? start - 2 * kFloorBlock : 0;
         const size_t hi = std::min(count, start + 3 * kFloorBlock);
-        const double flat = LowQuantile(window, lo, hi, 0);
+        const double flat = BlockQuantile(lo, hi);
         const double tilted =
-            start < 2 * kFloorBlock && n == in.size() ? LowQuantile(window, kFloorFirstBin, hi, 1) : 0.0;
+            start < 2 * kFloorBlock && n == in.size() ? LowQuantile(window_, kFloorFirstBin, hi, 1) : 0.0;
         for (size_t b = start; b < std::min(count, start + kFloorBlock); ++b) {
             floor_[b] = std::max(flat, tilted / static_cast<double>(std::max(b, kFloorFirstBin)));
         }
     }
+}
+
+double PeriodDetector::BlockQuantile(size_t lo, size_t hi) const {
+    // The (size / 4)-th smallest of power_[lo, hi), lo and hi on block bounds (hi may end the spectrum),
+    // as LowQuantile would give it, from the sorted blocks.
+    constexpr size_t kMaxBlocks = 5;
+    size_t head[kMaxBlocks] = {};
+    size_t end[kMaxBlocks] = {};
+    size_t blocks = 0;
+    for (size_t b = lo; b < hi && blocks < kMaxBlocks; b += kFloorBlock, ++blocks) {
+        head[blocks] = b;
+        end[blocks] = std::min(hi, b + kFloorBlock);
+    }
+    const size_t wanted = (hi - lo) / 4;
+    double value = 0.0;
+    for (size_t taken = 0; taken <= wanted; ++taken) {
+        size_t best = kMaxBlocks;
+        for (size_t i = 0; i < blocks; ++i) {
+            if (head[i] < end[i] && (best == kMaxBlocks || sorted_[head[i]] < sorted_[head[best]])) {
+                best = i;
+            }
+        }
+        value = sorted_[head[best]++];
+    }
+    return value;
 }
 
 double PeriodDetector::LowQuantile(std::vector<double>& window, size_t lo, size_t hi, int tilt) const {
@@ -235,7 +286,7 @@ double PeriodDetector::Floor(double hz) const {
 bool PeriodDetector::HasOwnPartials(double lowerHz, int divisor, double share) const {
     double own = 0.0;
     double shared = 0.0;
-    for (int j = 1; j * lowerHz < kTopHz; ++j) {
+    for (int j = 1; j * lowerHz < topHz_; ++j) {
         // A partial that only the lower note has must stand well clear of the noise: in coloured noise
         // some bins near any frequency rise a few times above the floor, and they would make up a note
         // an octave or a twelfth down.
@@ -261,21 +312,21 @@ bool PeriodDetector::Plausible(double hz) const {
     }
     // Without its fundamental (or with only a trace of it), a note still shows a run of harmonics; two
     // notes a fifth apart share a lower "fundamental" that has only its second and third.
-    const bool rest = 5.0 * hz >= kTopHz || PeakPower(5.0 * hz) > 0.0 || PeakPower(7.0 * hz) > 0.0;
+    const bool rest = 5.0 * hz >= topHz_ || PeakPower(5.0 * hz) > 0.0 || PeakPower(7.0 * hz) > 0.0;
     return PeakPower(2.0 * hz) > 0.0 && PeakPower(3.0 * hz) > 0.0 && rest;
 }
 
 bool PeriodDetector::HasFundamental(double hz) const {
     // Above a third of the band no run of harmonics can back the fundamental, only the second
     // harmonic is left: there any fundamental clear of the noise counts.
-    const double weakest = 3.0 * hz >= kTopHz ? 0.0 : kWeakFundamental * strongest_;
+    const double weakest = 3.0 * hz >= topHz_ ? 0.0 : kWeakFundamental * strongest_;
     const double power = PeakPower(hz, kOwnFloorFactor);
     if (!(power > weakest) || !IsPeak(hz)) {
         return false;
     }
     // A faint fundamental under partials that two notes (or an attack's other series) could share
     // does not make a note of its own.
-    return power > kFaintFundamental * strongest_ || 3.0 * hz >= kTopHz || !IsCommonRoot(hz);
+    return power > kFaintFundamental * strongest_ || 3.0 * hz >= topHz_ || !IsCommonRoot(hz);
 }
 
 bool PeriodDetector::Backed(double hz) const {
@@ -288,7 +339,7 @@ bool PeriodDetector::IsCommonRoot(double hz) const {
     if (static_cast<double>(frameLength_) < 4.0 * rate_ / hz) {
         return true;
     }
-    const int count = std::min(kRootPartials, static_cast<int>(kTopHz / hz));
+    const int count = std::min(kRootPartials, static_cast<int>(topHz_ / hz));
     if (count < 5) {
         return false;  // too few partials in the band to tell a run of harmonics from two notes
     }
@@ -353,12 +404,12 @@ double PeriodDetector::NoiseMean(double hz) const {
     return std::max(median, Floor(hz) / kQuarterShare);
 }
 
-bool PeriodDetector::StandsAboveNoise(std::span<const double> frame, double hz) {
+bool PeriodDetector::StandsAboveNoise(std::span<const double> frame, double hz, int harmonics) {
     if (!(hz >= minHz_) || static_cast<double>(frame.size()) < 4.0 * rate_ / hz) {
         return false;  // the frame cannot part the harmonics
     }
     PrepareSpectrum(frame);
-    for (int k = 1; k <= kHoldHarmonics && k * hz < kTopHz; ++k) {
+    for (int k = 1; k <= harmonics && k * hz < topHz_; ++k) {
         const double noise = NoiseMean(k * hz);
         if (noise > 0.0 && RawPower(k * hz) > kHoldContrast * noise) {
             return true;

@@ -19,8 +19,11 @@ class PeriodDetector {
   public:
     // A probe counts power this many times above the local floor (a low quantile of the bins around).
     static constexpr double kFloorFactor = 4.0;
-    // frameSize samples at `rate` per analysis; fundamentals between minHz and maxHz.
-    PeriodDetector(double rate, int frameSize, double minHz, double maxHz);
+    // frameSize samples at `rate` per analysis; fundamentals between minHz and maxHz; partials are
+    // looked for up to topHz (below the Nyquist frequency, where the input's band ends). Periods are
+    // looked for down to periodMinHz (not below minHz); lower fundamentals only by the spectrum check,
+    // from a period of their second or third harmonic.
+    PeriodDetector(double rate, int frameSize, double minHz, double maxHz, double topHz, double periodMinHz);
 
     int FrameSize() const { return frameSize_; }
     // The candidate of the last FrameSize() samples (oldest first).
@@ -42,14 +45,15 @@ class PeriodDetector {
     // changed.
     bool StillSounds(std::span<const double> frame, double heldHz, int multiple);
 
-    // Whether one of the first harmonics of a held note at hz stands clearly above the noise in its own
-    // narrow band of `frame`, however little of the broadband periodicity is left.
-    bool StandsAboveNoise(std::span<const double> frame, double hz);
+    // Whether one of the first `harmonics` harmonics of a note at hz stands clearly above the noise in its
+    // own narrow band of `frame`, however little of the broadband periodicity is left.
+    bool StandsAboveNoise(std::span<const double> frame, double hz, int harmonics);
 
   private:
     double PeakPower(double hz, double floorFactor = kFloorFactor) const;
     double Floor(double hz) const;
     double LowQuantile(std::vector<double>& window, size_t lo, size_t hi, int tilt) const;
+    double BlockQuantile(size_t lo, size_t hi) const;
     double RawPower(double hz) const;
     double NoiseMean(double hz) const;
     bool OwnPeak(double hz, double spacing) const;
@@ -65,13 +69,19 @@ class PeriodDetector {
     double rate_;
     int frameSize_;
     int minLag_;
-    int maxLag_;
+    int maxLag_;   // the longest period looked for
+    int lastLag_;  // the longest the function is computed to
     double minHz_;
+    double topHz_;
     RealFft lagFft_;       // 2 * frameSize: autocorrelation without wrap-around
     RealFft spectrumFft_;  // 2 * frameSize: Hann-windowed power spectrum
     std::vector<double> nsdf_;
     std::vector<double> power_;
     std::vector<double> floor_;
+    std::vector<double> sorted_;  // power_, each block of the floor sorted
+    std::vector<double> window_;  // scratch for the tilted quantile
+    std::vector<double> hann_;    // the spectrum's window for the last frame length
+    std::vector<int> peaks_;      // the key maxima of the last frame
     double strongest_ = 0.0;
     size_t frameLength_ = 0;  // samples of the frame behind power_
 };

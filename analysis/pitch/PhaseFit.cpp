@@ -7,9 +7,9 @@
 
 namespace pitch {
 namespace {
-constexpr double kTopHz = 3800.0;
-// The window is at least this many samples (and at least two periods): shorter ones pass too much noise.
-constexpr double kMinWindow = 160.0;
+// The window is at least this long (160 samples at 8000/s, and at least two periods): shorter ones pass
+// too much noise.
+constexpr double kMinWindowSeconds = 0.02;
 // Harmonics this far below the strongest (power) add only noise; they sit the point out.
 constexpr double kWeakHarmonic = 1e-3;
 // Oscillators are set from the exact angle this often, so rounding never accumulates.
@@ -53,16 +53,17 @@ void PhaseFit::Sums::CloseSegment(int k) {
     open[k] = 0;
 }
 
-void PhaseFit::Start(double rate, double referenceHz, double maxSpan) {
+void PhaseFit::Start(double rate, double referenceHz, double maxSpan, double topHz) {
     *this = PhaseFit{};
     active_ = true;
     rate_ = rate;
     referenceHz_ = referenceHz;
     maxSpan_ = maxSpan;
-    harmonics_ = std::clamp(static_cast<int>(kTopHz / referenceHz), 1, kMaxHarmonics);
+    harmonics_ = std::clamp(static_cast<int>(topHz / referenceHz), 1, kMaxHarmonics);
     const double period = rate / referenceHz;
-    const double periods = std::max(2.0, std::ceil(kMinWindow / period));
-    window_ = std::clamp(static_cast<int>(std::lround(periods * period)), 2, kMaxWindow);
+    const double periods = std::max(2.0, std::ceil(std::round(kMinWindowSeconds * rate) / period));
+    const auto longest = static_cast<int>(std::lround(kMaxWindowSeconds * rate));
+    window_ = std::clamp(static_cast<int>(std::lround(periods * period)), 2, longest);
     for (int k = 0; k < harmonics_; ++k) {
         step_[k] = std::polar(1.0, -2.0 * std::numbers::pi * (k + 1) * referenceHz / rate);
         osc_[k] = 1.0;

@@ -22,13 +22,14 @@ struct FitEstimate {
 class PhaseFit {
   public:
     static constexpr int kMaxHarmonics = 8;
-    static constexpr int kMaxWindow = 512;
+    // The longest window, in seconds (512 samples at 8000/s).
+    static constexpr double kMaxWindowSeconds = 0.064;
     // Residual correlation is measured up to this many points apart (0.16 s at the usual step).
     static constexpr int kMaxLag = 32;
 
-    // Starts a new line at referenceHz (the rate is the sample rate); the fit spans at most maxSpan
-    // samples, after which the oldest half is forgotten.
-    void Start(double rate, double referenceHz, double maxSpan);
+    // Starts a new line at referenceHz (the rate is the sample rate); harmonics are used up to topHz;
+    // the fit spans at most maxSpan samples, after which the oldest half is forgotten.
+    void Start(double rate, double referenceHz, double maxSpan, double topHz);
     void Clear() { active_ = false; }
     bool Active() const { return active_; }
     double ReferenceHz() const { return referenceHz_; }

@@ -61,7 +61,22 @@ std::string ApplyTunerValue(Settings& s, std::string_view option, std::string_vi
 }  // namespace
 
 const char* ViewName(View view) {
-    return view == View::Precise ? "precise" : "classic";
+    switch (view) {
+        case View::Precise:
+            return "precise";
+        case View::Strum:
+            return "strum";
+        case View::Classic:
+            break;
+    }
+    return "classic";
+}
+
+std::optional<View> ViewOfName(std::string_view name) {
+    for (const View v : {View::Classic, View::Precise, View::Strum})
+        if (name == ViewName(v))
+            return v;
+    return std::nullopt;
 }
 
 tuning::Parsed<tuning::Tuning> TuningOf(const Settings& s) {
@@ -98,9 +113,11 @@ std::string ApplyOption(Settings& s, std::string_view option, std::string_view v
     if (!IsSettingOption(option))
         return Prefixed(option, "not a setting");
     if (option == "--view") {
-        if (value != "classic" && value != "precise")
-            return Prefixed(option, "the views are classic and precise, not '" + ShortText(value) + "'");
-        s.view = value == "precise" ? View::Precise : View::Classic;
+        const std::optional<View> view = ViewOfName(value);
+        if (!view)
+            return Prefixed(option,
+                            "the views are classic, precise and strum, not '" + ShortText(value) + "'");
+        s.view = *view;
         return {};
     }
     if (option == "--input-device") {

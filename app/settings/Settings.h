@@ -2,6 +2,7 @@
 // passed down as values.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@
 
 namespace settings {
 
-enum class View { Classic, Precise };
+enum class View { Classic, Precise, Strum };
 
 // Window sizes outside these are not windows; 0 leaves the size to the program.
 inline constexpr int MinWindowSide = 100;
@@ -37,15 +38,17 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-// "classic" or "precise".
+// "classic", "precise" or "strum".
 const char* ViewName(View view);
+// The view of that name, if any.
+std::optional<View> ViewOfName(std::string_view name);
 
 // The settings as the reading needs them: the instrument and transposition looked up, the temperament
 // built or its Scala file read. An error names the setting that cannot be used.
 tuning::Parsed<tuning::Tuning> TuningOf(const Settings& settings);
 
 // Applies one command-line option to the settings: --a4 HZ, --instrument NAME, --temperament NAME|FILE.scl,
-// --temperament-root NOTE, --keyboard-map FILE.kbm, --transpose KEY, --view classic|precise,
+// --temperament-root NOTE, --keyboard-map FILE.kbm, --transpose KEY, --view classic|precise|strum,
 // --input-device NAME. Returns the
 // message for a bad value ("--a4: A4 must lie between 400 and 480 Hz, not '0'"), empty when applied;
 // an option it does not know leaves the settings alone and says so.

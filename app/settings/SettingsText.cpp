@@ -88,9 +88,10 @@ std::string Quoted(std::string_view text) {
 
 std::string TunerValue(Settings& s, std::string_view key, std::string_view value) {
     if (key == "view") {
-        if (value != "classic" && value != "precise")
-            return "the view is classic or precise, not " + Quoted(value);
-        s.view = value == "precise" ? View::Precise : View::Classic;
+        const std::optional<View> view = ViewOfName(value);
+        if (!view)
+            return "the view is classic, precise or strum, not " + Quoted(value);
+        s.view = *view;
         return {};
     }
     if (key == "instrument") {

@@ -64,7 +64,7 @@ note_colour() {
 step "--view with a bad value: exit 1 and a line that names --view"
 status=0
 "$vellora" --view sideways 2>"$HARNESS_DIR/view.err" >/dev/null || status=$?
-[ "$status" -eq 1 ] && grep -q -- '--view needs classic or precise' "$HARNESS_DIR/view.err" ||
+[ "$status" -eq 1 ] && grep -q -- '--view needs classic, precise or strum' "$HARNESS_DIR/view.err" ||
   fail "--view sideways: exit $status, $(cat "$HARNESS_DIR/view.err")"
 
 step "a stale display: exit 2 at once with the no-display line"

@@ -85,12 +85,14 @@ std::string ParseLine(const std::vector<std::string_view>& w, int width, int hei
     }
     if (w[1] == "key") {
         if (w.size() != 3) {
-            return "key takes one name: ctrl+a, ctrl+v, enter or escape";
+            return "key takes one name: ctrl+a, ctrl+v, ctrl+s, enter or escape";
         }
         if (w[2] == "ctrl+a") {
             event.kind = ScriptEvent::Kind::CtrlA;
         } else if (w[2] == "ctrl+v") {
             event.kind = ScriptEvent::Kind::CtrlV;
+        } else if (w[2] == "ctrl+s") {
+            event.kind = ScriptEvent::Kind::CtrlS;
         } else if (w[2] == "enter") {
             event.kind = ScriptEvent::Kind::Enter;
         } else if (w[2] == "escape") {
@@ -100,7 +102,8 @@ std::string ParseLine(const std::vector<std::string_view>& w, int width, int hei
             event.virtualKey = key;
         } else {
             return "unknown key '" + std::string(w[2]) +
-                   "' (ctrl+a, ctrl+v, enter, escape, up, down, left, right, f10, alt, a letter or a digit)";
+                   "' (ctrl+a, ctrl+v, ctrl+s, enter, escape, up, down, left, right, f10, alt, a letter or a "
+                   "digit)";
         }
         return {};
     }

@@ -15,7 +15,7 @@ inline constexpr size_t MaxEventLineBytes = 4096;
 inline constexpr size_t MaxScriptEvents = 1'000'000;
 
 struct ScriptEvent {
-    enum class Kind { Press, Release, CtrlA, CtrlV, Enter, Escape, Key };
+    enum class Kind { Press, Release, CtrlA, CtrlV, CtrlS, Enter, Escape, Key };
     int64_t atMicros = 0;
     Kind kind = Kind::Press;
     int x = 0;  // screen coordinates of a press

@@ -83,8 +83,9 @@ std::vector<cli::OptionSpec> CheckedOptions(RenderOptions& o) {
         {"--view", true,
          [&o](const std::string& value) {
              o.precise = value == "precise";
+             o.strum = value == "strum";
              o.viewGiven = true;
-             return value == "precise" || value == "classic" ? "" : "--view needs classic or precise";
+             return settings::ViewOfName(value) ? "" : "--view needs classic, precise or strum";
          }},
         Count("--output-devices", 64, o.outputDevices, "--output-devices needs a count from 0 to 64"),
         {"--fail-alloc", true,
@@ -141,7 +142,7 @@ std::string RenderUsage() {
            "A long option may be shortened while it stays unambiguous (--dur for --duration); a value\n"
            "follows as --name=VALUE or as the next word.\n"
            "\n"
-           "  --view classic|precise    the view shown first (default: classic)\n"
+           "  --view VIEW               classic, precise or strum: the view shown first (default: classic)\n"
            "  --input FILE|demo|tone:HZ|silence  what the microphone hears (default: demo);\n"
            "                            FILE through libsndfile, or raw s16 at 8000 Hz (.s16, .raw)\n"
            "  --loop                    play the demo or FILE again and again\n"
@@ -158,7 +159,8 @@ std::string RenderUsage() {
            "                            string,target_hz added\n"
            "  --events FILE             scripted input: 'SECONDS press X Y', 'SECONDS release',\n"
            "                            'SECONDS key KEY' (screen coordinates; KEY: ctrl+a, ctrl+v,\n"
-           "                            enter, escape, up, down, left, right, f10, alt, 0-9, a-z)\n"
+           "                            ctrl+s, enter, escape, up, down, left, right, f10, alt, 0-9,\n"
+           "                            a-z)\n"
            "  --realtime                let virtual time follow the real clock\n"
            "  --screen WxH              screen size in pixels (default 240x320)\n"
            "  --no-input-device         simulate a device without a recording device\n"

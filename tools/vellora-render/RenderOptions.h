@@ -12,6 +12,7 @@ namespace vellora::render {
 struct RenderOptions {
     std::string input = "demo";
     bool precise = false;                   // --view precise
+    bool strum = false;                     // --view strum
     bool viewGiven = false;                 // --view was given; else the remembered view is shown
     settings::OptionValues settingOptions;  // --a4, --instrument, ... in their order
     std::string configDir;                  // --config-dir; empty: $VELLORA_CONFIG_DIR and the XDG rules

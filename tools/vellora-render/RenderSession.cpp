@@ -59,6 +59,9 @@ bool ScheduleEvents(const RenderOptions& o, HeadlessHost& host, std::string& err
             case ScriptEvent::Kind::CtrlV:
                 host.PressKey(e.atMicros, 'V', true);
                 break;
+            case ScriptEvent::Kind::CtrlS:
+                host.PressKey(e.atMicros, 'S', true);
+                break;
             case ScriptEvent::Kind::Enter:
                 host.PressKey(e.atMicros, VK_RETURN);
                 break;
@@ -164,9 +167,12 @@ int RunRender(const RenderOptions& options, std::string& error) {
     RenderOptions o = options;
     if (!o.viewGiven) {
         o.precise = start.start.view == settings::View::Precise;
+        o.strum = start.start.view == settings::View::Strum;
     }
     settings::Settings first = start.start;
-    first.view = o.precise ? settings::View::Precise : settings::View::Classic;
+    first.view = o.precise ? settings::View::Precise
+                 : o.strum ? settings::View::Strum
+                           : settings::View::Classic;
     SetStartSettings(first, start.loaded, start.dir, start.notice);
     HeadlessHost host(o.screenWidth, o.screenHeight);
     if (!SetUpAudio(o, host, error)) {
@@ -184,6 +190,10 @@ int RunRender(const RenderOptions& options, std::string& error) {
     double seconds = o.durationSeconds.value_or(inputSeconds >= 0 ? inputSeconds + AfterInputSeconds
                                                                   : EndlessInputSeconds + AfterInputSeconds);
     host.SetEndTime(static_cast<Micros>(seconds * 1e6));
+    if (!o.readingsCsv.empty() && o.strum) {
+        error = "--readings has no rows for the strum view; vellora-analyse --strum reads a strum";
+        return 1;
+    }
     signals::OutputFile readings;
     if (!o.readingsCsv.empty()) {
         std::string reason;
@@ -204,7 +214,7 @@ int RunRender(const RenderOptions& options, std::string& error) {
         platform::kernel32::FailNthAllocation(o.failAlloc);
     }
 
-    SetStartView(o.precise ? TunerView::Precise : TunerView::Classic);
+    SetStartView(TunerViewOf(first.view));
     int code = platform::RunWinMain(host, ProgramResources(), WinMain);
 
     error = FinishOutputs(o, host, readings, frameFailure);

@@ -35,9 +35,8 @@ std::vector<cli::OptionSpec> OptionTable(StartOptions& o) {
         }
         table.push_back({name, true, [&o](const std::string& value) {
                              o.settings.emplace_back("--view", value);
-                             return value == "classic" || value == "precise"
-                                        ? std::string()
-                                        : "--view needs classic or precise";
+                             return settings::ViewOfName(value) ? std::string()
+                                                                : "--view needs classic, precise or strum";
                          }});
     }
     return table;

@@ -32,13 +32,15 @@ namespace {
 constexpr int NoDisplay = 2;
 
 const char Usage[] =
-    "Usage: vellora [--view classic|precise] [SETTING]... [--config-dir DIR] [--help | --version]\n"
+    "Usage: vellora [--view classic|precise|strum] [SETTING]... [--config-dir DIR] [--help | --version]\n"
     "       vellora --list-instruments | --list-temperaments\n"
     "A chromatic instrument tuner: play a note near the microphone and it shows the note, its key on a\n"
     "one-octave keyboard, the frequency and a quality figure. Hold the mouse on the keyboard for a\n"
     "reference tone. The precise view (--view precise, or Ctrl+V and File > Switch View at run time)\n"
     "shows the note with its octave, the cents with their error bar, a needle, a strobe band, the\n"
-    "frequency to 0.01 Hz and the cents of the last seconds. Ctrl+A shows the Info box, Ctrl+Q leaves.\n"
+    "frequency to 0.01 Hz and the cents of the last seconds. The strum view (--view strum, or Ctrl+S;\n"
+    "Ctrl+S again for the precise view, Ctrl+V for the classic) reads every string of the instrument\n"
+    "at once from one strum (a guitar for chromatic). Ctrl+A shows the Info box, Ctrl+Q leaves.\n"
     "The precise view reads against the musician's settings, remembered in DIR/settings.ini (DIR:\n"
     "--config-dir, else $VELLORA_CONFIG_DIR, else $XDG_CONFIG_HOME/vellora, else ~/.config/vellora):\n"
     "  --a4 HZ                  the reference A, 400 to 480 Hz in 0.1 Hz steps (default 440)\n"
@@ -52,7 +54,8 @@ const char Usage[] =
     "In the precise view: Up/Down A4 -/+ 0.1 Hz, Left/Right -/+ 1 Hz, 0 A4 440 Hz, I the next\n"
     "instrument, T the next temperament, R its root a semitone up, K the next transposition; its menus\n"
     "A4, Strings and Tuning hold the same. F1 or ? lists every key of the view. F10 or Alt opens the\n"
-    "menu bar from the keyboard.\n"
+    "menu bar from the keyboard. The strum view has the same settings keys and menus, and the pitch\n"
+    "pipe's (P, N, B, 1-9) play its strings.\n"
     "A long option may be shortened while it stays unambiguous (--inst for --instrument); a value\n"
     "follows as --name=VALUE or as the next word.\n"
     "A change is saved at once; the command line's settings are saved with it. A run whose last save\n"
@@ -180,7 +183,7 @@ int main(int argc, char** argv) {
     host->SetIcon(WindowIcons());
     NameInstalledGuide();
     SetStartSettings(start.start, start.loaded, start.dir, start.notice);
-    SetStartView(start.start.view == settings::View::Precise ? TunerView::Precise : TunerView::Classic);
+    SetStartView(TunerViewOf(start.start.view));
     if (start.start.windowWidth > 0 && start.start.windowHeight > 0) {
         host->SetWindowSize(start.start.windowWidth, start.start.windowHeight);
     }

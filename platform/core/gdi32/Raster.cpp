@@ -56,6 +56,7 @@ void FillSurface(Surface& surface, const RECT& r, uint32_t pixel) {
     const size_t width = static_cast<size_t>(r.right - r.left);
     const size_t rows = static_cast<size_t>(r.bottom - r.top);
     uint32_t* first = surface.pixels.data() + static_cast<size_t>(r.top) * surface.width + r.left;
+    MarkRows(surface, r.top, r.bottom);
 #if defined(__x86_64__)
     if (cpu::HasAvx2()) {
         FillRowsAvx2(first, static_cast<size_t>(surface.width), width, rows, pixel);
@@ -175,6 +176,8 @@ void DrawLine(Surface& surface, const RECT& clip, int64_t x0, int64_t y0, int64_
     if (first > last) {
         return;
     }
+    MarkRows(surface, std::max<int64_t>(std::min(y0, y1), clip.top),
+             std::min<int64_t>(std::max(y0, y1) + 1, clip.bottom));
     const int64_t denominator = 2 * steps;
     // numerator(i) = 2 * i * |minor| + steps; offset = numerator / denominator.
     const Division start =
@@ -287,6 +290,9 @@ COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) {
         return CLR_INVALID;
     }
     *pixel = PixelOf(color);
+    DeviceContext& dc = *Find<DeviceContext>(handle);
+    const int64_t row = int64_t{y} + dc.origin.y;
+    MarkRows(*dc.surface, row, row + 1);
     return color & 0xFFFFFF;
 }
 
@@ -320,7 +326,11 @@ BOOL WINAPI BitBlt(HDC destHandle, int x, int y, int width, int height, HDC srcH
         uint32_t* to = d.pixels.data() + static_cast<size_t>(row) * d.width + static_cast<size_t>(left);
         const uint32_t* from = s.pixels.data() + static_cast<size_t>(row + shiftY) * s.width +
                                static_cast<size_t>(left + shiftX);
+        if (std::memcmp(to, from, count * sizeof(uint32_t)) == 0) {
+            continue;  // the row is already there: it is no news to the compositor either
+        }
         std::memmove(to, from, count * sizeof(uint32_t));
+        MarkRows(d, row, row + 1);
     }
     return TRUE;
 }

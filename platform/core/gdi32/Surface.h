@@ -2,8 +2,11 @@
 // store with CreateSurfaceDC; the shell and the tests read pixels back through SurfaceOf / SurfaceOfDC.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "win32/windows.h"
@@ -13,7 +16,29 @@ namespace platform::gdi {
 struct Surface {  // 32-bit pixels 0x00RRGGBB, rows top to bottom
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;  // width * height
+    // Rows [dirtyTop, dirtyBottom) may have changed since the compositor last took them (TakeDirtyRows), so
+    // it compares only those. A new surface counts as changed everywhere; code that writes `pixels` outside
+    // gdi32 marks what it wrote.
+    int dirtyTop = 0, dirtyBottom = INT_MAX;
 };
+
+// Rows [top, bottom) of `surface` were written.
+inline void MarkRows(Surface& surface, int64_t top, int64_t bottom) {
+    if (top >= bottom)
+        return;
+    surface.dirtyTop =
+        static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(surface.dirtyTop, top), 0, INT_MAX));
+    surface.dirtyBottom =
+        static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(surface.dirtyBottom, bottom), 0, INT_MAX));
+}
+
+// The rows written since the last take (empty: top >= bottom), and none from now on.
+inline std::pair<int, int> TakeDirtyRows(Surface& surface) {
+    const std::pair<int, int> rows{surface.dirtyTop, surface.dirtyBottom};
+    surface.dirtyTop = INT_MAX;
+    surface.dirtyBottom = 0;
+    return rows;
+}
 
 // A device context that draws on `surface` with its origin at `origin` (surface coordinates) and every
 // operation clipped to `clip` (surface coordinates) and to the surface. Used for window DCs.

@@ -24,6 +24,8 @@ void FillBox(Surface& s, const RECT& clip, int64_t left, int64_t top, int64_t ri
     top = std::max<int64_t>(top, clip.top);
     right = std::min<int64_t>(right, clip.right);
     bottom = std::min<int64_t>(bottom, clip.bottom);
+    if (left < right)
+        MarkRows(s, top, bottom);
     for (int64_t y = top; y < bottom; ++y) {
         std::fill(s.pixels.begin() + y * s.width + left, s.pixels.begin() + y * s.width + right, pixel);
     }
@@ -32,6 +34,8 @@ void FillBox(Surface& s, const RECT& clip, int64_t left, int64_t top, int64_t ri
 void DrawGlyph(Surface& s, const RECT& clip, const GlyphImage& g, int64_t x, int64_t y, uint32_t pixel) {
     const int64_t left = std::max<int64_t>(x, clip.left), right = std::min<int64_t>(x + g.width, clip.right);
     const int64_t top = std::max<int64_t>(y, clip.top), bottom = std::min<int64_t>(y + g.rows, clip.bottom);
+    if (left < right)
+        MarkRows(s, top, bottom);
     for (const GlyphSpan& span : g.spans) {
         const int64_t row = y + span.row;
         const int64_t begin = std::max(x + span.begin, left), end = std::min(x + span.end, right);

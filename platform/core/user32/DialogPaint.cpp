@@ -103,6 +103,7 @@ void DrawIcon(gdi::Surface& store, const ICONGROUPW& group, const RECT& box) {
     }
     if (best == nullptr)
         return;
+    gdi::MarkRows(store, box.top, int64_t{box.top} + best->height);
     for (int y = 0; y < best->height; ++y) {
         for (int x = 0; x < best->width; ++x) {
             int sx = box.left + x, sy = box.top + y;

@@ -40,7 +40,8 @@ struct TopBar {
     std::shared_ptr<gdi::Surface> pixels = std::make_shared<gdi::Surface>();
     std::wstring title;
     bool okButton = false;
-    bool drawn = false;  // false: nothing could be drawn, the windows show through
+    bool drawn = false;    // false: nothing could be drawn, the windows show through
+    unsigned version = 0;  // one more at every redraw
 };
 TopBar g_bar;
 
@@ -123,6 +124,7 @@ const TopBar& CurrentTopBar(int width, int height, const std::wstring& title, bo
         g_bar.title = title;
         g_bar.okButton = okButton;
         g_bar.drawn = DrawTopBar(g_bar.pixels, title, okButton);
+        ++g_bar.version;
     }
     return g_bar;
 }
@@ -143,12 +145,50 @@ const uint32_t* WholeRowOf(const std::vector<const user32::Window*>& shown, int 
     return nullptr;
 }
 
-// Composes every row into `screen`, keeping the rows that came out the same; returns the rows written.
-std::optional<RowSpan> ComposeChangedRows(gdi::Surface& screen, const TopBar& bar) {
-    const std::vector<const user32::Window*> shown = ShownWindows();
+// Where a shown window was, and on which store, at the last compose.
+struct Placed {
+    HWND handle = nullptr;
+    RECT rect{};
+    const gdi::Surface* store = nullptr;
+    int width = 0, height = 0;
+    bool operator==(const Placed& o) const {
+        return handle == o.handle && rect.left == o.rect.left && rect.top == o.rect.top &&
+               rect.right == o.rect.right && rect.bottom == o.rect.bottom && store == o.store &&
+               width == o.width && height == o.height;
+    }
+};
+
+// The screen rows that may have changed since the last compose: all of them when a window moved,
+// appeared, went, changed its store or its place in the z-order (or `whole`), else the rows the shown
+// windows' stores were written in since. Comparing every row of a 1920 x 1080 screen 31 times a second
+// took a sixth of the live precise view's cost.
+RowSpan RowsToCompose(const std::vector<const user32::Window*>& shown, int height, bool whole) {
+    static std::vector<Placed> last;
+    std::vector<Placed> placed;
+    RowSpan rows{height, 0};
+    for (const user32::Window* w : shown) {
+        gdi::Surface& store = *w->store;
+        placed.push_back(Placed{w->handle, w->rect, &store, store.width, store.height});
+        const auto [top, bottom] = gdi::TakeDirtyRows(store);
+        const int64_t from = std::max<int64_t>(0, int64_t{w->rect.top} + std::min(top, store.height));
+        const int64_t to = std::min<int64_t>(height, int64_t{w->rect.top} + std::min(bottom, store.height));
+        if (from < to) {
+            rows.top = std::min(rows.top, static_cast<int>(from));
+            rows.bottom = std::max(rows.bottom, static_cast<int>(to));
+        }
+    }
+    if (whole || placed != last)
+        rows = RowSpan{0, height};
+    last = std::move(placed);
+    return rows;
+}
+
+// Composes rows `rows` into `screen`, keeping the rows that came out the same; returns the rows written.
+std::optional<RowSpan> ComposeChangedRows(gdi::Surface& screen, const TopBar& bar,
+                                          const std::vector<const user32::Window*>& shown, RowSpan rows) {
     std::vector<uint32_t> row(static_cast<size_t>(screen.width));
     std::optional<RowSpan> changed;
-    for (int y = 0; y < screen.height; ++y) {
+    for (int y = rows.top; y < rows.bottom; ++y) {
         const uint32_t* next = row.data();
         if (bar.drawn && y < bar.pixels->height)
             next = &bar.pixels->pixels[static_cast<size_t>(y) * screen.width];
@@ -192,7 +232,11 @@ void ComposeAndPresent() {
     user32::Window* foreground = user32::Find(user32::Foreground());
     std::wstring title = foreground != nullptr ? foreground->title : L"";
     const TopBar& bar = CurrentTopBar(width, height, title, OkButtonOwner() != nullptr);
-    std::optional<RowSpan> changed = ComposeChangedRows(screen, bar);
+    static unsigned barComposed = 0;
+    const std::vector<const user32::Window*> shown = ShownWindows();
+    const RowSpan rows = RowsToCompose(shown, height, fresh || bar.version != barComposed);
+    barComposed = bar.version;
+    std::optional<RowSpan> changed = ComposeChangedRows(screen, bar, shown, rows);
     ScreenImage image{screen.width, screen.height, screen.pixels.data()};
     if (!fresh) {  // otherwise every row is news to the host
         image.changedTop = changed ? changed->top : 0;

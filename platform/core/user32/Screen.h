@@ -8,8 +8,10 @@
 namespace platform::user32 {
 
 // Composes the screen (windows bottom to top, then the top bar) and presents it with the foreground
-// window's title. Only rows that came out different from the previous present are written, and the host
-// is told which; the top bar is drawn again only when its title or button changes.
+// window's title. While no window moved, appeared or went, only the rows the windows' stores marked as
+// written (gdi::MarkRows) are composed; of those only the rows that came out different from the previous
+// present are written, and the host is told which. The top bar is drawn again only when its title or
+// button changes.
 void ComposeAndPresent();
 // The same screen composed from nothing, without touching what ComposeAndPresent keeps (for tests).
 void ComposeScreenAfresh(gdi::Surface& into);

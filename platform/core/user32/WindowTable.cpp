@@ -137,6 +137,7 @@ void ResizeStore(Window& window) {
     store.width = width;
     store.height = height;
     store.pixels = std::move(pixels);
+    gdi::MarkRows(store, 0, height);
 }
 
 void MarkScreenDirty() {

@@ -102,13 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
                     NoteCase{"B6_bright_pink_20dB", Make(1975.5, kBright), false, 20.0, 2.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PitchTracker, VibratoReadsItsMeanPitchOnceTheWindowHoldsSeveralCycles) {
+TEST(PitchTracker, VibratoCentreReadsItsMeanPitchOnceTheWindowHoldsSeveralCycles) {
     const Tone t = WithVibrato(Make(330.0, kBright, 2.0), 5.0, 40.0);
     const auto readings = Track(Framed(Additive(t), 300.0, 1));
     for (const auto& r : readings) {
         if (r.time_s > kLead + 1.5 && r.time_s < kLead + 2.0) {
             ASSERT_TRUE(r.pitched);
-            EXPECT_LT(std::abs(CentsOff(r.frequency_hz, 330.0)), 5.0) << r.time_s;
+            EXPECT_LT(std::abs(CentsOff(r.mean_hz, 330.0)), 5.0) << r.time_s;
         }
     }
 }
@@ -173,10 +173,10 @@ TEST(PitchTracker, ErrorBarHoldsTheTruthInNineteenOfTwentySteadyReadings) {
     EXPECT_GE(covered, steady * 95 / 100) << covered << " of " << steady;
 }
 
-// A vibrato's readings centre on its mean frequency (a phase slope measures that; it lies above the
-// mean in cents by (ln 2 * depth / 1200)^2 / 4 of an octave), and their error bar holds it. A weak upper
+// A vibrato's centre (mean_hz) is its mean frequency (a phase slope measures that; it lies above the
+// mean in cents by (ln 2 * depth / 1200)^2 / 4 of an octave), and its error bar holds it. A weak upper
 // harmonic swings through the nulls of its window: its phase slips a turn there unless it starts afresh.
-TEST(PitchTracker, VibratoReadingsHoldTheirMeanFrequencyWithinTheErrorBar) {
+TEST(PitchTracker, VibratoCentreHoldsItsMeanFrequencyWithinTheErrorBar) {
     struct Case {
         double hz;
         double depth;
@@ -196,8 +196,8 @@ TEST(PitchTracker, VibratoReadingsHoldTheirMeanFrequencyWithinTheErrorBar) {
             }
             ASSERT_TRUE(r.pitched) << c.hz << " at " << r.time_s;
             ++steady;
-            const double err = CentsOff(r.frequency_hz, mean);
-            covered += std::abs(err) <= 2.0 * r.cents_sigma ? 1 : 0;
+            const double err = CentsOff(r.mean_hz, mean);
+            covered += std::abs(err) <= 2.0 * r.mean_sigma ? 1 : 0;
             EXPECT_LT(std::abs(err), 1.0) << c.hz << " at " << r.time_s;
         }
         EXPECT_GE(covered, steady * 95 / 100) << c.hz << ": " << covered << " of " << steady;

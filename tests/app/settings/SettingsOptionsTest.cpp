@@ -43,7 +43,7 @@ TEST(SettingOptions, ValuesTooLongToKeepAreRefusedInShortMessages) {
     } cases[] = {
         {"--input-device", 5000, "--input-device: a name of 5000 bytes ('ddddd"},
         {"--input-device", 100000, "is longer than the 4096 a device's name may have"},
-        {"--view", 100000, "--view: the views are classic and precise, not 'ddddd"},
+        {"--view", 100000, "--view: the views are classic, precise and strum, not 'ddddd"},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -94,7 +94,7 @@ TEST(SettingOptions, BadValuesAreRefusedWithTheOptionAndTheValidNames) {
         {"--temperament", "/nowhere/x.scl", "--temperament: /nowhere/x.scl: cannot open the scale file"},
         {"--temperament-root", "X", "--temperament-root: the temperament's root is a note name"},
         {"--transpose", "G", "--transpose: unknown transposition 'G'; the transpositions are: C, Bb, Eb, F"},
-        {"--view", "wide", "--view: the views are classic and precise, not 'wide'"},
+        {"--view", "wide", "--view: the views are classic, precise and strum, not 'wide'"},
         {"--tempo", "1", "--tempo: not a setting"},
     };
     for (const auto& c : cases) {

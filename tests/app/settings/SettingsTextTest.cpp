@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"A4Zero", Tuner + "a4 = 0\n", 3, "between 400 and 480"},
         BadText{"A4Nan", Tuner + "a4 = nan\n", 3, "finite"},
         BadText{"A4Word", Tuner + "a4 = high\n", 3, "'high'"},
-        BadText{"View", "[tuner]\nview = fancy\n", 2, "classic or precise"},
+        BadText{"View", "[tuner]\nview = fancy\n", 2, "classic, precise or strum"},
         BadText{"UnknownInstrument", Tuner + "instrument = banjo\n[audio]\n", 3, "guitar, drop-d"},
         BadText{"UnknownTemperament", Tuner + "temperament = kirnberger\n", 3, "equal, pythagorean, just"},
         BadText{"Root", Tuner + "temperament-root = H\n", 3, "'H'"},

@@ -26,10 +26,11 @@ TEST(EventScript, ReadsEveryKindOfLineSkippingBlanksAndComments) {
                          "3 key ctrl+a\n"
                          "3.25 key enter\n"
                          "4 key escape\n"
-                         "5 key ctrl+v",
+                         "5 key ctrl+v\n"
+                         "6 key ctrl+s",
                          240, 320, events, error))
         << error;
-    ASSERT_EQ(events.size(), 6u);
+    ASSERT_EQ(events.size(), 7u);
     EXPECT_EQ(events[0].atMicros, 1'500'000);
     EXPECT_EQ(events[0].kind, Kind::Press);
     EXPECT_EQ(events[0].x, 120);
@@ -41,6 +42,7 @@ TEST(EventScript, ReadsEveryKindOfLineSkippingBlanksAndComments) {
     EXPECT_EQ(events[3].atMicros, 3'250'000);
     EXPECT_EQ(events[4].kind, Kind::Escape);
     EXPECT_EQ(events[5].kind, Kind::CtrlV);
+    EXPECT_EQ(events[6].kind, Kind::CtrlS);
 }
 
 TEST(EventScript, NamesTheLineOfEveryKindOfMistakeAndKeepsWhatWasThere) {

@@ -273,7 +273,7 @@ TEST(RenderUsage, RefusesBadUsageWithExitCodeOneAndALineThatSaysWhy) {
         {"--input " + dir.string() + "-zero.raw --duration 3",
          "-zero.raw: too long (more than 268435456 bytes)"},
         {"--events " + dir.string() + "-nul.txt", "-nul.txt: line 2: a NUL byte at column 3"},
-        {"--view precision", "--view needs classic or precise"},
+        {"--view precision", "--view needs classic, precise or strum"},
     };
     for (const Case& k : cases) {
         Command c = RunRender(k.args, dir);

@@ -80,7 +80,7 @@ TEST(RenderOptions, RefusesBadUsageWithAMessageThatNamesTheProblem) {
         {{"--fail-alloc", "0"}, "--fail-alloc needs"},
         {{"--frames="}, "--frames needs"},
         {{"--realtime=yes"}, "--realtime takes no value"},
-        {{"--view", "sideways"}, "--view needs classic or precise"},
+        {{"--view", "sideways"}, "--view needs classic, precise or strum"},
         {{"--view"}, "--view needs a value"},
     };
     for (const Case& c : cases) {

@@ -54,7 +54,12 @@ TEST(StartOptions, TakesTheSettingsInTheirOrderAndKeepsOtherWords) {
          {},
          ""},
         {"a missing value", {"--a4"}, "--a4 needs a value", {}, {}, ""},
-        {"a bad view", {"--view=side"}, "--view needs classic or precise", {{"--view", "side"}}, {}, ""},
+        {"a bad view",
+         {"--view=side"},
+         "--view needs classic, precise or strum",
+         {{"--view", "side"}},
+         {},
+         ""},
     };
     for (const Case& c : cases) {
         StartOptions o;
