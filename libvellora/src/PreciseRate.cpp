@@ -9,8 +9,8 @@ namespace {
 constexpr int kHighestPreciseRate = 48000;
 }  // namespace
 
-int PreciseAnalysisRate(int /*inputRate*/) {
-    return signals::OutputRate;
+int PreciseAnalysisRate(int inputRate) {
+    return NativePreciseRate(inputRate);
 }
 
 int NativePreciseRate(int inputRate) {

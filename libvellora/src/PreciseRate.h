@@ -8,9 +8,9 @@
 
 namespace analyse {
 
-// The rate the precise readings of input at `inputRate` are made at. 8000/s for every input today, so
-// every precise row stays as it is; once the estimator reads at any rate, this returns
-// NativePreciseRate(inputRate) and everything downstream follows (conversion, tracker, hop).
+// The rate the precise readings of input at `inputRate` are made at: the input's own
+// (NativePreciseRate), so the top octave reads from 14000/s up; everything downstream follows
+// (conversion, tracker, hop).
 int PreciseAnalysisRate(int inputRate);
 
 // The input's own rate, converted down only above 48 kHz: the top octave (C8, 4186 Hz) needs at least

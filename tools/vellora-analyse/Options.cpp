@@ -261,8 +261,9 @@ Without a pitch (silence, noise, the sound has stopped) all fields after time_s 
 estimator finds the period of a short frame, checks its octave against the spectrum, then fits the
 phases of the first harmonics over a window that starts at the onset and grows while the note holds:
 the first reading comes about 50 ms after an onset, and the cents get finer the longer the note lasts.
-Its range is A0 (27.5 Hz) to C8 (4186 Hz) when it analyses 16000 samples/s or more; this version
-analyses every input at 8000 samples/s, where the range ends at about 2400 Hz (above C7).
+The precise rows are made at the file's own rate (converted down only above 48000/s). The range is
+C1 (32.7 Hz) to C8 (4186 Hz) from 14000 samples/s, up to about 2400 Hz (above C7) from a file at
+8000/s; outside it no pitch, never a wrong note (A0 to B0 read no pitch).
 
 With --precise and any of --instrument, --temperament, --temperament-root, --keyboard-map or
 --transpose, note, midi and cents are read against the tuning: note is the written note (for a
