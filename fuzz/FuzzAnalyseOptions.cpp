@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Like --help, the listings answer and exit without inputs.
     if (o.help || o.version || o.listInstruments || o.listTemperaments)
         return 0;
-    // A tuning reads the precise rows only, against an A4 of the precise range.
-    if (o.tuning && (!o.precise || o.tuning->a4 < 400.0 || o.tuning->a4 > 480.0))
+    // A tuning reads the precise or the strum rows only, against an A4 of the precise range.
+    if (o.tuning && (!(o.precise || o.strum) || o.tuning->a4 < 400.0 || o.tuning->a4 > 480.0))
         std::abort();
     if (o.hop == 0 || !(o.a4 > 0.0) || !std::isfinite(o.a4) ||
         (o.files.empty() && o.filesFrom.empty() && !o.demo))
