@@ -5,6 +5,8 @@
 #include <complex>
 #include <numbers>
 
+#include "analysis/tuning/Notes.h"
+
 namespace pitch {
 namespace {
 // The window spans at least this long (160 samples at 8000/s) and four periods: two periods put the
@@ -266,7 +268,7 @@ std::optional<InstantEstimate> InstantFrequency::Current() const {
     for (int i = 1; i < kSteps; ++i) {
         const double a = steps_[(stepPos_ + i - 1) % kSteps];
         const double b = steps_[(stepPos_ + i) % kSteps];
-        e.slewCents = std::max(e.slewCents, std::abs(1200.0 * std::log2(b / a)));
+        e.slewCents = std::max(e.slewCents, std::abs(tuning::CentsBetween(b, a)));
     }
     return e;
 }

@@ -7,7 +7,7 @@
 namespace pitch {
 
 NearestNote NearestEqualTempered(double hz, double a4) {
-    const double semitones = 12.0 * std::log2(hz / a4);
+    const double semitones = tuning::SemitonesFromA4(hz, a4);
     const double nearest = std::round(semitones);
     NearestNote note;
     note.midi = 69 + static_cast<int>(nearest);

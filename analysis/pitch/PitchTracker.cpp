@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "analysis/pitch/NoteNames.h"
+#include "analysis/tuning/Notes.h"
 
 namespace pitch {
 namespace {
@@ -104,10 +105,6 @@ constexpr double kPeriodMinHz = 38.0;
 constexpr double kTopNoteHz = 4310.0;
 // Readings name a note only within this many cents of the note the long fit locked onto.
 constexpr double kWanderCents = 100.0;
-
-double CentsBetween(double a, double b) {
-    return 1200.0 * std::log2(a / b);
-}
 
 // The pitch is measured on harmonics up to here at every rate (the band of 8000/s input): above it a
 // piano's partials are stretched by several cents, and D#7's second partial, at 44.1 kHz, put its
@@ -291,7 +288,8 @@ void PitchTracker::Follow() {
     // beside a second note, shared partials beat, and their phases drift.
     const double ref = fit_.ReferenceHz();
     const int name = NearestEqualTempered(fast->hz, config_.a4).midi;
-    const bool seen = detectedHz_ > 0.0 && std::abs(CentsBetween(fast->hz, detectedHz_)) <= kConfirmCents &&
+    const bool seen = detectedHz_ > 0.0 &&
+                      std::abs(tuning::CentsBetween(fast->hz, detectedHz_)) <= kConfirmCents &&
                       NearestEqualTempered(detectedHz_, config_.a4).midi == name;
     const auto there = [&] {
         const auto window = Recent(follower_.Window());
@@ -314,7 +312,7 @@ void PitchTracker::Follow() {
     trustedTick_ = ticks_;
     const auto slow = fit_.Current();
     const bool slowOk = slow && slow->hz > 0.0 && std::isfinite(slow->sigmaHz) &&
-                        std::abs(CentsBetween(slow->hz, fit_.ReferenceHz())) <= kWanderCents;
+                        std::abs(tuning::CentsBetween(slow->hz, fit_.ReferenceHz())) <= kWanderCents;
     const double diff = slowOk ? fast->hz - slow->hz : fast->hz - fit_.ReferenceHz();
     const double sigma = slowOk ? std::hypot(fast->sigmaHz, slow->sigmaHz) : 0.0;
     // How far the pitch strays about the long fit beyond the short estimate's own noise: the long
@@ -324,12 +322,12 @@ void PitchTracker::Follow() {
         fastHz2_ += kStraySmoothing * (fast->sigmaHz * fast->sigmaHz - fastHz2_);
     }
     moving_ = !slowOk || (std::abs(diff) > kMovingSigmas * sigma &&
-                          std::abs(CentsBetween(fast->hz, fast->hz - diff)) > kMovingCents);
+                          std::abs(tuning::CentsBetween(fast->hz, fast->hz - diff)) > kMovingCents);
     const int sign = diff > 0.0 ? 1 : -1;
     movingTicks_ = moving_ ? (sign == movingSign_ ? movingTicks_ + 1 : 1) : 0;
     movingSign_ = sign;
     const bool away = movingTicks_ * work_.tick >= kRecentreSeconds * work_.rate ||
-                      std::abs(CentsBetween(fast->hz, fast->hz - diff)) > kRecentreCents;
+                      std::abs(tuning::CentsBetween(fast->hz, fast->hz - diff)) > kRecentreCents;
     if (state_ != State::Reonset && away && (renamed || movedThere())) {
         // The same note, moved: the lock and its checks stay; a note change the detector was
         // confirming meanwhile was this motion.
@@ -354,8 +352,9 @@ void PitchTracker::Detect() {
     // The period detector sees a pitch when two frames in a row agree on it.
     const double seen = est.clarity >= kClarityHold ? est.hz : 0.0;
     detectedHz_ =
-        seen > 0.0 && lastSeenHz_ > 0.0 && std::abs(CentsBetween(seen, lastSeenHz_)) <= kConfirmCents ? seen
-                                                                                                      : 0.0;
+        seen > 0.0 && lastSeenHz_ > 0.0 && std::abs(tuning::CentsBetween(seen, lastSeenHz_)) <= kConfirmCents
+            ? seen
+            : 0.0;
     lastSeenHz_ = seen;
     endedPeak_ *= kEndedDecay;
     if (level <= kResolutionFloor || level <= peakLevel_ * kReleaseFloor) {
@@ -373,7 +372,7 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
     const double held = HeldHz();
     // A held note keeps going on less periodicity than it took to lock; any other candidate, a new
     // note as much as noise, needs as much as a first lock.
-    const bool same = std::abs(CentsBetween(estHz, held)) <= kSameNoteCents;
+    const bool same = std::abs(tuning::CentsBetween(estHz, held)) <= kSameNoteCents;
     if (estHz <= 0.0 || clarity < (same ? kClarityHold : kClarityLock)) {
         if (!StillStands() && ++quietDetections_ >= kQuietLimit) {
             Unlock();
@@ -407,7 +406,7 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
     // estimate's moment of a vibrato or of a choir's wavering is no centre: checked there, a choir's C4
     // was moved up to C5 for half a second).
     const double ref = fit_.ReferenceHz();
-    if (recheck || std::abs(CentsBetween(hz, held)) > kSameNoteCents) {
+    if (recheck || std::abs(tuning::CentsBetween(hz, held)) > kSameNoteCents) {
         hz = detector_.Fundamental(Recent(since), recheck ? ref : hz);
         hz = hz > config_.maxHz || hz < config_.minHz ? 0.0 : hz;
     } else if (due && detectionsSinceLock_ <= kVerifyDetections && !detector_.Explains(Recent(since), ref)) {
@@ -416,7 +415,7 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
         // there. (Later, a decaying fundamental is no reason to leave a note.)
         if (++unexplained_ >= 2) {
             const double corrected = detector_.Fundamental(Recent(since), ref);
-            if (corrected > 0.0 && std::abs(CentsBetween(corrected, ref)) > kSameNoteCents) {
+            if (corrected > 0.0 && std::abs(tuning::CentsBetween(corrected, ref)) > kSameNoteCents) {
                 Lock(corrected);
                 return;
             }
@@ -424,7 +423,7 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
     } else if (due) {
         unexplained_ = 0;
     }
-    if (std::abs(CentsBetween(hz, held)) <= kSameNoteCents || IsHeldHarmonic(hz, held, since)) {
+    if (std::abs(tuning::CentsBetween(hz, held)) <= kSameNoteCents || IsHeldHarmonic(hz, held, since)) {
         if (state_ == State::Reonset) {
             Lock(held);  // the same note plucked again: a fresh, short window
         }
@@ -436,7 +435,7 @@ void PitchTracker::DetectLocked(double level, double clarity, double estHz) {
     // common root can look periodic, and that would be a third note. Unless the held note has gone from
     // the short window (the short estimate lost it) and the new one fills it: a short estimate started
     // there follows it at once.
-    if (hz > 0.0 && pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents) {
+    if (hz > 0.0 && pendingHz_ > 0.0 && std::abs(tuning::CentsBetween(hz, pendingHz_)) <= kConfirmCents) {
         const auto fills =
             fast_ || OctavesApart(hz, held) ? std::nullopt : ShortWindowNote(hz, kConfirmCents);
         if (samples_ - pendingSince_ >= work_.frame ||
@@ -482,13 +481,13 @@ void PitchTracker::DetectSearching(double level, double clarity, double estHz) {
     const bool shortUp = hz > 1.5 * estHz && since < work_.history;
     // The ring-out of the last note (40 dB under its peak, and no onset since) is that note or nothing.
     const bool ringOut =
-        level <= endedPeak_ * kReleaseFloor && std::abs(CentsBetween(hz, endedHz_)) > kSameNoteCents;
+        level <= endedPeak_ * kReleaseFloor && std::abs(tuning::CentsBetween(hz, endedHz_)) > kSameNoteCents;
     if (hz <= 0.0 || shortUp || ringOut) {
         pendingHz_ = 0.0;
         agreeing_ = 0;
         return;
     }
-    const bool agrees = pendingHz_ > 0.0 && std::abs(CentsBetween(hz, pendingHz_)) <= kConfirmCents;
+    const bool agrees = pendingHz_ > 0.0 && std::abs(tuning::CentsBetween(hz, pendingHz_)) <= kConfirmCents;
     agreeing_ = agrees ? agreeing_ + 1 : 0;
     // A candidate on less periodicity than a lock takes needs two frames more to agree: in a note's
     // tail fading into pink noise, a frame or two near it can pass (a low E2 read F#2 for a moment).
@@ -522,7 +521,7 @@ bool PitchTracker::IsHeldHarmonic(double hz, double held, int since) {
         return false;  // a new pluck or bow may well be the octave
     }
     for (int multiple : {2, 3}) {
-        if (std::abs(CentsBetween(hz, multiple * held)) <= kHarmonicCents) {
+        if (std::abs(tuning::CentsBetween(hz, multiple * held)) <= kHarmonicCents) {
             return detector_.StillSounds(Recent(since), held, multiple);
         }
     }
@@ -539,7 +538,7 @@ std::optional<double> PitchTracker::ShortWindowNote(double hz, double reachCents
         trial_.Update(Recent(count).first(static_cast<size_t>(trial_.Window())), work_.tick);
     }
     const auto e = trial_.Current();
-    if (!e || !Trusted(*e) || std::abs(CentsBetween(e->hz, hz)) > reachCents) {
+    if (!e || !Trusted(*e) || std::abs(tuning::CentsBetween(e->hz, hz)) > reachCents) {
         return std::nullopt;
     }
     // A candidate whose harmonics with power are all multiples of a or b (small numbers) is not a note:
@@ -568,8 +567,8 @@ bool PitchTracker::OctavesApart(double a, double b) {
     // harmonic fills the short window (a rendered piano E1 read E2 for 1.5 s of its tail); such a change
     // takes the period detector's whole frame and its checks that the held note still sounds.
     for (int m : {2, 3, 4}) {
-        if (std::abs(CentsBetween(a, m * b)) <= kHarmonicCents ||
-            std::abs(CentsBetween(b, m * a)) <= kHarmonicCents) {
+        if (std::abs(tuning::CentsBetween(a, m * b)) <= kHarmonicCents ||
+            std::abs(tuning::CentsBetween(b, m * a)) <= kHarmonicCents) {
             return true;
         }
     }
@@ -647,7 +646,7 @@ PitchReading PitchTracker::MakeReading() const {
     const auto est = fit_.Current();
     // A fit that has wandered a semitone from the note it locked onto is not trusted with a name.
     const bool slowOk = est && est->hz > 0.0 && std::isfinite(est->sigmaHz) &&
-                        std::abs(CentsBetween(est->hz, fit_.ReferenceHz())) <= kWanderCents;
+                        std::abs(tuning::CentsBetween(est->hz, fit_.ReferenceHz())) <= kWanderCents;
     double hz = 0.0;
     double sigma = 0.0;
     // While the long fit's constant pitch explains the short estimate, the long fit is the reading, unless
@@ -678,7 +677,7 @@ PitchReading PitchTracker::MakeReading() const {
     const double meanHz = slowOk ? est->hz : hz;
     const double meanSigma = slowOk ? est->sigmaHz : sigma;
     r.mean_hz = meanHz;
-    r.mean_cents = r.cents + CentsBetween(meanHz, hz);  // against the note read
+    r.mean_cents = r.cents + tuning::CentsBetween(meanHz, hz);  // against the note read
     r.mean_sigma = 1200.0 / std::numbers::ln2 * meanSigma / meanHz;
     return r;
 }
