@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/WideText.h"
+
 namespace {
 
 constexpr wchar_t Minus = L'\u2212';
@@ -49,27 +51,7 @@ bool IsTabular(wchar_t c) {
 }
 
 std::wstring Widen(const std::string& text) {
-    std::wstring wide;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80 || i + 1 >= text.size()) {
-            wide += static_cast<wchar_t>(byte);
-            continue;
-        }
-        // Two- and three-byte UTF-8 (device names, the sharp and flat signs); anything longer as it comes.
-        const auto next = static_cast<unsigned char>(text[i + 1]);
-        if ((byte & 0xE0) == 0xC0) {
-            wide += static_cast<wchar_t>(((byte & 0x1F) << 6) | (next & 0x3F));
-            ++i;
-        } else if ((byte & 0xF0) == 0xE0 && i + 2 < text.size()) {
-            const auto last = static_cast<unsigned char>(text[i + 2]);
-            wide += static_cast<wchar_t>(((byte & 0x0F) << 12) | ((next & 0x3F) << 6) | (last & 0x3F));
-            i += 2;
-        } else {
-            wide += static_cast<wchar_t>(byte);
-        }
-    }
-    return wide;
+    return platform::WidenUtf8(text);
 }
 
 std::wstring CentsText(double cents, double sigma) {

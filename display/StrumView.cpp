@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/DrawingSurface.h"
+#include "platform/WideText.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void Text(const std::wstring& text, RECT rect, HFONT font, COLORREF colour, UINT
 }
 
 std::wstring Widen(const std::string& text) {
-    return {text.begin(), text.end()};
+    return platform::WidenUtf8(text);
 }
 
 std::wstring Format(const char* format, double value) {
