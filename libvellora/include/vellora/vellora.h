@@ -2,9 +2,10 @@
 /// Vellora's analysis as a library: the tuner's classic reading of 8192-sample blocks and the precise
 /// pitch estimator, over samples in memory (streamed or whole) or sound files.
 ///
-/// Every input is first converted to the tuner's 8000 samples/s, 16-bit mono (rounded to nearest,
-/// saturated), the same way the vellora-analyse program converts it, so that the rows here and the
-/// program's rows of the same sound are the same numbers (the classic rows bit for bit). The columns of
+/// For the classic rows every input is first converted to the tuner's 8000 samples/s, 16-bit mono
+/// (rounded to nearest, saturated); the precise rows read it at its own rate (converted down only above
+/// 48 kHz), in 16 bits. Both are made the way the vellora-analyse program makes them, so that the rows
+/// here and the program's rows of the same sound are the same numbers (the classic rows bit for bit). The columns of
 /// both records are the program's columns, in its order.
 ///
 /// Errors: a bad setting (a rate outside kMinimumRate..kMaximumRate, a hop above kMaximumHop, a
@@ -37,7 +38,7 @@
 /// Vellora's analysis from C++: the rows, the streaming classes and the calls over arrays and files.
 namespace vellora {
 
-/// The rate everything is analysed at, in samples per second: every input is converted to it.
+/// The rate the classic rows are analysed at, in samples per second (and the unit of Settings::hop).
 inline constexpr int kAnalysisRate = 8000;
 /// The length of a classic block, in samples at kAnalysisRate (1.024 s).
 inline constexpr uint32_t kBlockSamples = 8192;
