@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "analysis/strum/Spectrum.h"
+#include "analysis/strum/PowerSpectrum.h"
 #include "analysis/strum/StringFit.h"
 
 namespace strum {

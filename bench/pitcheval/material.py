@@ -125,7 +125,7 @@ def _name(spec):
 
 
 def build(spec, tmp, index):
-    """Writes the spec's files into tmp and returns its cases."""
+    """Writes the material's files into tmp and returns its cases."""
     fn = globals()["_build_" + spec["kind"]]
     return fn(spec, os.path.join(tmp, "%04d" % index))
 

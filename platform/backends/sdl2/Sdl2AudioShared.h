@@ -1,5 +1,6 @@
 // What the SDL halves of the sound devices share: SDL's audio subsystem, the formats they take and the
-// one stderr line of a failure. SdlSpec.h has the SDL form of a format, for the sources that include SDL.
+// one stderr line of a failure. SdlStreamFormat.h has the SDL form of a format, for the sources that
+// include SDL.
 #pragma once
 
 #include "platform/AudioDevices.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "backends/sdl2/SdlSpec.h"
+#include "backends/sdl2/SdlStreamFormat.h"
 
 namespace platform::sdl2 {
 namespace {

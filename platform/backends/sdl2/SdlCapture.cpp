@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "backends/sdl2/SdlSpec.h"
+#include "backends/sdl2/SdlStreamFormat.h"
 
 namespace platform::sdl2 {
 

@@ -1,4 +1,4 @@
-#include "analysis/strum/Spectrum.h"
+#include "analysis/strum/PowerSpectrum.h"
 
 #include <algorithm>
 #include <cmath>
